@@ -1,0 +1,131 @@
+// The text reader.
+#include "textio/text_reader.h"
+
+#include "textio/run_time_stop.h"
+
+namespace textio {
+namespace {
+
+constexpr std::uint16_t NOT_OPEN_FOR_READING = 104;
+constexpr std::uint16_t NOT_A_NUMBER = 106;
+constexpr unsigned char CARRIAGE_RETURN = 13;
+constexpr unsigned char LINE_FEED = 10;
+constexpr unsigned char SPACE = 32;
+
+bool mayRead(TextFile& reader) {
+    if (pendingIoError != 0) return false;
+    if (reader.state != FILE_INPUT) {
+        pendingIoError = NOT_OPEN_FOR_READING;
+        return false;
+    }
+    return true;
+}
+
+// Whether a byte waits at bufferPosition, filling an empty buffer first. False means the data
+// has ended for the operation at hand: the fill delivered nothing or failed.
+bool byteWaits(TextFile& reader) {
+    if (reader.bufferPosition < reader.bufferEnd) return true;
+    fillBuffer(reader);
+    return reader.bufferPosition < reader.bufferEnd;
+}
+
+unsigned char nextByte(const TextFile& reader) { return reader.buffer[reader.bufferPosition]; }
+
+int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void fillBuffer(TextFile& reader) {
+    int count = 0;
+    int code = fileServices->readSome(reader.handle, reader.buffer, TEXT_BUFFER_SIZE, &count);
+    reader.bufferPosition = 0;
+    if (code != 0 || count < 0 || count > TEXT_BUFFER_SIZE) {
+        reader.bufferEnd = 0;
+        if (code != 0) pendingIoError = static_cast<std::uint16_t>(code);
+        return;
+    }
+    reader.bufferEnd = static_cast<std::uint16_t>(count);
+}
+
+bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
+    int at = 0;
+    bool negative = false;
+    if (token[0] == '+' || token[0] == '-') {
+        negative = token[0] == '-';
+        ++at;
+    }
+    if (at == length) return false;
+    if (token[at] == '$') {
+        if (++at == length) return false;
+        std::uint32_t bits = 0;
+        for (; at < length; ++at) {
+            int digit = hexDigit(token[at]);
+            // Leading zeros are free; a ninth significant digit would not fit in 32 bits.
+            if (digit < 0 || bits >= (1u << 28)) return false;
+            bits = bits * 16 + static_cast<std::uint32_t>(digit);
+        }
+        // Hexadecimal is a bit pattern: the sign negates it modulo 2^32, with no range check.
+        if (negative) bits = 0u - bits;
+        *value = static_cast<std::int32_t>(bits);
+        return true;
+    }
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    std::uint64_t magnitude = 0;
+    for (; at < length; ++at) {
+        if (token[at] < '0' || token[at] > '9') return false;
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(token[at] - '0');
+        if (magnitude > limit) return false;
+    }
+    std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+    *value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
+
+std::int32_t readInteger(TextFile& reader) {
+    if (!mayRead(reader)) return 0;
+    for (;;) {
+        if (!byteWaits(reader)) return 0;
+        unsigned char c = nextByte(reader);
+        if (c == END_OF_FILE_CHAR) return 0;
+        if (c > SPACE) break;
+        ++reader.bufferPosition;
+    }
+    unsigned char token[MAX_TOKEN_LENGTH];
+    int length = 0;
+    // A full token ends without looking further, so a longer run becomes the next token.
+    while (length < MAX_TOKEN_LENGTH && byteWaits(reader) && nextByte(reader) > SPACE) {
+        token[length++] = nextByte(reader);
+        ++reader.bufferPosition;
+    }
+    std::int32_t value = 0;
+    if (!parseInteger(token, length, &value)) {
+        pendingIoError = NOT_A_NUMBER;
+        return 0;
+    }
+    return value;
+}
+
+unsigned char readChar(TextFile& reader) {
+    if (!mayRead(reader) || !byteWaits(reader)) return END_OF_FILE_CHAR;
+    return reader.buffer[reader.bufferPosition++];
+}
+
+void skipLine(TextFile& reader) {
+    if (!mayRead(reader)) return;
+    for (;;) {
+        if (!byteWaits(reader)) return;
+        unsigned char c = nextByte(reader);
+        if (c == END_OF_FILE_CHAR) return;
+        ++reader.bufferPosition;
+        if (c == CARRIAGE_RETURN) break;
+    }
+    // A carriage return already ended the line, so a line feed right after it belongs to it.
+    if (byteWaits(reader) && nextByte(reader) == LINE_FEED) ++reader.bufferPosition;
+}
+
+}  // namespace textio

@@ -1,0 +1,37 @@
+// Reading text through a file opened for reading: numbers, single characters and line skips.
+#pragma once
+
+#include <cstdint>
+
+#include "textio/text_file.h"
+
+namespace textio {
+
+// What readChar gives at the end of the data, and the byte in front of which number and line
+// scans stop.
+constexpr unsigned char END_OF_FILE_CHAR = 26;
+constexpr int MAX_TOKEN_LENGTH = 32;
+
+// Each read does nothing while a failure is pending and fails with 104 unless the file is open
+// for reading; both give the neutral result (0, or END_OF_FILE_CHAR). A failed read request
+// leaves the system's code pending. None stops the program.
+
+// Skips control bytes and spaces, then converts the next run of up to 32 printable bytes:
+// decimal or "$" hexadecimal, with an optional sign. 0 when no token is found; 0 and code 106
+// when the token is no number.
+std::int32_t readInteger(TextFile& reader);
+
+// The next byte, whatever it is; END_OF_FILE_CHAR, consuming nothing, once the data has ended.
+unsigned char readChar(TextFile& reader);
+
+// Consumes through the next carriage return and a line feed right after it; stops in front of
+// a byte 26 and at the end of the data.
+void skipLine(TextFile& reader);
+
+// One read request of up to 128 bytes into the buffer, replacing what it held.
+void fillBuffer(TextFile& reader);
+
+// Converts a token of 1 to 32 bytes; false when it is no number within 32 bits.
+bool parseInteger(const unsigned char* token, int length, std::int32_t* value);
+
+}  // namespace textio

@@ -1,0 +1,243 @@
+// The reading rules: number tokens, characters, line skips, fills and the entry rule.
+#include "textio/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/fake_environment.h"
+#include "textio/run_time_stop.h"
+
+namespace {
+
+using support::FileCall;
+using textio::END_OF_FILE_CHAR;
+
+class TextReader : public support::FakeEnvironment {
+protected:
+    void open(const std::string& data) {
+        fs.files["in"].bytes = data;
+        textio::bindName(reader, "in");
+        textio::openForReading(reader);
+        ASSERT_EQ(textio::pendingIoError, 0);
+    }
+
+    // Runs the operations ('i' readInteger, 'c' readChar, 's' skipLine) and collects the results
+    // of the first two kinds.
+    std::vector<long long> perform(const char* operations) {
+        std::vector<long long> results;
+        for (const char* op = operations; *op != '\0'; ++op) {
+            if (*op == 'i') results.push_back(textio::readInteger(reader));
+            if (*op == 'c') results.push_back(textio::readChar(reader));
+            if (*op == 's') textio::skipLine(reader);
+        }
+        return results;
+    }
+
+    int reads() const { return fs.calls(FileCall::READ_SOME); }
+
+    textio::TextFile reader{};
+};
+
+struct ReadCase {
+    const char* name;
+    std::string data;
+    const char* operations;
+    std::vector<long long> results;
+    int error;
+};
+
+std::string bytes(const char* text, std::size_t length) { return std::string(text, length); }
+
+TEST_F(TextReader, Rules) {
+    const std::string straddling = std::string(127, ' ') + "12";
+    const ReadCase cases[] = {
+        {"emptyFile", "", "ics", {0, END_OF_FILE_CHAR}, 0},
+        {"numberAtEnd", "12", "iic", {12, 0, END_OF_FILE_CHAR}, 0},
+        {"crlfAfterNumber", "2 3\r\n", "iicc", {2, 3, 13, 10}, 0},
+        {"skippedBeforeNumber", bytes("\t\n\r\f\0\1 7", 8), "i", {7}, 0},
+        {"signsAndHex", "-5 +7 -0 $1F $1f -$1F", "iiiiii", {-5, 7, 0, 31, 31, -31}, 0},
+        {"decimalLimits", "2147483647 -2147483648", "ii", {INT_MAX, INT_MIN}, 0},
+        {"decimalAboveLimit", "2147483648", "i", {0}, 106},
+        {"decimalBelowLimit", "-2147483649", "i", {0}, 106},
+        {"hexBitPatterns", "$FFFFFFFF -$FFFFFFFF $80000000 -$80000000 $0000000001", "iiiii",
+         {-1, 1, INT_MIN, INT_MIN, 1}, 0},
+        {"hexNineDigits", "$100000000", "i", {0}, 106},
+        {"tokenOf32Zeros", std::string(32, '0') + "12", "ii", {0, 12}, 0},
+        {"tokenOf33Ones", std::string(33, '1'), "i", {0}, 106},
+        {"numberAcrossFills", straddling, "i", {12}, 0},
+        {"subBeforeNumber", "\x1a" "12", "iicii", {0, 0, 26, 12, 0}, 0},
+        {"subAfterNumber", "12\x1a", "iiic", {12, 0, 0, 26}, 0},
+        {"storedBytesAsCharacters", bytes(" \r\n\0\x1a\xff", 6), "cccccc", {32, 13, 10, 0, 26, 255}, 0},
+        {"skipCrLf", "ab\r\ncd", "sc", {'c'}, 0},
+        {"skipCrCrLf", "ab\r\r\n", "sc", {13}, 0},
+        {"skipPastBareLineFeed", "ab\ncd\r\nef", "sc", {'e'}, 0},
+        {"skipStopsAtSub", "ab\x1a" "cd\r\n", "sc", {26}, 0},
+        {"skipSubAfterCr", "ab\r\x1a\n", "sc", {26}, 0},
+        {"skipToEnd", "ab", "sc", {END_OF_FILE_CHAR}, 0},
+        {"skipCrLfAcrossFills", std::string(127, 'a') + "\r\nx", "sc", {'x'}, 0},
+        {"skipCrAtFillEnd", std::string(127, 'a') + "\ry", "sc", {'y'}, 0},
+        {"skipCrAtFileEnd", "ab\r", "sc", {END_OF_FILE_CHAR}, 0},
+        {"skipTwiceAtEnd", "ab\r\n", "ssc", {END_OF_FILE_CHAR}, 0},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        reader = {};
+        open(c.data);
+        EXPECT_EQ(perform(c.operations), c.results);
+        EXPECT_EQ(textio::pendingIoError, c.error);
+    }
+}
+
+TEST_F(TextReader, MalformedTokensAreConsumedAndHoldBackTheRest) {
+    const char* tokens[] = {"3x", "0x12", "1.5", "1e3", "--5", "5-", "+", "-", "$",
+                            "+$", "$-1", "$g", "1\x7f", "\x80" "1", "12\xff"};
+    for (const char* token : tokens) {
+        SCOPED_TRACE(token);
+        startOver();
+        reader = {};
+        open(std::string(token) + " 9");
+        EXPECT_EQ(textio::readInteger(reader), 0);
+        EXPECT_EQ(textio::pendingIoError, 106);
+        EXPECT_EQ(reader.bufferPosition, std::strlen(token));
+        EXPECT_EQ(textio::readInteger(reader), 0);
+        EXPECT_EQ(reader.bufferPosition, std::strlen(token));
+    }
+}
+
+TEST_F(TextReader, ThirtyThirdByteOfARunIsLeftForLater) {
+    open(std::string(33, '1'));
+    textio::readInteger(reader);
+    EXPECT_EQ(reader.bufferPosition, 32);
+}
+
+TEST_F(TextReader, EndOfDataCostsOneRequestPerOperation) {
+    open("");
+    textio::readInteger(reader);
+    EXPECT_EQ(reads(), 1);
+    textio::readChar(reader);
+    EXPECT_EQ(reads(), 2);
+    textio::skipLine(reader);
+    EXPECT_EQ(reads(), 3);
+    textio::readChar(reader);
+    EXPECT_EQ(reads(), 4);
+}
+
+TEST_F(TextReader, RequestsAtTheEdgeOfAFill) {
+    struct Case {
+        const char* name;
+        std::string data;
+        char operation;
+        int reads;
+    };
+    const Case cases[] = {
+        // A short token at the end of a fill may go on in the next.
+        {"shortTokenAtFillEnd", std::string(126, ' ') + "12", 'i', 2},
+        // A full token is not followed any further.
+        {"fullTokenAtFillEnd", std::string(96, ' ') + std::string(32, '0'), 'i', 1},
+        {"carriageReturnAtFillEnd", std::string(127, 'a') + "\r", 's', 2},
+        {"lineEndWithinFill", "ab\r\ncd", 's', 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        reader = {};
+        open(c.data);
+        perform(std::string(1, c.operation).c_str());
+        EXPECT_EQ(reads(), c.reads);
+        EXPECT_EQ(textio::pendingIoError, 0);
+    }
+}
+
+TEST_F(TextReader, EveryRequestAsksForAWholeBuffer) {
+    open(std::string(300, 'x'));
+    for (int i = 0; i < 300; ++i) textio::readChar(reader);
+    ASSERT_EQ(reads(), 3);
+    for (const std::string& line : fs.log) {
+        if (line.rfind("read", 0) == 0) {
+            EXPECT_EQ(line.substr(line.rfind(' ') + 1), "128");
+        }
+    }
+}
+
+TEST_F(TextReader, ShortFillsDoNotEndTheData) {
+    fs.readChunk = 2;
+    open("12345 -6\r\nxy");
+    EXPECT_EQ(perform("iiscc"), (std::vector<long long>{12345, -6, 'x', 'y'}));
+    EXPECT_EQ(reads(), 6);
+}
+
+TEST_F(TextReader, PendingFailureHoldsEveryOperationBack) {
+    open("12 ab\r\n");
+    textio::pendingIoError = 5;
+    EXPECT_EQ(perform("icsi"), (std::vector<long long>{0, END_OF_FILE_CHAR, 0}));
+    EXPECT_EQ(reads(), 0);
+    EXPECT_EQ(reader.bufferPosition, 0);
+    EXPECT_EQ(textio::pendingIoError, 5);
+}
+
+TEST_F(TextReader, OnlyAFileOpenForReadingIsRead) {
+    struct Case {
+        const char* name;
+        textio::FileState state;
+    };
+    const Case cases[] = {{"unbound", textio::FILE_UNBOUND},
+                          {"closed", textio::FILE_CLOSED},
+                          {"output", textio::FILE_OUTPUT}};
+    for (const Case& c : cases) {
+        for (char operation : std::string("ics")) {
+            SCOPED_TRACE(std::string(c.name) + " " + operation);
+            startOver();
+        reader = {};
+            open("12");
+            reader.state = c.state;
+            std::vector<long long> results = perform(std::string(1, operation).c_str());
+            if (operation != 's') {
+                EXPECT_EQ(results.front(), operation == 'i' ? 0 : END_OF_FILE_CHAR);
+            }
+            EXPECT_EQ(textio::pendingIoError, 104);
+            EXPECT_EQ(reads(), 0);
+        }
+    }
+}
+
+TEST_F(TextReader, FailedRequestEndsReadingWithTheSystemsCode) {
+    open("12 34");
+    fs.fault = {FileCall::READ_SOME, 1, 161};
+    EXPECT_EQ(textio::readChar(reader), END_OF_FILE_CHAR);
+    EXPECT_EQ(textio::pendingIoError, 161);
+    EXPECT_EQ(reader.bufferEnd, 0);
+    EXPECT_EQ(perform("ics"), (std::vector<long long>{0, END_OF_FILE_CHAR}));
+    EXPECT_EQ(reads(), 1);
+    EXPECT_EQ(textio::pendingIoError, 161);
+}
+
+TEST_F(TextReader, FailedRequestInsideAToken) {
+    struct Case {
+        const char* name;
+        std::string data;
+        long long result;
+        int error;
+    };
+    // The second fill fails; the bytes already collected are converted as usual.
+    const Case cases[] = {
+        {"validPart", std::string(127, ' ') + "12", 1, 161},
+        {"malformedPart", std::string(127, ' ') + "x1", 0, 106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        reader = {};
+        open(c.data);
+        fs.fault = {FileCall::READ_SOME, 2, 161};
+        EXPECT_EQ(textio::readInteger(reader), c.result);
+        EXPECT_EQ(textio::pendingIoError, c.error);
+        EXPECT_EQ(reader.bufferEnd, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The whole run over the in-memory file system: loading, the result file and every stop.
+#include "analysis/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/fake_environment.h"
+
+namespace {
+
+using support::FileCall;
+
+constexpr const char* UNTOUCHED = "old result";
+
+class ProgramRun : public support::FakeEnvironment {
+protected:
+    support::ProcessEnd run(const std::string& picture) {
+        fs.files["test.dat"].bytes = picture;
+        return process.run(analysis::runProgram);
+    }
+
+    // The loaded rows as # for filled and . for anything else, separated by slashes.
+    static std::string loadedRows() {
+        const analysis::RunState& state = analysis::runState;
+        std::string rows;
+        for (int row = 1; row <= state.rowCount; ++row) {
+            if (row > 1) rows += '/';
+            for (int column = 1; column <= state.columnCount; ++column) {
+                rows += state.grid.cells[row][column] == analysis::CELL_EMPTY ? '.' : '#';
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_F(ProgramRun, LoadsThePictureByTheReadingRules) {
+    struct Case {
+        const char* name;
+        std::string data;
+        int rows;
+        int columns;
+        std::string cells;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, 0, ""},
+        {"headerOnly", "0 0", 0, 0, ""},
+        {"shortDataIsFilled", "3 3", 3, 3, "###/###/###"},
+        // The carriage return after the header goes, and the skip takes the whole next line.
+        {"crlfRightAfterHeader", "2 3\r\n#  \r\n ##\r\n", 2, 3, ".##/###"},
+        {"spaceAfterHeader", "2 3 \r\n#  \r\n ##\r\n", 2, 3, "#../##."},
+        {"bareLineFeeds", "2 3\n#  \n ##\n", 2, 3, "###/###"},
+        {"subStopsTheSkip", "1 3\r\n\x1a  ", 1, 3, "#.."},
+        {"lowSixteenBits", "65537 2 \r\n##", 1, 2, "##"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        support::ProcessEnd end = run(c.data);
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.console, "");
+        EXPECT_EQ(analysis::runState.rowCount, c.rows);
+        EXPECT_EQ(analysis::runState.columnCount, c.columns);
+        EXPECT_EQ(loadedRows(), c.cells);
+    }
+}
+
+TEST_F(ProgramRun, CompleteRunWritesOneLineAndNothingElse) {
+    support::ProcessEnd end = run("1 1 \r\n#");
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.console, "");
+    EXPECT_EQ(fs.contents("test.res"), "0 0\r\n");
+    // The line goes out in one write, at the close; nothing is left open.
+    EXPECT_EQ(fs.calls(FileCall::WRITE_ONCE), 1);
+    EXPECT_EQ(fs.calls(FileCall::RELEASE), 2);
+    EXPECT_FALSE(fs.isOpen(3));
+    EXPECT_FALSE(fs.isOpen(4));
+}
+
+TEST_F(ProgramRun, OpensThePictureBeforeCreatingTheResult) {
+    run("0 0");
+    ASSERT_GE(fs.log.size(), 3u);
+    EXPECT_EQ(fs.log[0], "open test.dat");
+    EXPECT_EQ(fs.log[1], "create test.res");
+    EXPECT_EQ(fs.log[2], "isDevice 4");
+}
+
+TEST_F(ProgramRun, Stops) {
+    struct Case {
+        const char* name;
+        bool pictureExists;
+        std::string picture;
+        support::FaultPlan fault;
+        bool resultReadOnly;
+        std::string message;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"missingPicture", false, "", {}, false, "Runtime error 002 at 0001:0003.\r\n", UNTOUCHED},
+        {"readOnlyResult", true, "1 1", {}, true, "Runtime error 005 at 0001:0004.\r\n", UNTOUCHED},
+        {"malformedHeader", true, "3x 3\r\n", {}, false, "Runtime error 106 at 0001:0005.\r\n", ""},
+        {"malformedSecondNumber", true, "3 $\r\n", {}, false, "Runtime error 106 at 0001:0005.\r\n", ""},
+        {"headerReadFails", true, "1 1", {FileCall::READ_SOME, 1, 161}, false,
+         "Runtime error 161 at 0001:0005.\r\n", ""},
+        {"headerEndReadFails", true, "1 1", {FileCall::READ_SOME, 3, 154}, false,
+         "Runtime error 154 at 0001:0006.\r\n", ""},
+        {"cellReadFails", true, "1 150 \r\n" + std::string(192, '1'),
+         {FileCall::READ_SOME, 2, 162}, false, "Runtime error 162 at 0001:0007.\r\n", ""},
+        {"pictureCloseFails", true, "0 0", {FileCall::RELEASE, 1, 6}, false,
+         "Runtime error 006 at 0001:000B.\r\n", ""},
+        {"diskFullAtResultClose", true, "0 0", {FileCall::WRITE_ONCE, 1, 0, false, 1}, false,
+         "Runtime error 101 at 0001:000C.\r\n", "0 0\r"},
+        {"resultWriteFails", true, "0 0", {FileCall::WRITE_ONCE, 1, 160}, false,
+         "Runtime error 160 at 0001:000C.\r\n", ""},
+        {"deviceQueryFails", true, "0 0", {FileCall::IS_DEVICE, 1, 6}, false,
+         "Runtime error 006 at 0001:0004.\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        fs.files["test.res"].bytes = UNTOUCHED;
+        fs.files["test.res"].readOnly = c.resultReadOnly;
+        fs.fault = c.fault;
+        if (c.pictureExists) fs.files["test.dat"].bytes = c.picture;
+        support::ProcessEnd end = process.run(analysis::runProgram);
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.console, c.message);
+        EXPECT_EQ(end.status, std::stoi(c.message.substr(14, 3)));
+        EXPECT_EQ(fs.contents("test.res"), c.result);
+    }
+}
+
+TEST_F(ProgramRun, DiskFullStillReleasesTheResult) {
+    fs.fault = {FileCall::WRITE_ONCE, 1, 0, false, 5};
+    support::ProcessEnd end = run("0 0");
+    EXPECT_EQ(end.status, 101);
+    EXPECT_EQ(fs.calls(FileCall::RELEASE), 2);
+    EXPECT_FALSE(fs.isOpen(4));
+}
+
+TEST_F(ProgramRun, DeviceResultGetsTheLineBeforeAnyClose) {
+    fs.files["test.res"].isDevice = true;
+    support::ProcessEnd end = run("0 0");
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(fs.contents("test.res"), "0 0\r\n");
+    auto position = [this](const char* line) { return std::find(fs.log.begin(), fs.log.end(), line); };
+    EXPECT_LT(position("write 4 5"), position("release 3"));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Binding, opening and closing: the state table and its codes.
+#include "textio/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_environment.h"
+#include "textio/run_time_stop.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
+
+namespace {
+
+using support::FileCall;
+
+class TextFile : public support::FakeEnvironment {
+protected:
+    textio::TextFile file{};
+};
+
+TEST_F(TextFile, BindingCutsLongNamesAndTouchesNothingElse) {
+    std::string longName(100, 'n');
+    textio::pendingIoError = 7;
+    textio::bindName(file, longName.c_str());
+    EXPECT_EQ(std::string(file.name), longName.substr(0, 79));
+    EXPECT_EQ(file.state, textio::FILE_CLOSED);
+    EXPECT_EQ(textio::pendingIoError, 7);
+    EXPECT_TRUE(fs.log.empty());
+}
+
+TEST_F(TextFile, BindingForgetsAnOpenHandle) {
+    fs.files["a"].bytes = "x";
+    textio::bindName(file, "a");
+    textio::openForReading(file);
+    textio::bindName(file, "b");
+    EXPECT_EQ(file.state, textio::FILE_CLOSED);
+    EXPECT_EQ(file.handle, 0);
+    EXPECT_TRUE(fs.isOpen(3));
+}
+
+TEST_F(TextFile, StateTable) {
+    struct Case {
+        const char* name;
+        textio::FileState from;
+        char operation;  // 'r' open for reading, 'w' open for writing, 'c' close
+        textio::FileState to;
+        int error;
+    };
+    const Case cases[] = {
+        {"unboundRead", textio::FILE_UNBOUND, 'r', textio::FILE_UNBOUND, 102},
+        {"unboundWrite", textio::FILE_UNBOUND, 'w', textio::FILE_UNBOUND, 102},
+        {"unboundClose", textio::FILE_UNBOUND, 'c', textio::FILE_UNBOUND, 103},
+        {"closedRead", textio::FILE_CLOSED, 'r', textio::FILE_INPUT, 0},
+        {"closedWrite", textio::FILE_CLOSED, 'w', textio::FILE_OUTPUT, 0},
+        {"closedClose", textio::FILE_CLOSED, 'c', textio::FILE_CLOSED, 103},
+        {"inputRead", textio::FILE_INPUT, 'r', textio::FILE_INPUT, 0},
+        {"inputWrite", textio::FILE_INPUT, 'w', textio::FILE_OUTPUT, 0},
+        {"inputClose", textio::FILE_INPUT, 'c', textio::FILE_CLOSED, 0},
+        {"outputRead", textio::FILE_OUTPUT, 'r', textio::FILE_INPUT, 0},
+        {"outputWrite", textio::FILE_OUTPUT, 'w', textio::FILE_OUTPUT, 0},
+        {"outputClose", textio::FILE_OUTPUT, 'c', textio::FILE_CLOSED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        file = {};
+        fs.files["f"].bytes = "data";
+        if (c.from != textio::FILE_UNBOUND) textio::bindName(file, "f");
+        if (c.from == textio::FILE_INPUT) textio::openForReading(file);
+        if (c.from == textio::FILE_OUTPUT) textio::openForWriting(file);
+        ASSERT_EQ(file.state, c.from);
+        if (c.operation == 'r') textio::openForReading(file);
+        if (c.operation == 'w') textio::openForWriting(file);
+        if (c.operation == 'c') textio::closeFile(file);
+        EXPECT_EQ(file.state, c.to);
+        EXPECT_EQ(textio::pendingIoError, c.error);
+        // Reopening an open file closes it first: no handle is left behind.
+        if (c.from == textio::FILE_INPUT || c.from == textio::FILE_OUTPUT) {
+            EXPECT_FALSE(fs.isOpen(3));
+        }
+    }
+}
+
+TEST_F(TextFile, ReopeningWritesOutWhatWasBuffered) {
+    textio::bindName(file, "f");
+    textio::openForWriting(file);
+    textio::writeChar(file, 'a', 0);
+    textio::openForReading(file);
+    EXPECT_EQ(fs.contents("f"), "a");
+    EXPECT_EQ(file.state, textio::FILE_INPUT);
+    EXPECT_EQ(textio::readChar(file), 'a');
+}
+
+TEST_F(TextFile, OpeningGoesAheadWhileAFailureIsPending) {
+    fs.files["f"].bytes = "data";
+    textio::pendingIoError = 106;
+    textio::bindName(file, "f");
+    textio::openForReading(file);
+    EXPECT_EQ(file.state, textio::FILE_INPUT);
+    textio::closeFile(file);
+    EXPECT_EQ(file.state, textio::FILE_CLOSED);
+    EXPECT_EQ(fs.calls(FileCall::RELEASE), 1);
+    EXPECT_EQ(textio::pendingIoError, 106);
+}
+
+TEST_F(TextFile, RefusedOpeningLeavesTheFileClosed) {
+    struct Case {
+        const char* name;
+        char operation;
+        int error;
+    };
+    fs.files["ro"].readOnly = true;
+    fs.files["dir"].isDirectory = true;
+    const Case cases[] = {{"missing", 'r', 2}, {"ro", 'w', 5}, {"dir", 'r', 5}, {"dir", 'w', 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.operation);
+        textio::pendingIoError = 0;
+        file = {};
+        textio::bindName(file, c.name);
+        if (c.operation == 'r') textio::openForReading(file);
+        if (c.operation == 'w') textio::openForWriting(file);
+        EXPECT_EQ(file.state, textio::FILE_CLOSED);
+        EXPECT_EQ(textio::pendingIoError, c.error);
+    }
+}
+
+TEST_F(TextFile, OpeningForWritingAsksAboutTheDeviceOnce) {
+    fs.files["dev"].isDevice = true;
+    textio::bindName(file, "dev");
+    textio::openForWriting(file);
+    EXPECT_TRUE(file.isDevice);
+    EXPECT_EQ(fs.calls(FileCall::IS_DEVICE), 1);
+    textio::openForReading(file);
+    EXPECT_EQ(fs.calls(FileCall::IS_DEVICE), 1);
+}
+
+TEST_F(TextFile, CloseReleasesEvenWhenWritingOutFails) {
+    textio::bindName(file, "f");
+    textio::openForWriting(file);
+    textio::writeChar(file, 'a', 0);
+    fs.fault = {FileCall::WRITE_ONCE, 1, 160};
+    textio::closeFile(file);
+    EXPECT_EQ(textio::pendingIoError, 160);
+    EXPECT_EQ(file.state, textio::FILE_CLOSED);
+    EXPECT_FALSE(fs.isOpen(3));
+}
+
+TEST_F(TextFile, FailedReleaseOutranksFailedWriteOut) {
+    textio::bindName(file, "f");
+    textio::openForWriting(file);
+    textio::writeChar(file, 'a', 0);
+    // The write out comes up short (101), then the release fails with 6.
+    fs.fault = {FileCall::ANY, 1, 6, true, 1};
+    textio::closeFile(file);
+    EXPECT_EQ(textio::pendingIoError, 6);
+    EXPECT_EQ(fs.faultsFired, 2);
+    EXPECT_EQ(file.state, textio::FILE_CLOSED);
+}
+
+TEST_F(TextFile, StandardHandlesAreNeverReleased) {
+    for (platform::Handle handle = 0; handle <= 3; ++handle) {
+        SCOPED_TRACE(handle);
+        startOver();
+        file = {};
+        fs.nextHandle = handle;
+        textio::bindName(file, "f");
+        textio::openForWriting(file);
+        ASSERT_EQ(file.handle, handle);
+        textio::closeFile(file);
+        EXPECT_EQ(fs.calls(FileCall::RELEASE), handle < 3 ? 0 : 1);
+        EXPECT_EQ(file.state, textio::FILE_CLOSED);
+        EXPECT_EQ(textio::pendingIoError, 0);
+    }
+}
+
+}  // namespace

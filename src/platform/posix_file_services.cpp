@@ -1,10 +1,11 @@
 // File services over POSIX descriptors.
-#include "platform/file_services.h"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_services.h"
 
 namespace platform {
 namespace {

@@ -1,9 +1,10 @@
 // Console, process end and user break over POSIX.
-#include "platform/process_services.h"
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
+
+#include "platform/process_services.h"
 
 namespace platform {
 namespace {

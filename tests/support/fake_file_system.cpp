@@ -105,13 +105,15 @@ int FakeFileSystem::createOrTruncate(const char* name, platform::Handle* handle)
     return 0;
 }
 
-int FakeFileSystem::readSome(platform::Handle handle, unsigned char* into, int capacity, int* count) {
+int FakeFileSystem::readSome(platform::Handle handle, unsigned char* into, int capacity,
+                             int* count) {
     log.push_back("read " + std::to_string(handle) + " " + std::to_string(capacity));
     if (faultHits(FileCall::READ_SOME)) return fault.errorNumber;
     auto found = open_.find(handle);
     if (found == open_.end()) return BAD_HANDLE;
     const std::string& bytes = files[found->second.name].bytes;
-    std::size_t limit = static_cast<std::size_t>(readChunk > 0 ? std::min(readChunk, capacity) : capacity);
+    std::size_t limit =
+        static_cast<std::size_t>(readChunk > 0 ? std::min(readChunk, capacity) : capacity);
     std::size_t available = bytes.size() - std::min(bytes.size(), found->second.position);
     std::size_t taken = std::min(limit, available);
     std::memcpy(into, bytes.data() + found->second.position, taken);
@@ -120,7 +122,8 @@ int FakeFileSystem::readSome(platform::Handle handle, unsigned char* into, int c
     return 0;
 }
 
-int FakeFileSystem::writeOnce(platform::Handle handle, const unsigned char* from, int count, int* written) {
+int FakeFileSystem::writeOnce(platform::Handle handle, const unsigned char* from, int count,
+                              int* written) {
     log.push_back("write " + std::to_string(handle) + " " + std::to_string(count));
     int taking = count;
     if (faultHits(FileCall::WRITE_ONCE)) {
@@ -129,7 +132,8 @@ int FakeFileSystem::writeOnce(platform::Handle handle, const unsigned char* from
     }
     auto found = open_.find(handle);
     if (found == open_.end()) return BAD_HANDLE;
-    files[found->second.name].bytes.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(taking));
+    files[found->second.name].bytes.append(reinterpret_cast<const char*>(from),
+                                           static_cast<std::size_t>(taking));
     *written = taking;
     return 0;
 }

@@ -9,14 +9,22 @@
 
 namespace support {
 
-enum class FileCall { OPEN_EXISTING, CREATE_OR_TRUNCATE, READ_SOME, WRITE_ONCE, RELEASE, IS_DEVICE, ANY };
+enum class FileCall {
+    OPEN_EXISTING,
+    CREATE_OR_TRUNCATE,
+    READ_SOME,
+    WRITE_ONCE,
+    RELEASE,
+    IS_DEVICE,
+    ANY
+};
 
 struct FaultPlan {
     FileCall call = FileCall::ANY;  // which calls may fail
     int occurrence = 0;             // the n-th such call fails; 0 means never
     int errorNumber = 0;            // what the failing call returns
     bool persistent = false;        // every later such call fails too
-    int shortBy = 0;                // a failing write reports this many bytes fewer, without an error
+    int shortBy = 0;  // a failing write reports this many bytes fewer, without an error
 };
 
 struct FakeFile {
@@ -42,9 +50,9 @@ public:
     // Files by name; a missing name is a missing file.
     std::map<std::string, FakeFile> files;
     FaultPlan fault;
-    int readChunk = 0;                  // most bytes one read delivers; 0: all that were asked for
-    platform::Handle nextHandle = 3;    // the handle the next opening hands out
-    std::vector<std::string> log;       // one line per call, such as "read 3 128"
+    int readChunk = 0;                // most bytes one read delivers; 0: all that were asked for
+    platform::Handle nextHandle = 3;  // the handle the next opening hands out
+    std::vector<std::string> log;     // one line per call, such as "read 3 128"
     int faultsFired = 0;
 
     int calls(FileCall call) const;

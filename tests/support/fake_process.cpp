@@ -14,7 +14,8 @@ void writeConsoleCall(const char* bytes, int count) { active->writeConsole(bytes
 void endProcessCall(int status) { active->endProcess(status); }
 void catchUserBreakCall(void (*onBreak)()) { active->catchUserBreak(onBreak); }
 
-const platform::ProcessServices FAKE_PROCESS_SERVICES = {writeConsoleCall, endProcessCall, catchUserBreakCall};
+const platform::ProcessServices FAKE_PROCESS_SERVICES = {writeConsoleCall, endProcessCall,
+                                                         catchUserBreakCall};
 
 }  // namespace
 

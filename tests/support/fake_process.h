@@ -33,7 +33,9 @@ public:
     bool breakCaught() const { return onBreak_ != nullptr; }
 
     // Entry points for the services table.
-    void writeConsole(const char* bytes, int count) { console_.append(bytes, static_cast<std::size_t>(count)); }
+    void writeConsole(const char* bytes, int count) {
+        console_.append(bytes, static_cast<std::size_t>(count));
+    }
     [[noreturn]] void endProcess(int status);
     void catchUserBreak(void (*onBreak)()) { onBreak_ = onBreak; }
 

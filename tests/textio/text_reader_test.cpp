@@ -63,19 +63,36 @@ TEST_F(TextReader, Rules) {
         {"decimalLimits", "2147483647 -2147483648", "ii", {INT_MAX, INT_MIN}, 0},
         {"decimalAboveLimit", "2147483648", "i", {0}, 106},
         {"decimalBelowLimit", "-2147483649", "i", {0}, 106},
-        {"hexBitPatterns", "$FFFFFFFF -$FFFFFFFF $80000000 -$80000000 $0000000001", "iiiii",
-         {-1, 1, INT_MIN, INT_MIN, 1}, 0},
+        {"hexBitPatterns",
+         "$FFFFFFFF -$FFFFFFFF $80000000 -$80000000 $0000000001",
+         "iiiii",
+         {-1, 1, INT_MIN, INT_MIN, 1},
+         0},
         {"hexNineDigits", "$100000000", "i", {0}, 106},
         {"tokenOf32Zeros", std::string(32, '0') + "12", "ii", {0, 12}, 0},
         {"tokenOf33Ones", std::string(33, '1'), "i", {0}, 106},
         {"numberAcrossFills", straddling, "i", {12}, 0},
-        {"subBeforeNumber", "\x1a" "12", "iicii", {0, 0, 26, 12, 0}, 0},
+        {"subBeforeNumber",
+         "\x1a"
+         "12",
+         "iicii",
+         {0, 0, 26, 12, 0},
+         0},
         {"subAfterNumber", "12\x1a", "iiic", {12, 0, 0, 26}, 0},
-        {"storedBytesAsCharacters", bytes(" \r\n\0\x1a\xff", 6), "cccccc", {32, 13, 10, 0, 26, 255}, 0},
+        {"storedBytesAsCharacters",
+         bytes(" \r\n\0\x1a\xff", 6),
+         "cccccc",
+         {32, 13, 10, 0, 26, 255},
+         0},
         {"skipCrLf", "ab\r\ncd", "sc", {'c'}, 0},
         {"skipCrCrLf", "ab\r\r\n", "sc", {13}, 0},
         {"skipPastBareLineFeed", "ab\ncd\r\nef", "sc", {'e'}, 0},
-        {"skipStopsAtSub", "ab\x1a" "cd\r\n", "sc", {26}, 0},
+        {"skipStopsAtSub",
+         "ab\x1a"
+         "cd\r\n",
+         "sc",
+         {26},
+         0},
         {"skipSubAfterCr", "ab\r\x1a\n", "sc", {26}, 0},
         {"skipToEnd", "ab", "sc", {END_OF_FILE_CHAR}, 0},
         {"skipCrLfAcrossFills", std::string(127, 'a') + "\r\nx", "sc", {'x'}, 0},
@@ -94,8 +111,22 @@ TEST_F(TextReader, Rules) {
 }
 
 TEST_F(TextReader, MalformedTokensAreConsumedAndHoldBackTheRest) {
-    const char* tokens[] = {"3x", "0x12", "1.5", "1e3", "--5", "5-", "+", "-", "$",
-                            "+$", "$-1", "$g", "1\x7f", "\x80" "1", "12\xff"};
+    const char* tokens[] = {"3x",
+                            "0x12",
+                            "1.5",
+                            "1e3",
+                            "--5",
+                            "5-",
+                            "+",
+                            "-",
+                            "$",
+                            "+$",
+                            "$-1",
+                            "$g",
+                            "1\x7f",
+                            "\x80"
+                            "1",
+                            "12\xff"};
     for (const char* token : tokens) {
         SCOPED_TRACE(token);
         startOver();
@@ -192,7 +223,7 @@ TEST_F(TextReader, OnlyAFileOpenForReadingIsRead) {
         for (char operation : std::string("ics")) {
             SCOPED_TRACE(std::string(c.name) + " " + operation);
             startOver();
-        reader = {};
+            reader = {};
             open("12");
             reader.state = c.state;
             std::vector<long long> results = perform(std::string(1, operation).c_str());

@@ -148,7 +148,8 @@ TEST_F(TextWriter, FailedTransferDropsItsBytes) {
 }
 
 TEST_F(TextWriter, OnlyAFileOpenForWritingIsWritten) {
-    const textio::FileState states[] = {textio::FILE_UNBOUND, textio::FILE_CLOSED, textio::FILE_INPUT};
+    const textio::FileState states[] = {textio::FILE_UNBOUND, textio::FILE_CLOSED,
+                                        textio::FILE_INPUT};
     for (textio::FileState state : states) {
         for (int operation = 0; operation < 3; ++operation) {
             SCOPED_TRACE(std::to_string(state) + " " + std::to_string(operation));

@@ -1,0 +1,164 @@
+// The POSIX file services on the real system, in a scratch folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/file_services.h"
+
+namespace {
+
+using platform::Handle;
+using platform::POSIX_FILE_SERVICES;
+
+constexpr uid_t NOBODY = 65534;
+
+class PosixServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/figures-posix-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        // Reachable by the unprivileged user that the permission cases run as.
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    }
+    void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
+
+    std::string path(const char* name) const { return folder + "/" + name; }
+
+    void makeFile(const char* name, const std::string& bytes, mode_t mode = 0644) const {
+        int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+        ASSERT_EQ(chmod(path(name).c_str(), mode), 0);
+    }
+
+    std::string folder;
+};
+
+// Runs the probe in a child process and gives back its exit status; as root the child first
+// becomes an unprivileged user, since root passes every permission check.
+int unprivileged(int (*probe)(const std::string&), const std::string& name) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(99);
+        _exit(probe(name));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int openForReadingCode(const std::string& name) {
+    Handle handle = 0;
+    return POSIX_FILE_SERVICES.openExisting(name.c_str(), &handle);
+}
+
+int createCode(const std::string& name) {
+    Handle handle = 0;
+    return POSIX_FILE_SERVICES.createOrTruncate(name.c_str(), &handle);
+}
+
+TEST_F(PosixServices, OpeningFailuresBecomeProgramCodes) {
+    makeFile("plain", "x");
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        int (*open)(const std::string&);
+        std::string target;
+        int code;
+    };
+    const Case cases[] = {
+        {"missingFile", openForReadingCode, path("missing"), 2},
+        {"fileAsFolder", openForReadingCode, path("plain/test.dat"), 3},
+        {"createInFileAsFolder", createCode, path("plain/test.res"), 3},
+        {"directoryForReading", openForReadingCode, path("dir"), 5},
+        {"directoryForWriting", createCode, path("dir"), 5},
+        {"nameTooLong", openForReadingCode, std::string(5000, 'n'), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.open(c.target), c.code);
+    }
+}
+
+TEST_F(PosixServices, PermissionDeniedAsAnUnprivilegedUser) {
+    makeFile("unreadable", "1 1", 0000);
+    makeFile("readonly", "old", 0444);
+    EXPECT_EQ(unprivileged(openForReadingCode, path("unreadable")), 5);
+    EXPECT_EQ(unprivileged(createCode, path("readonly")), 5);
+}
+
+TEST_F(PosixServices, CreateTruncatesAndReadsBack) {
+    makeFile("f", "old content");
+    Handle out = 0;
+    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate(path("f").c_str(), &out), 0);
+    bool device = true;
+    ASSERT_EQ(POSIX_FILE_SERVICES.isDevice(out, &device), 0);
+    EXPECT_FALSE(device);
+    const unsigned char line[] = {'1', ' ', '2', '\r', '\n'};
+    int written = 0;
+    ASSERT_EQ(POSIX_FILE_SERVICES.writeOnce(out, line, 5, &written), 0);
+    EXPECT_EQ(written, 5);
+    EXPECT_EQ(POSIX_FILE_SERVICES.release(out), 0);
+
+    Handle in = 0;
+    ASSERT_EQ(POSIX_FILE_SERVICES.openExisting(path("f").c_str(), &in), 0);
+    unsigned char buffer[128];
+    int count = -1;
+    ASSERT_EQ(POSIX_FILE_SERVICES.readSome(in, buffer, 128, &count), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(count)),
+              "1 2\r\n");
+    ASSERT_EQ(POSIX_FILE_SERVICES.readSome(in, buffer, 128, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(POSIX_FILE_SERVICES.release(in), 0);
+}
+
+TEST_F(PosixServices, NewFileIsAnOrdinaryWritableFile) {
+    mode_t old = umask(022);
+    Handle out = 0;
+    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate(path("new").c_str(), &out), 0);
+    POSIX_FILE_SERVICES.release(out);
+    umask(old);
+    struct stat status {};
+    ASSERT_EQ(stat(path("new").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(PosixServices, Devices) {
+    Handle null = 0;
+    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate("/dev/null", &null), 0);
+    bool device = false;
+    ASSERT_EQ(POSIX_FILE_SERVICES.isDevice(null, &device), 0);
+    EXPECT_TRUE(device);
+    POSIX_FILE_SERVICES.release(null);
+
+    Handle full = 0;
+    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate("/dev/full", &full), 0);
+    const unsigned char byte = 'x';
+    int written = 0;
+    EXPECT_EQ(POSIX_FILE_SERVICES.writeOnce(full, &byte, 1, &written), 101);
+    POSIX_FILE_SERVICES.release(full);
+}
+
+TEST_F(PosixServices, BadHandles) {
+    makeFile("f", "x");
+    Handle in = 0;
+    ASSERT_EQ(POSIX_FILE_SERVICES.openExisting(path("f").c_str(), &in), 0);
+    const unsigned char byte = 'x';
+    int written = 0;
+    EXPECT_EQ(POSIX_FILE_SERVICES.writeOnce(in, &byte, 1, &written), 6);
+    EXPECT_EQ(POSIX_FILE_SERVICES.release(in), 0);
+    EXPECT_EQ(POSIX_FILE_SERVICES.release(in), 6);
+    unsigned char buffer[128];
+    int count = 0;
+    EXPECT_EQ(POSIX_FILE_SERVICES.readSome(in, buffer, 128, &count), 6);
+}
+
+}  // namespace

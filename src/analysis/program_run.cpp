@@ -1,6 +1,7 @@
 // The run: load the picture, trace it, write the result line.
 #include "analysis/program_run.h"
 
+#include "analysis/size_summary.h"
 #include "textio/run_time_stop.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -26,10 +27,18 @@ void loadPicture(RunState& run) {
     }
 }
 
+// Whether the header announces a cell beyond the grid's 60 rows or 60 columns. A count of 0
+// in either direction announces no cell at all, whatever the other count.
+bool exceedsGrid(const RunState& run) {
+    return (run.rowCount > MAX_ROWS && run.columnCount >= 1) ||
+           (run.columnCount > MAX_COLUMNS && run.rowCount >= 1);
+}
+
 }  // namespace
 
 void runProgram() {
     RunState& run = runState;
+    for (std::int16_t& slot : run.figures.sizeTable.slots) slot = 0;
     textio::bindName(run.pictureFile, "test.dat");
     textio::bindName(run.resultFile, "test.res");
     // The picture opens first, so that a missing one leaves an old result untouched.
@@ -41,6 +50,7 @@ void runProgram() {
     // Only the low 16 bits of each header number count.
     run.rowCount = static_cast<std::uint16_t>(textio::readInteger(run.pictureFile));
     run.columnCount = static_cast<std::uint16_t>(textio::readInteger(run.pictureFile));
+    if (textio::pendingIoError == 0 && exceedsGrid(run)) textio::pendingIoError = PICTURE_TOO_LARGE;
     checkIo(AFTER_HEADER_NUMBERS);
     // The byte right after the second number goes, whatever it is, and then the rest of a line.
     textio::readChar(run.pictureFile);
@@ -48,11 +58,14 @@ void runProgram() {
     checkIo(AFTER_HEADER_END);
     loadPicture(run);
 
-    std::uint16_t positiveCount = 0;
-    std::uint16_t repeatBase = 0;
-    textio::writeInteger(run.resultFile, positiveCount, 0);
+    traceFigures(run.grid, run.figures, run.rowCount, run.columnCount);
+    SizeSummary summary = summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
+
+    // Both numbers go out as unsigned 16-bit values, so no sign is ever written.
+    textio::writeInteger(run.resultFile, summary.positiveCount, 0);
     textio::writeChar(run.resultFile, SPACE, 0);
-    textio::writeInteger(run.resultFile, static_cast<std::uint16_t>(positiveCount - repeatBase), 0);
+    textio::writeInteger(run.resultFile,
+                         static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase), 0);
     textio::writeLineEnd(run.resultFile);
     checkIo(AFTER_RESULT_LINE);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "analysis/figure_walk.h"
 #include "analysis/grid.h"
 #include "textio/text_file.h"
 
@@ -11,6 +12,7 @@ namespace analysis {
 // Everything the run keeps; all zero at start.
 struct RunState {
     Grid grid;
+    Figures figures;
     std::uint16_t rowCount;
     std::uint16_t columnCount;
     textio::TextFile pictureFile;
@@ -18,6 +20,9 @@ struct RunState {
 };
 
 extern RunState runState;
+
+// The code that refuses a header announcing a cell outside the 60 x 60 grid.
+constexpr std::uint16_t PICTURE_TOO_LARGE = 201;
 
 // Where each check of the run stands, as shown in the stop message.
 enum CheckLocation : std::uint32_t {

@@ -71,7 +71,7 @@ TEST_F(ProgramRun, CompleteRunWritesOneLineAndNothingElse) {
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.console, "");
-    EXPECT_EQ(fs.contents("test.res"), "0 0\r\n");
+    EXPECT_EQ(fs.contents("test.res"), "1 1\r\n");
     // The line goes out in one write, at the close; nothing is left open.
     EXPECT_EQ(fs.calls(FileCall::WRITE_ONCE), 1);
     EXPECT_EQ(fs.calls(FileCall::RELEASE), 2);
@@ -87,88 +87,67 @@ TEST_F(ProgramRun, OpensThePictureBeforeCreatingTheResult) {
     EXPECT_EQ(fs.log[2], "isDevice 4");
 }
 
-TEST_F(ProgramRun, Stops) {
+TEST_F(ProgramRun, StopsBeforeCreatingTheResultLeaveItAlone) {
     struct Case {
         const char* name;
         bool pictureExists;
-        std::string picture;
-        support::FaultPlan fault;
         bool resultReadOnly;
         std::string message;
-        std::string result;
     };
     const Case cases[] = {
-        {"missingPicture", false, "", {}, false, "Runtime error 002 at 0001:0003.\r\n", UNTOUCHED},
-        {"readOnlyResult", true, "1 1", {}, true, "Runtime error 005 at 0001:0004.\r\n", UNTOUCHED},
-        {"malformedHeader", true, "3x 3\r\n", {}, false, "Runtime error 106 at 0001:0005.\r\n", ""},
-        {"malformedSecondNumber",
-         true,
-         "3 $\r\n",
-         {},
-         false,
-         "Runtime error 106 at 0001:0005.\r\n",
-         ""},
-        {"headerReadFails",
-         true,
-         "1 1",
-         {FileCall::READ_SOME, 1, 161},
-         false,
-         "Runtime error 161 at 0001:0005.\r\n",
-         ""},
-        {"headerEndReadFails",
-         true,
-         "1 1",
-         {FileCall::READ_SOME, 3, 154},
-         false,
-         "Runtime error 154 at 0001:0006.\r\n",
-         ""},
-        {"cellReadFails",
-         true,
-         "1 150 \r\n" + std::string(192, '1'),
-         {FileCall::READ_SOME, 2, 162},
-         false,
-         "Runtime error 162 at 0001:0007.\r\n",
-         ""},
-        {"pictureCloseFails",
-         true,
-         "0 0",
-         {FileCall::RELEASE, 1, 6},
-         false,
-         "Runtime error 006 at 0001:000B.\r\n",
-         ""},
-        {"diskFullAtResultClose",
-         true,
-         "0 0",
-         {FileCall::WRITE_ONCE, 1, 0, false, 1},
-         false,
-         "Runtime error 101 at 0001:000C.\r\n",
-         "0 0\r"},
-        {"resultWriteFails",
-         true,
-         "0 0",
-         {FileCall::WRITE_ONCE, 1, 160},
-         false,
-         "Runtime error 160 at 0001:000C.\r\n",
-         ""},
-        {"deviceQueryFails",
-         true,
-         "0 0",
-         {FileCall::IS_DEVICE, 1, 6},
-         false,
-         "Runtime error 006 at 0001:0004.\r\n",
-         ""},
+        {"missingPicture", false, false, "Runtime error 002 at 0001:0003.\r\n"},
+        {"readOnlyResult", true, true, "Runtime error 005 at 0001:0004.\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
         fs.files["test.res"].bytes = UNTOUCHED;
         fs.files["test.res"].readOnly = c.resultReadOnly;
-        fs.fault = c.fault;
-        if (c.pictureExists) fs.files["test.dat"].bytes = c.picture;
+        if (c.pictureExists) fs.files["test.dat"].bytes = "1 1";
         support::ProcessEnd end = process.run(analysis::runProgram);
-        EXPECT_TRUE(end.ended);
         EXPECT_EQ(end.console, c.message);
         EXPECT_EQ(end.status, std::stoi(c.message.substr(14, 3)));
+        EXPECT_EQ(fs.contents("test.res"), UNTOUCHED);
+    }
+}
+
+TEST_F(ProgramRun, StopsAfterCreatingTheResultLeaveItEmpty) {
+    struct Case {
+        const char* name;
+        std::string picture;
+        support::FaultPlan fault;
+        const char* stop;    // code and location, as the message shows them
+        std::string result;  // what reached test.res
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"malformedHeader", "3x 3\r\n", {}, "106 at 0001:0005", ""},
+        {"malformedSecondNumber", "3 $\r\n", {}, "106 at 0001:0005", ""},
+        {"headerReadFails", "1 1", {FileCall::READ_SOME, 1, 161}, "161 at 0001:0005", ""},
+        {"headerEndReadFails", "1 1", {FileCall::READ_SOME, 3, 154}, "154 at 0001:0006", ""},
+        {"cellReadFails", "3 60 \r\n" + std::string(200, '1'), {FileCall::READ_SOME, 2, 162},
+         "162 at 0001:0007", ""},
+        {"pictureTooTall", "61 1 \r\n#", {}, "201 at 0001:0005", ""},
+        {"pictureTooWide", "1 $FFFF", {}, "201 at 0001:0005", ""},
+        // The second count arrives while the failed read that ended it is still pending.
+        {"readFailureOutranksRefusal", std::string(125, ' ') + "99 99",
+         {FileCall::READ_SOME, 3, 161}, "161 at 0001:0005", ""},
+        {"pictureCloseFails", "0 0", {FileCall::RELEASE, 1, 6}, "006 at 0001:000B", ""},
+        {"diskFullAtResultClose", "0 0", {FileCall::WRITE_ONCE, 1, 0, false, 1},
+         "101 at 0001:000C", "0 0\r"},
+        {"resultWriteFails", "0 0", {FileCall::WRITE_ONCE, 1, 160}, "160 at 0001:000C", ""},
+        {"deviceQueryFails", "0 0", {FileCall::IS_DEVICE, 1, 6}, "006 at 0001:0004", ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        fs.files["test.res"].bytes = UNTOUCHED;
+        fs.fault = c.fault;
+        support::ProcessEnd end = run(c.picture);
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.console, std::string("Runtime error ") + c.stop + ".\r\n");
+        EXPECT_EQ(end.status, std::stoi(std::string(c.stop, 3)));
         EXPECT_EQ(fs.contents("test.res"), c.result);
     }
 }

@@ -1,0 +1,98 @@
+// The figure walk and the scan that starts it.
+#include "analysis/figure_walk.h"
+
+namespace analysis {
+namespace {
+
+void mark(Grid& grid, const FigureWalk& walk) {
+    setCell(grid, walk.cursorRow, walk.cursorColumn, CELL_VISITED);
+}
+
+// Moves by the latest down or right step without testing the cell moved onto.
+void stepOn(FigureWalk& walk, StepDirection step) {
+    if (step == STEP_DOWN) ++walk.cursorRow;
+    if (step == STEP_RIGHT) ++walk.cursorColumn;
+}
+
+// Turns down or right onto a filled neighbour, preferring down; false when neither is filled.
+bool turnDownOrRight(const Grid& grid, Figures& figures) {
+    const FigureWalk& walk = figures.walk;
+    if (isFilled(grid, walk.cursorRow + 1u, walk.cursorColumn)) {
+        figures.lastStep = STEP_DOWN;
+        return true;
+    }
+    if (isFilled(grid, walk.cursorRow, walk.cursorColumn + 1u)) {
+        figures.lastStep = STEP_RIGHT;
+        return true;
+    }
+    return false;
+}
+
+// Follows filled cells down, right and up until none of them goes on.
+void followPath(Grid& grid, Figures& figures) {
+    FigureWalk& walk = figures.walk;
+    bool advance = true;
+    for (;;) {
+        if (advance) stepOn(walk, figures.lastStep);
+        mark(grid, walk);
+        if (turnDownOrRight(grid, figures)) {
+            advance = true;
+        } else if (walk.cursorRow > 1 && isFilled(grid, walk.cursorRow - 1u, walk.cursorColumn)) {
+            // An upward step leaves lastStep alone: only down and right steps are remembered.
+            --walk.cursorRow;
+            ++walk.figureSize;
+            advance = false;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void storeSize(SizeTable& table, std::uint32_t figure, std::int16_t size) {
+    if (figure >= 1 && figure <= MAX_FIGURES) table.slots[figure] = size;
+}
+
+std::int16_t sizeAt(const SizeTable& table, std::uint32_t slot) {
+    return slot >= 1 && slot <= MAX_FIGURES ? table.slots[slot] : 0;
+}
+
+void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t column) {
+    FigureWalk& walk = figures.walk;
+    ++figures.figureCount;
+    walk.figureSize = 1;
+    setCell(grid, row, column, CELL_VISITED);
+    bool onPath = isFilled(grid, row + 1u, column);
+    walk.cursorRow = row;
+    walk.cursorColumn = column;
+    for (;;) {
+        if (onPath) followPath(grid, figures);
+        // While the first cell's right-hand neighbour is still filled, the walk starts again
+        // beside the first cell, moving by lastStep untested; this may happen more than once.
+        if (!isFilled(grid, row, column + 1u)) break;
+        walk.cursorRow = row;
+        walk.cursorColumn = column;
+        ++walk.figureSize;
+        if (figures.lastStep != STEP_NONE) {
+            stepOn(walk, figures.lastStep);
+            mark(grid, walk);
+        }
+        onPath = turnDownOrRight(grid, figures);
+        if (!onPath) break;
+    }
+    storeSize(figures.sizeTable, figures.figureCount, static_cast<std::int16_t>(walk.figureSize));
+}
+
+void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount) {
+    for (std::uint32_t row = 1; row <= rowCount; ++row) {
+        for (std::uint32_t column = 1; column <= columnCount; ++column) {
+            if (isFilled(grid, row, column)) {
+                walkFigure(grid, figures, static_cast<std::uint16_t>(row),
+                           static_cast<std::uint16_t>(column));
+            }
+        }
+    }
+}
+
+}  // namespace analysis

@@ -1,0 +1,49 @@
+// The figure walk: traces one figure from its first filled cell, marks the cells its path
+// reaches and records the figure's size.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/grid.h"
+
+namespace analysis {
+
+constexpr std::uint16_t MAX_FIGURES = 127;
+
+enum StepDirection : std::uint16_t { STEP_NONE = 0, STEP_DOWN = 1, STEP_RIGHT = 2 };
+
+// Slot k holds the size of figure k, numbered from 1; slot 0 is unused.
+struct SizeTable {
+    std::int16_t slots[MAX_FIGURES + 1];
+};
+
+// Stores the size of the numbered figure; a figure above 127 has no slot and is not stored.
+void storeSize(SizeTable& table, std::uint32_t figure, std::int16_t size);
+
+// The size in the slot, or 0 (no figure) for a slot the table does not have.
+std::int16_t sizeAt(const SizeTable& table, std::uint32_t slot);
+
+// Where one walk stands; set afresh by each walk.
+struct FigureWalk {
+    std::uint16_t cursorRow;
+    std::uint16_t cursorColumn;
+    std::uint16_t figureSize;
+};
+
+// What the walks share for the whole run. lastStep carries over from one figure to the next.
+struct Figures {
+    SizeTable sizeTable;
+    std::uint16_t figureCount;
+    StepDirection lastStep;
+    FigureWalk walk;
+};
+
+// Traces the figure whose first cell (row, column) is filled and nothing before it in row-major
+// order is: numbers it, marks the cells its path reaches and stores its size, which counts the
+// first cell, each upward step and each restart beside the first cell (not the cells).
+void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t column);
+
+// Scans the picture in row-major order and walks from every cell still filled when reached.
+void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount);
+
+}  // namespace analysis

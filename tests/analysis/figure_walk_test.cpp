@@ -1,0 +1,173 @@
+// The walk and the scan on whole pictures: sizes, figure numbers, marks and the carried step.
+#include "analysis/figure_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using analysis::STEP_DOWN;
+using analysis::STEP_NONE;
+using analysis::STEP_RIGHT;
+
+struct Picture {
+    analysis::Grid grid{};
+    analysis::Figures figures{};
+    std::uint16_t rows = 0;
+    std::uint16_t columns = 0;
+};
+
+// Rows separated by '/', '#' filled and '.' empty.
+void load(Picture& picture, const std::string& rows) {
+    std::uint16_t row = 1;
+    std::uint16_t column = 0;
+    for (char cell : rows) {
+        if (cell == '/') {
+            ++row;
+            column = 0;
+            continue;
+        }
+        ++column;
+        analysis::setCell(picture.grid, row, column,
+                          cell == '#' ? analysis::CELL_FILLED : analysis::CELL_EMPTY);
+        if (column > picture.columns) picture.columns = column;
+    }
+    picture.rows = rows.empty() ? 0 : row;
+}
+
+std::vector<int> sizes(const Picture& picture) {
+    std::vector<int> found;
+    for (std::uint32_t slot = 1; slot <= picture.figures.figureCount && slot <= 127; ++slot) {
+        found.push_back(analysis::sizeAt(picture.figures.sizeTable, slot));
+    }
+    return found;
+}
+
+// The picture and the row and column beyond it, with 'v' for a marked cell.
+std::string marks(const Picture& picture) {
+    std::string shown;
+    for (int row = 1; row <= picture.rows + 1; ++row) {
+        if (row > 1) shown += '/';
+        for (int column = 1; column <= picture.columns + 1; ++column) {
+            std::uint16_t cell = picture.grid.cells[row][column];
+            shown += cell == analysis::CELL_VISITED  ? 'v'
+                     : cell == analysis::CELL_FILLED ? '#'
+                                                     : '.';
+        }
+    }
+    return shown;
+}
+
+TEST(FigureWalk, Pictures) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::vector<int> sizes;
+        analysis::StepDirection lastStep;
+        std::string marks;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"single", "#", {1}, STEP_NONE, "v./.."},
+        {"verticalBar", "#/#/#", {1}, STEP_DOWN, ""},
+        {"horizontalBar", "###", {2}, STEP_RIGHT, ""},
+        {"square", "##/##", {2}, STEP_RIGHT, ""},
+        {"ring", "###/#.#/###", {4}, STEP_RIGHT, ""},
+        {"u", "#.#/#.#/###", {3}, STEP_RIGHT, ""},
+        {"t", "###/.#./.#.", {2, 1}, STEP_DOWN, "vvv./.v../.v../...."},
+        // Figure 2 moves right onto a blank cell untested; the cell below its start stays filled.
+        {"carriedRightStep", "##..#/....#", {2, 1, 1}, STEP_RIGHT, "vv..vv/....v./......"},
+        // Two restarts beside the first cell of figure 2, the second one after a turn right.
+        {"restartTwice", "###./#.##", {2, 3}, STEP_RIGHT, "vvv../vvvv./....."},
+        {"empty", "../..", {}, STEP_NONE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        load(picture, c.rows);
+        analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns);
+        EXPECT_EQ(sizes(picture), c.sizes);
+        EXPECT_EQ(picture.figures.figureCount, c.sizes.size());
+        EXPECT_EQ(picture.figures.lastStep, c.lastStep);
+        if (!c.marks.empty()) {
+            EXPECT_EQ(marks(picture), c.marks);
+        }
+    }
+}
+
+TEST(FigureWalk, LastStepCarriesOverFromAnEarlierPicture) {
+    // Starting with a right step already taken, the walk from (1,1) moves right untested and
+    // never visits the filled cell below, which becomes a figure of its own.
+    Picture picture;
+    load(picture, "#./#.");
+    picture.figures.lastStep = STEP_RIGHT;
+    analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns);
+    EXPECT_EQ(sizes(picture), (std::vector<int>{1, 1}));
+    EXPECT_EQ(marks(picture), "vv./v../...");
+}
+
+std::string fullGridRows(char (*cell)(int row, int column)) {
+    std::string rows;
+    for (int row = 1; row <= 60; ++row) {
+        if (row > 1) rows += '/';
+        for (int column = 1; column <= 60; ++column) rows += cell(row, column);
+    }
+    return rows;
+}
+
+TEST(FigureWalk, WholeGrid) {
+    struct Case {
+        const char* name;
+        char (*cell)(int row, int column);
+        int figures;
+        std::vector<int> firstSizes;
+        analysis::StepDirection lastStep;
+    };
+    const Case cases[] = {
+        // Each filled cell stands alone: 1800 figures, of which only 127 have a slot.
+        {"checkerboard",
+         [](int r, int c) { return (r + c) % 2 == 0 ? '#' : '.'; },
+         1800,
+         {1, 1, 1},
+         STEP_NONE},
+        // Down the first column, along the bottom row, up the last column (59 upward steps),
+        // then one restart along the top row.
+        {"ring",
+         [](int r, int c) { return r == 1 || r == 60 || c == 1 || c == 60 ? '#' : '.'; },
+         1,
+         {61},
+         STEP_RIGHT},
+        {"lastColumn", [](int, int c) { return c == 60 ? '#' : '.'; }, 1, {1}, STEP_DOWN},
+        {"lastRow", [](int r, int) { return r == 60 ? '#' : '.'; }, 1, {2}, STEP_RIGHT},
+        {"columnStripes",
+         [](int, int c) { return c % 2 == 1 ? '#' : '.'; },
+         30,
+         {1, 1, 1},
+         STEP_DOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        load(picture, fullGridRows(c.cell));
+        analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns);
+        EXPECT_EQ(picture.figures.figureCount, c.figures);
+        std::vector<int> found = sizes(picture);
+        found.resize(c.firstSizes.size());
+        EXPECT_EQ(found, c.firstSizes);
+        EXPECT_EQ(picture.figures.lastStep, c.lastStep);
+    }
+}
+
+TEST(SizeTable, HasNoSlotAbove127) {
+    analysis::SizeTable table{};
+    analysis::storeSize(table, 127, 5);
+    analysis::storeSize(table, 128, 9);
+    analysis::storeSize(table, 0, 9);
+    EXPECT_EQ(analysis::sizeAt(table, 127), 5);
+    EXPECT_EQ(analysis::sizeAt(table, 128), 0);
+    EXPECT_EQ(analysis::sizeAt(table, 65535), 0);
+    EXPECT_EQ(analysis::sizeAt(table, 0), 0);
+}
+
+}  // namespace

@@ -140,6 +140,13 @@ TEST(FigureWalk, WholeGrid) {
          STEP_RIGHT},
         {"lastColumn", [](int, int c) { return c == 60 ? '#' : '.'; }, 1, {1}, STEP_DOWN},
         {"lastRow", [](int r, int) { return r == 60 ? '#' : '.'; }, 1, {2}, STEP_RIGHT},
+        // The last column is one figure; then each bottom cell but the last two restarts once,
+        // downward into the row below the picture.
+        {"lastRowAndColumn",
+         [](int r, int c) { return r == 60 || c == 60 ? '#' : '.'; },
+         60,
+         {1, 2, 2},
+         STEP_DOWN},
         {"columnStripes",
          [](int, int c) { return c % 2 == 1 ? '#' : '.'; },
          30,

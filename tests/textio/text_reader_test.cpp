@@ -54,6 +54,7 @@ std::string bytes(const char* text, std::size_t length) { return std::string(tex
 
 TEST_F(TextReader, Rules) {
     const std::string straddling = std::string(127, ' ') + "12";
+    // clang-format off
     const ReadCase cases[] = {
         {"emptyFile", "", "ics", {0, END_OF_FILE_CHAR}, 0},
         {"numberAtEnd", "12", "iic", {12, 0, END_OF_FILE_CHAR}, 0},
@@ -63,36 +64,19 @@ TEST_F(TextReader, Rules) {
         {"decimalLimits", "2147483647 -2147483648", "ii", {INT_MAX, INT_MIN}, 0},
         {"decimalAboveLimit", "2147483648", "i", {0}, 106},
         {"decimalBelowLimit", "-2147483649", "i", {0}, 106},
-        {"hexBitPatterns",
-         "$FFFFFFFF -$FFFFFFFF $80000000 -$80000000 $0000000001",
-         "iiiii",
-         {-1, 1, INT_MIN, INT_MIN, 1},
-         0},
+        {"hexBitPatterns", "$FFFFFFFF -$FFFFFFFF $80000000 -$80000000 $0000000001", "iiiii",
+         {-1, 1, INT_MIN, INT_MIN, 1}, 0},
         {"hexNineDigits", "$100000000", "i", {0}, 106},
         {"tokenOf32Zeros", std::string(32, '0') + "12", "ii", {0, 12}, 0},
         {"tokenOf33Ones", std::string(33, '1'), "i", {0}, 106},
         {"numberAcrossFills", straddling, "i", {12}, 0},
-        {"subBeforeNumber",
-         "\x1a"
-         "12",
-         "iicii",
-         {0, 0, 26, 12, 0},
-         0},
+        {"subBeforeNumber", "\x1a" "12", "iicii", {0, 0, 26, 12, 0}, 0},
         {"subAfterNumber", "12\x1a", "iiic", {12, 0, 0, 26}, 0},
-        {"storedBytesAsCharacters",
-         bytes(" \r\n\0\x1a\xff", 6),
-         "cccccc",
-         {32, 13, 10, 0, 26, 255},
-         0},
+        {"storedBytesAsCharacters", bytes(" \r\n\0\x1a\xff", 6), "cccccc", {32, 13, 10, 0, 26, 255}, 0},
         {"skipCrLf", "ab\r\ncd", "sc", {'c'}, 0},
         {"skipCrCrLf", "ab\r\r\n", "sc", {13}, 0},
         {"skipPastBareLineFeed", "ab\ncd\r\nef", "sc", {'e'}, 0},
-        {"skipStopsAtSub",
-         "ab\x1a"
-         "cd\r\n",
-         "sc",
-         {26},
-         0},
+        {"skipStopsAtSub", "ab\x1a" "cd\r\n", "sc", {26}, 0},
         {"skipSubAfterCr", "ab\r\x1a\n", "sc", {26}, 0},
         {"skipToEnd", "ab", "sc", {END_OF_FILE_CHAR}, 0},
         {"skipCrLfAcrossFills", std::string(127, 'a') + "\r\nx", "sc", {'x'}, 0},
@@ -100,6 +84,7 @@ TEST_F(TextReader, Rules) {
         {"skipCrAtFileEnd", "ab\r", "sc", {END_OF_FILE_CHAR}, 0},
         {"skipTwiceAtEnd", "ab\r\n", "ssc", {END_OF_FILE_CHAR}, 0},
     };
+    // clang-format on
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
@@ -111,22 +96,8 @@ TEST_F(TextReader, Rules) {
 }
 
 TEST_F(TextReader, MalformedTokensAreConsumedAndHoldBackTheRest) {
-    const char* tokens[] = {"3x",
-                            "0x12",
-                            "1.5",
-                            "1e3",
-                            "--5",
-                            "5-",
-                            "+",
-                            "-",
-                            "$",
-                            "+$",
-                            "$-1",
-                            "$g",
-                            "1\x7f",
-                            "\x80"
-                            "1",
-                            "12\xff"};
+    const char* tokens[] = {"3x", "0x12", "1.5", "1e3", "--5",   "5-",    "+",     "-",
+                            "$",  "+$",   "$-1", "$g",  "1\x7f", "\2001", "12\xff"};
     for (const char* token : tokens) {
         SCOPED_TRACE(token);
         startOver();

@@ -70,6 +70,8 @@ std::string FakeFileSystem::contents(const std::string& name) const {
 bool FakeFileSystem::faultHits(FileCall call) {
     ++counts_[call];
     if (fault.occurrence == 0 || (fault.call != FileCall::ANY && fault.call != call)) return false;
+    // A plan that only shortens writes leaves every other call alone.
+    if (fault.errorNumber == 0 && call != FileCall::WRITE_ONCE) return false;
     ++matching_;
     bool hits = matching_ == fault.occurrence || (fault.persistent && matching_ > fault.occurrence);
     if (hits) ++faultsFired;

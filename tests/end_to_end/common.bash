@@ -1,0 +1,55 @@
+# Shared by the end-to-end scripts: a scratch folder with a copy of the program, and a check of
+# one run's message, exit status and test.res. Usage: source common.bash PROGRAM
+set -u
+program=$1
+scratch=$(mktemp -d /tmp/figures-e2e-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+# Reachable by the unprivileged user that permission cases run as.
+chmod 755 "$scratch"
+cp "$program" "$scratch/figures"
+failures=0
+runner=()  # a command that runs the program, such as setpriv with its options
+args=()    # the program's arguments
+
+# prepare CASE: a fresh folder for the case, writable by anyone.
+prepare() {
+    mkdir "$scratch/$1"
+    chmod 777 "$scratch/$1"
+}
+
+# check CASE MESSAGE STATUS RESULT: runs the program in the case's folder with standard input
+# from /dev/null and compares the message (a printf format), the exit status and what test.res
+# holds afterwards ('<missing>' when there is none, '<link>' for a symbolic link, which is not
+# read, since it may lead to an endless device). Standard error must stay empty.
+check() {
+    local folder=$scratch/$1
+    (cd "$folder" && "${runner[@]}" ../figures "${args[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null)
+    compare "$@" $?
+}
+
+# compare CASE MESSAGE STATUS RESULT ACTUAL_STATUS: the comparison part of check, for runs
+# started in other ways.
+compare() {
+    local folder=$scratch/$1
+    printf "$2" >"$scratch/want"
+    if ! cmp -s "$scratch/out" "$scratch/want"; then
+        echo "$1: printed $(od -An -c "$scratch/out"), expected $(od -An -c "$scratch/want")"
+        failures=1
+    fi
+    if [ "$5" != "$3" ]; then echo "$1: status $5, expected $3"; failures=1; fi
+    if [ -s "$scratch/err" ]; then echo "$1: wrote to standard error: $(cat "$scratch/err")"; failures=1; fi
+    local result
+    if [ -L "$folder/test.res" ]; then
+        result='<link>'
+    elif [ -f "$folder/test.res" ]; then
+        result=$(cat "$folder/test.res")
+    else
+        result='<missing>'
+    fi
+    if [ "$result" != "$4" ]; then echo "$1: test.res holds [$result], expected [$4]"; failures=1; fi
+}
+
+finish() {
+    [ "$failures" = 0 ] && echo "$(basename "$0"): all cases passed"
+    exit "$failures"
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Shows and checks that a built program stays lean: only the C library loaded, no heap
+# allocation on a complete or a stopped run, and on a complete run only the system calls the
+# reading and writing rules ask for. Usage: tools/check_lean.sh PROGRAM
+set -euo pipefail
+program=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=1; }
+
+echo "== libraries loaded"
+{ ldd "$program" 2>&1 || true; } | tee "$work/ldd"
+if grep -E 'libstdc\+\+|libgcc_s|libm\.' "$work/ldd"; then fail "a C++ runtime library is loaded"; fi
+
+# A picture of 58 x 58 cells: 3372 bytes, so 27 reads of 128 bytes, the last one short.
+{
+    printf '58 58 \r\n'
+    for ((r = 1; r <= 58; r++)); do
+        for ((c = 1; c <= 58; c++)); do
+            if (((r + c) % 2 == 0)); then printf '#'; else printf ' '; fi
+        done
+    done
+} >"$work/picture"
+
+echo "== heap"
+for run in complete stopped; do
+    mkdir "$work/$run"
+    [ "$run" = complete ] && cp "$work/picture" "$work/$run/test.dat"
+    (cd "$work/$run" && valgrind --tool=memcheck "$program" </dev/null >/dev/null 2>"$work/$run.valgrind") || true
+    usage=$(grep -o 'total heap usage: .*' "$work/$run.valgrind")
+    echo "$run run: $usage"
+    case $usage in "total heap usage: 0 allocs"*) ;; *) fail "$run run allocates" ;; esac
+done
+
+echo "== system calls of a complete run on a 58 x 58 picture"
+"$here/trace_calls.sh" "$program" "$work/picture" | tee "$work/calls"
+count() { grep -c -E "$1" "$work/calls" || true; }
+# The descriptors the two files got (an inherited descriptor may take the lowest number).
+in=$(sed -n 's/^openat(AT_FDCWD, "test.dat".* = \([0-9]*\)$/\1/p' "$work/calls")
+out=$(sed -n 's/^openat(AT_FDCWD, "test.res".* = \([0-9]*\)$/\1/p' "$work/calls")
+[ "$(count '^openat\(AT_FDCWD, "test.dat", O_RDONLY')" = 1 ] || fail "test.dat not opened exactly once"
+[ "$(count '^openat\(AT_FDCWD, "test.res", O_WRONLY\|O_CREAT\|O_TRUNC')" = 1 ] || fail "test.res not created exactly once"
+[ "$(count '^openat')" = 2 ] || fail "other files opened"
+[ "$(count "^read\\($in, .*, 128\\) +=")" = 27 ] || fail "not 27 reads of 128 bytes"
+[ "$(count '^read\(')" = 27 ] || fail "other reads"
+[ "$(grep -c -F "write($out, \"58 2\\r\\n\", 6) " "$work/calls" || true)" = 1 ] || fail "not one write of the line to test.res"
+[ "$(count '^write\(')" = 1 ] || fail "other writes (standard output included)"
+[ "$(count "^close\\($in\\)")" = 1 ] && [ "$(count "^close\\($out\\)")" = 1 ] || fail "not one close each"
+[ "$(count '^close\(')" = 2 ] || fail "other closes"
+# One status query for each file: the picture must be no folder, the result may be a device.
+[ "$(count "^(newfstatat|fstat)\\($in,")" = 1 ] && [ "$(count "^(newfstatat|fstat)\\($out,")" = 1 ] \
+    || fail "not one status query each"
+[ "$(count '^exit_group\(0\)')" = 1 ] || fail "no exit with status 0"
+
+[ "$failures" = 0 ] && echo "lean: all checks passed"
+exit "$failures"

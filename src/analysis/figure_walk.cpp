@@ -17,11 +17,11 @@ void stepOn(FigureWalk& walk, StepDirection step) {
 // Turns down or right onto a filled neighbour, preferring down; false when neither is filled.
 bool turnDownOrRight(const Grid& grid, Figures& figures) {
     const FigureWalk& walk = figures.walk;
-    if (isFilled(grid, walk.cursorRow + 1u, walk.cursorColumn)) {
+    if (isFilled(grid, walk.cursorRow + 1U, walk.cursorColumn)) {
         figures.lastStep = STEP_DOWN;
         return true;
     }
-    if (isFilled(grid, walk.cursorRow, walk.cursorColumn + 1u)) {
+    if (isFilled(grid, walk.cursorRow, walk.cursorColumn + 1U)) {
         figures.lastStep = STEP_RIGHT;
         return true;
     }
@@ -37,7 +37,7 @@ void followPath(Grid& grid, Figures& figures) {
         mark(grid, walk);
         if (turnDownOrRight(grid, figures)) {
             advance = true;
-        } else if (walk.cursorRow > 1 && isFilled(grid, walk.cursorRow - 1u, walk.cursorColumn)) {
+        } else if (walk.cursorRow > 1 && isFilled(grid, walk.cursorRow - 1U, walk.cursorColumn)) {
             // An upward step leaves lastStep alone: only down and right steps are remembered.
             --walk.cursorRow;
             ++walk.figureSize;
@@ -55,7 +55,8 @@ void storeSize(SizeTable& table, std::uint32_t figure, std::int16_t size) {
 }
 
 std::int16_t sizeAt(const SizeTable& table, std::uint32_t slot) {
-    return slot >= 1 && slot <= MAX_FIGURES ? table.slots[slot] : 0;
+    if (slot < 1 || slot > MAX_FIGURES) return 0;
+    return table.slots[slot];
 }
 
 void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t column) {
@@ -63,14 +64,14 @@ void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t c
     ++figures.figureCount;
     walk.figureSize = 1;
     setCell(grid, row, column, CELL_VISITED);
-    bool onPath = isFilled(grid, row + 1u, column);
+    bool onPath = isFilled(grid, row + 1U, column);
     walk.cursorRow = row;
     walk.cursorColumn = column;
     for (;;) {
         if (onPath) followPath(grid, figures);
         // While the first cell's right-hand neighbour is still filled, the walk starts again
         // beside the first cell, moving by lastStep untested; this may happen more than once.
-        if (!isFilled(grid, row, column + 1u)) break;
+        if (!isFilled(grid, row, column + 1U)) break;
         walk.cursorRow = row;
         walk.cursorColumn = column;
         ++walk.figureSize;

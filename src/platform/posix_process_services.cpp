@@ -25,7 +25,7 @@ void writeConsole(const char* bytes, int count) {
 // interrupt handler.
 void endProcess(int status) { ::_exit(status); }
 
-void onInterrupt(int) {
+void onInterrupt(int /*signal*/) {
     if (breakHandler != nullptr) breakHandler();
     ::_exit(255);
 }

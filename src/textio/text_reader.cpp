@@ -66,23 +66,23 @@ bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
         for (; at < length; ++at) {
             int digit = hexDigit(token[at]);
             // Leading zeros are free; a ninth significant digit would not fit in 32 bits.
-            if (digit < 0 || bits >= (1u << 28)) return false;
+            if (digit < 0 || bits >= (1U << 28)) return false;
             bits = bits * 16 + static_cast<std::uint32_t>(digit);
         }
         // Hexadecimal is a bit pattern: the sign negates it modulo 2^32, with no range check.
-        if (negative) bits = 0u - bits;
+        if (negative) bits = 0U - bits;
         *value = static_cast<std::int32_t>(bits);
         return true;
     }
-    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
     std::uint64_t magnitude = 0;
     for (; at < length; ++at) {
         if (token[at] < '0' || token[at] > '9') return false;
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(token[at] - '0');
         if (magnitude > limit) return false;
     }
-    std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
-    *value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    auto bits = static_cast<std::uint32_t>(magnitude);
+    *value = static_cast<std::int32_t>(negative ? 0U - bits : bits);
     return true;
 }
 
@@ -95,8 +95,11 @@ std::int32_t readInteger(TextFile& reader) {
         if (c > SPACE) break;
         ++reader.bufferPosition;
     }
+    // The skip stopped at a printable byte, which begins the token.
     unsigned char token[MAX_TOKEN_LENGTH];
-    int length = 0;
+    token[0] = nextByte(reader);
+    ++reader.bufferPosition;
+    int length = 1;
     // A full token ends without looking further, so a longer run becomes the next token.
     while (length < MAX_TOKEN_LENGTH && byteWaits(reader) && nextByte(reader) > SPACE) {
         token[length++] = nextByte(reader);

@@ -42,7 +42,7 @@ void writeInteger(TextFile& writer, std::int32_t value, std::int16_t width) {
     int start = MAX_NUMBER_TEXT;
     // The magnitude is taken unsigned so that the most negative value has one too.
     std::uint32_t magnitude =
-        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+        value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     do {
         text[--start] = static_cast<unsigned char>('0' + magnitude % 10);
         magnitude /= 10;

@@ -15,14 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/large" "$work/tiny"
-{
-    printf '58 58 \r\n'
-    for ((r = 1; r <= 58; r++)); do
-        for ((c = 1; c <= 58; c++)); do
-            if (((r + c) % 2 == 0)); then printf '#'; else printf ' '; fi
-        done
-    done
-} >"$work/large/test.dat"
+tools/checkerboard.sh 58 58 >"$work/large/test.dat"
 printf '1 1 \r\n#' >"$work/tiny/test.dat"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"

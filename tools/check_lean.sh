@@ -15,14 +15,7 @@ echo "== libraries loaded"
 if grep -E 'libstdc\+\+|libgcc_s|libm\.' "$work/ldd"; then fail "a C++ runtime library is loaded"; fi
 
 # A picture of 58 x 58 cells: 3372 bytes, so 27 reads of 128 bytes, the last one short.
-{
-    printf '58 58 \r\n'
-    for ((r = 1; r <= 58; r++)); do
-        for ((c = 1; c <= 58; c++)); do
-            if (((r + c) % 2 == 0)); then printf '#'; else printf ' '; fi
-        done
-    done
-} >"$work/picture"
+"$here/checkerboard.sh" 58 58 >"$work/picture"
 
 echo "== heap"
 for run in complete stopped; do

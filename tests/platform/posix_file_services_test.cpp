@@ -1,6 +1,7 @@
 // The POSIX file services on the real system, in a scratch folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,7 @@ int createCode(const std::string& name) {
 TEST_F(PosixServices, OpeningFailuresBecomeProgramCodes) {
     makeFile("plain", "x");
     ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
     struct Case {
         const char* name;
         int (*open)(const std::string&);
@@ -80,6 +82,7 @@ TEST_F(PosixServices, OpeningFailuresBecomeProgramCodes) {
         {"directoryForReading", openForReadingCode, path("dir"), 5},
         {"directoryForWriting", createCode, path("dir"), 5},
         {"nameTooLong", openForReadingCode, std::string(5000, 'n'), 3},
+        {"symbolicLinkLoop", openForReadingCode, path("loop"), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +95,23 @@ TEST_F(PosixServices, PermissionDeniedAsAnUnprivilegedUser) {
     makeFile("readonly", "old", 0444);
     EXPECT_EQ(unprivileged(openForReadingCode, path("unreadable")), 5);
     EXPECT_EQ(unprivileged(createCode, path("readonly")), 5);
+}
+
+int withNoFreeHandle(const std::string& name) {
+    // Standard input, output and error use up a limit of three.
+    struct rlimit limit = {3, 3};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 99;
+    return openForReadingCode(name);
+}
+
+TEST_F(PosixServices, NoFreeHandle) {
+    makeFile("f", "x");
+    pid_t child = fork();
+    if (child == 0) _exit(withNoFreeHandle(path("f")));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
 }
 
 TEST_F(PosixServices, CreateTruncatesAndReadsBack) {

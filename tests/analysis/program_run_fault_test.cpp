@@ -3,6 +3,8 @@
 // test.res as far as it had got.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 

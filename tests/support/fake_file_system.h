@@ -24,7 +24,9 @@ struct FaultPlan {
     int occurrence = 0;             // the n-th such call fails; 0 means never
     int errorNumber = 0;            // what the failing call returns
     bool persistent = false;        // every later such call fails too
-    int shortBy = 0;  // a failing write reports this many bytes fewer, without an error
+    // A failing write reports this many bytes fewer, without an error. A plan with shortBy and
+    // no errorNumber shortens writes only: other calls neither fail nor count as occurrences.
+    int shortBy = 0;
 };
 
 struct FakeFile {

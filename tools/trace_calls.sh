@@ -8,5 +8,5 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$picture" "$work/test.dat"
 (cd "$work" && strace -qq -o "$work/trace" "$program" </dev/null >/dev/null 2>&1) || true
-# The program's own calls begin with the user break handler.
-sed -n '/^rt_sigaction(SIGINT/,$p' "$work/trace"
+# The program's own calls begin with the test of its standard descriptors.
+sed -n "/^fcntl(0, F_GETFD)/,\$p" "$work/trace"

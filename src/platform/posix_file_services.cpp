@@ -6,45 +6,12 @@
 #include <cerrno>
 
 #include "platform/file_services.h"
+#include "platform/posix_error_codes.h"
 
 namespace platform {
 namespace {
 
 constexpr int ACCESS_DENIED = 5;
-
-// The program's codes for the errors a caller can act on; any other errno passes through as is.
-int programCode(int error) {
-    switch (error) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-        case ELOOP:
-        case ENAMETOOLONG:
-            return 3;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case ETXTBSY:
-            return ACCESS_DENIED;
-        case EBADF:
-            return 6;
-        case ENOSPC:
-        case EDQUOT:
-            return 101;
-        case EROFS:
-            return 150;
-        case ENXIO:
-        case ENODEV:
-            return 152;
-        case EIO:
-            return 162;
-        default:
-            return error;
-    }
-}
 
 int descriptor(Handle handle) { return static_cast<int>(handle); }
 
@@ -53,7 +20,7 @@ int openDescriptor(const char* name, int flags, Handle* handle) {
     do {
         fd = ::open(name, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return programCode(errno);
+    if (fd < 0) return posixErrorCode(errno, (flags & O_CREAT) != 0);
     *handle = fd;
     return 0;
 }
@@ -64,7 +31,7 @@ int openExisting(const char* name, Handle* handle) {
     // A directory opens read-only on POSIX, but it is no picture file.
     struct stat status {};
     if (::fstat(descriptor(opened), &status) != 0 || S_ISDIR(status.st_mode)) {
-        int code = S_ISDIR(status.st_mode) ? ACCESS_DENIED : programCode(errno);
+        int code = S_ISDIR(status.st_mode) ? ACCESS_DENIED : posixErrorCode(errno);
         ::close(descriptor(opened));
         return code;
     }
@@ -81,7 +48,7 @@ int readSome(Handle handle, unsigned char* into, int capacity, int* count) {
     do {
         got = ::read(descriptor(handle), into, static_cast<size_t>(capacity));
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return programCode(errno);
+    if (got < 0) return posixErrorCode(errno);
     *count = static_cast<int>(got);
     return 0;
 }
@@ -93,20 +60,20 @@ int writeOnce(Handle handle, const unsigned char* from, int count, int* written)
     do {
         put = ::write(descriptor(handle), from, static_cast<size_t>(count));
     } while (put < 0 && errno == EINTR);
-    if (put < 0) return programCode(errno);
+    if (put < 0) return posixErrorCode(errno);
     *written = static_cast<int>(put);
     return 0;
 }
 
 int release(Handle handle) {
     // On Linux the descriptor is gone even when close reports EINTR, so that is no failure.
-    if (::close(descriptor(handle)) != 0 && errno != EINTR) return programCode(errno);
+    if (::close(descriptor(handle)) != 0 && errno != EINTR) return posixErrorCode(errno);
     return 0;
 }
 
 int isDevice(Handle handle, bool* answer) {
     struct stat status {};
-    if (::fstat(descriptor(handle), &status) != 0) return programCode(errno);
+    if (::fstat(descriptor(handle), &status) != 0) return posixErrorCode(errno);
     *answer = S_ISCHR(status.st_mode);
     return 0;
 }

@@ -1,4 +1,6 @@
 // Console, process end and user break over POSIX.
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,13 @@ void writeConsole(const char* bytes, int count) {
     while (count > 0) {
         ssize_t put = ::write(STDOUT_FILENO, bytes, static_cast<size_t>(count));
         if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A caller's non-blocking output that is full for now: the message is the run's only
+            // report, so wait until it can take more.
+            struct pollfd output = {STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&output, 1, -1) < 0 && errno != EINTR) return;
+            continue;
+        }
         if (put <= 0) return;
         bytes += put;
         count -= static_cast<int>(put);
@@ -30,16 +39,42 @@ void onInterrupt(int /*signal*/) {
     ::_exit(255);
 }
 
+// A standard descriptor that the caller left closed gets the null device, so that neither of
+// the program's files can take its number and the stop message never lands in test.res. The
+// lowest free number is taken, which is this one, since the lower ones are open by now.
+void fillStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+void ignoreSignal(int signal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(signal, &ignore, nullptr);
+}
+
 void catchUserBreak(void (*onBreak)()) {
+    fillStandardDescriptors();
     breakHandler = onBreak;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
+    // A parent may have blocked the interrupt key before starting the program.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    // A broken pipe and a file beyond the size limit are ordinary write failures, not signals.
+    ignoreSignal(SIGPIPE);
+    ignoreSignal(SIGXFSZ);
 }
 
 }  // namespace

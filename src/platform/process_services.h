@@ -9,8 +9,10 @@ struct ProcessServices {
     void (*writeConsole)(const char* bytes, int count);
     // Ends the process with the status; does not return.
     void (*endProcess)(int status);
-    // Arranges for onBreak to run when the user presses the interrupt key, and for a broken pipe
-    // to be an ordinary write failure rather than a signal.
+    // Makes the process sound against what its caller left it: every standard handle open (so
+    // that no file of the program takes one), onBreak run when the user presses the interrupt
+    // key even if the caller blocked it, and a broken pipe or a file size limit an ordinary write
+    // failure rather than a signal.
     void (*catchUserBreak)(void (*onBreak)());
 };
 

@@ -69,6 +69,7 @@ TEST_F(PosixServices, OpeningFailuresBecomeProgramCodes) {
     makeFile("plain", "x");
     ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
     ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+    ASSERT_EQ(symlink("missing/test.res", path("dangling").c_str()), 0);
     struct Case {
         const char* name;
         int (*open)(const std::string&);
@@ -83,6 +84,8 @@ TEST_F(PosixServices, OpeningFailuresBecomeProgramCodes) {
         {"directoryForWriting", createCode, path("dir"), 5},
         {"nameTooLong", openForReadingCode, std::string(5000, 'n'), 3},
         {"symbolicLinkLoop", openForReadingCode, path("loop"), 3},
+        {"createInMissingFolder", createCode, path("missing/test.res"), 3},
+        {"createThroughDanglingLink", createCode, path("dangling"), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

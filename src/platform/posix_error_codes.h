@@ -1,0 +1,12 @@
+// How the system's errno values become the program's codes.
+#pragma once
+
+namespace platform {
+
+// The program's code for an errno: the errors a caller can act on have codes of their own, an
+// errno that equals one of the program's own codes becomes 162 (general failure), so that it
+// cannot pose as one, and any other errno passes through unchanged. When creating a file, a
+// missing entry can only be a missing folder on the way to it.
+int posixErrorCode(int error, bool creating = false);
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# What a caller's environment can do to a run: a file size limit, closed standard handles, a
+# blocked interrupt key, a dangling result link, system errors injected into the calls (also
+# those whose numbers equal the program's own codes), interrupted and short calls, and a
+# non-blocking standard output that is full for a moment.
+source "$(dirname "$0")/common.bash" "$1"
+
+picture() { printf '1 1 \r\n#' >"$scratch/$1/test.dat"; }
+
+# A file size limit refuses the result line at the close with EFBIG, which counts as a full disk.
+# The message goes through a pipe, which the limit does not touch.
+prepare fileSizeLimit
+picture fileSizeLimit
+(cd "$scratch/fileSizeLimit" && ulimit -f 0 && exec ../figures 2>"$scratch/err" </dev/null) | cat >"$scratch/out"
+compare fileSizeLimit 'Runtime error 101 at 0001:000C.\r\n' 101 '' "${PIPESTATUS[0]}"
+
+# The limit also refuses the message itself when standard output is a regular file; the status
+# still tells.
+prepare fileSizeLimitOnMessage
+picture fileSizeLimitOnMessage
+(cd "$scratch/fileSizeLimitOnMessage" && ulimit -f 0 && exec ../figures >"$scratch/out" 2>"$scratch/err" </dev/null)
+compare fileSizeLimitOnMessage '' 101 '' $?
+
+# With standard input and output closed, the files would take their numbers and the message
+# would land in test.res.
+prepare closedStandardHandles
+printf '3x 3' >"$scratch/closedStandardHandles/test.dat"
+: >"$scratch/out"
+(cd "$scratch/closedStandardHandles" && exec ../figures <&- >&- 2>"$scratch/err")
+compare closedStandardHandles '' 106 '' $?
+
+prepare allStandardHandlesClosed
+printf '3 3 \r\n # ### # ' >"$scratch/allStandardHandlesClosed/test.dat"
+: >"$scratch/err"
+(cd "$scratch/allStandardHandlesClosed" && exec ../figures <&- >&- 2>&-)
+compare allStandardHandlesClosed '' 0 $'3 2\r' $?
+
+# The only missing entry on the way to a file being created is a folder.
+prepare danglingResultLink
+picture danglingResultLink
+ln -s missing/test.res "$scratch/danglingResultLink/test.res"
+check danglingResultLink 'Runtime error 003 at 0001:0004.\r\n' 3 '<link>'
+
+# The interrupt key, blocked by the parent before the program started, while the header is
+# still arriving through a FIFO.
+prepare blockedInterrupt
+mkfifo "$scratch/blockedInterrupt/test.dat"
+(cd "$scratch/blockedInterrupt" &&
+    exec perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGINT)) or die; exec @ARGV' \
+        ../figures >"$scratch/out" 2>"$scratch/err" </dev/null) &
+pid=$!
+exec 3>"$scratch/blockedInterrupt/test.dat"
+printf '3 ' >&3
+for _ in $(seq 100); do [ -e "$scratch/blockedInterrupt/test.res" ] && break; sleep 0.05; done
+sleep 0.1
+kill -INT "$pid"
+# A program deaf to the key would hang here: end it after two seconds, which fails the case.
+for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -KILL "$pid" 2>/dev/null
+wait "$pid"
+status=$?
+exec 3>&-
+compare blockedInterrupt '' 255 '' "$status"
+
+# A caller's non-blocking pipe as standard output, full when the message comes: the message
+# waits until the pipe is drained and arrives whole.
+prepare nonBlockingFullOutput
+(cd "$scratch/nonBlockingFullOutput" && perl -MFcntl -MPOSIX=:sys_wait_h -e '
+    pipe(my $in, my $out) or die;
+    fcntl($out, F_SETFL, fcntl($out, F_GETFL, 0) | O_NONBLOCK) or die;
+    my $filled = 0;
+    while (1) { my $n = syswrite($out, "x" x 4096); last unless defined $n; $filled += $n }
+    my $pid = fork();
+    if ($pid == 0) { close($in); open(STDOUT, ">&", $out) or die; exec("../figures") or die }
+    close($out);
+    select(undef, undef, undef, 0.3);
+    local $/; my $all = <$in>;
+    waitpid($pid, 0);
+    print STDERR "filler lost\n" unless substr($all, 0, $filled) eq "x" x $filled;
+    syswrite(STDOUT, substr($all, $filled));
+    exit(WEXITSTATUS($?));
+' >"$scratch/out" 2>"$scratch/err" </dev/null)
+compare nonBlockingFullOutput 'Runtime error 002 at 0001:0003.\r\n' 2 '<missing>' $?
+
+if command -v strace >/dev/null; then
+    # tracedCheck CASE PATH INJECTIONS MESSAGE STATUS RESULT: check under strace, with the
+    # injections (separated by spaces) made only into the calls on PATH, a file of the case's
+    # folder. strace names the path it resolved on standard error, which is left out.
+    tracedCheck() {
+        local injections=()
+        for injection in $3; do injections+=(-e "inject=$injection"); done
+        (cd "$scratch/$1" && strace -qq -o "$scratch/trace" -P "$2" "${injections[@]}" ../figures \
+            >"$scratch/out" 2>"$scratch/err" </dev/null)
+        local status=$?
+        sed -i '/^strace: Requested path/d' "$scratch/err"
+        compare "$1" "$4" "$5" "$6" "$status"
+    }
+
+    # System errors in reading test.dat: a listed one, ones whose numbers are the program's own
+    # codes (ECONNRESET is 104, ENETUNREACH 101, ESRCH 3 on Linux), and one passed through.
+    for row in EIO:162 ECONNRESET:162 ENETUNREACH:162 ESRCH:162 EOVERFLOW:75 ENOSPC:101; do
+        error=${row%%:*}
+        code=${row#*:}
+        prepare "readFails$error"
+        picture "readFails$error"
+        tracedCheck "readFails$error" test.dat "read:error=$error" \
+            "Runtime error $(printf %03d "$code") at 0001:0005.\\r\\n" "$code" ''
+    done
+
+    # Interrupted calls are made again: the run completes as if nothing had happened.
+    prepare interruptedPictureCalls
+    picture interruptedPictureCalls
+    tracedCheck interruptedPictureCalls test.dat openat,read,close:error=EINTR:when=1 '' 0 $'1 1\r'
+    injected=$(grep -c INJECTED "$scratch/trace")
+    [ "$injected" = 3 ] || { echo "interruptedPictureCalls: $injected calls interrupted, not 3"; failures=1; }
+
+    prepare interruptedResultCalls
+    picture interruptedResultCalls
+    : >"$scratch/interruptedResultCalls/test.res"
+    tracedCheck interruptedResultCalls test.res openat,write,close:error=EINTR:when=1 '' 0 $'1 1\r'
+    injected=$(grep -c INJECTED "$scratch/trace")
+    [ "$injected" = 3 ] || { echo "interruptedResultCalls: $injected calls interrupted, not 3"; failures=1; }
+
+    # The message's own writes: interrupted, it is written again; cut short, the rest follows
+    # (the injected short write stores nothing, so the first five bytes are missing).
+    prepare interruptedMessage
+    runner=(strace -qq -o "$scratch/trace" -e trace=write -e inject=write:error=EINTR:when=1)
+    check interruptedMessage 'Runtime error 002 at 0001:0003.\r\n' 2 '<missing>'
+
+    prepare shortMessageWrite
+    runner=(strace -qq -o "$scratch/trace" -e trace=write -e inject=write:retval=5:when=1)
+    check shortMessageWrite 'me error 002 at 0001:0003.\r\n' 2 '<missing>'
+    runner=()
+fi
+
+finish

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "support/fake_file_system.h"
-#include "textio/run_time_stop.h"
 #include "textio/text_file.h"
 #include "textio/text_reader.h"
 
@@ -20,20 +19,20 @@ namespace {
 // round thus consumes a byte or meets the end, and one round per byte reaches the end.
 std::vector<long long> readAll(const std::string& file, int readChunk) {
     support::FakeFileSystem fs;
-    textio::fileServices = support::FakeFileSystem::services();
-    textio::pendingIoError = 0;
     fs.files["in"].bytes = file;
     fs.readChunk = readChunk;
-    textio::TextFile reader{};
+    textio::TextIo io{&fs.services(), 0, 0, nullptr};
+    textio::TextFile reader;
+    textio::attachFile(reader, io);
     textio::bindName(reader, "in");
     textio::openForReading(reader);
     std::vector<long long> seen;
     const std::size_t rounds = file.size() + 2;
-    for (std::size_t i = 0; i < rounds && textio::pendingIoError == 0; ++i) {
+    for (std::size_t i = 0; i < rounds && io.pendingIoError == 0; ++i) {
         std::int32_t value = textio::readInteger(reader);
         seen.push_back(value);
-        seen.push_back(textio::pendingIoError);
-        if (value == 0 && textio::pendingIoError == 0) seen.push_back(textio::readChar(reader));
+        seen.push_back(io.pendingIoError);
+        if (value == 0 && io.pendingIoError == 0) seen.push_back(textio::readChar(reader));
         if (reader.bufferPosition > reader.bufferEnd ||
             reader.bufferEnd > textio::TEXT_BUFFER_SIZE) {
             std::fprintf(stderr, "broken: buffer bounds\n");

@@ -13,9 +13,7 @@
 
 #include "analysis/program_run.h"
 #include "support/fake_file_system.h"
-#include "support/fake_process.h"
-#include "textio/run_time_stop.h"
-#include "textio/text_file.h"
+#include "support/fake_run.h"
 
 namespace {
 
@@ -27,20 +25,21 @@ struct Run {
     int faultsFired;
 };
 
+// The run's state, kept outside the stack as the program keeps it.
+analysis::RunState state;
+
 Run runOnce(const std::string& picture, const support::FaultPlan& fault, int readChunk,
             bool device) {
-    analysis::runState = {};
-    textio::pendingIoError = 0;
     support::FakeFileSystem fs;
     support::FakeProcess process;
-    textio::fileServices = support::FakeFileSystem::services();
-    textio::processServices = support::FakeProcess::services();
+    analysis::resetRun(state, fs.services());
     fs.files["test.dat"].bytes = picture;
     fs.files["test.res"].bytes = device ? "" : OLD_RESULT;
     fs.files["test.res"].isDevice = device;
     fs.fault = fault;
     fs.readChunk = readChunk;
-    Run run{process.run(analysis::runProgram), fs.contents("test.res"), fs.faultsFired};
+    Run run{support::runWholeProgram(state, process).process, fs.contents("test.res"),
+            fs.faultsFired};
     return run;
 }
 

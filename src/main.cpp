@@ -1,13 +1,25 @@
-// The program's entry: wires the system's services and runs.
+// The program's entry: the system's services, one run, and the process end its outcome asks for.
 #include "analysis/program_run.h"
-#include "platform/file_services.h"
-#include "platform/process_services.h"
+#include "platform/program_codes.h"
+#include "platform/system_services.h"
 #include "textio/run_time_stop.h"
-#include "textio/text_file.h"
+
+namespace {
+
+// The run's state lives for the whole process, outside the stack: grid, tables and buffers.
+analysis::RunState run;
+
+// The interrupt key ends the process at once, with no message and no buffer written out.
+void onUserBreak(void* /*context*/) {
+    textio::exitProgram(platform::systemProcessServices(), platform::USER_BREAK_STATUS);
+}
+
+}  // namespace
 
 int main() {
-    textio::fileServices = &platform::POSIX_FILE_SERVICES;
-    textio::processServices = &platform::POSIX_PROCESS_SERVICES;
-    textio::catchUserBreak();
-    analysis::runProgram();
+    const platform::ProcessServices& process = platform::systemProcessServices();
+    process.prepare(process.context);
+    process.catchUserBreak(process.context, onUserBreak, nullptr);
+    analysis::resetRun(run, platform::systemFileServices());
+    textio::endRun(process, analysis::runProgram(run));
 }

@@ -4,8 +4,20 @@
 namespace analysis {
 namespace {
 
-void mark(Grid& grid, const FigureWalk& walk) {
+void mark(Grid& grid, const Figures& figures) {
+    const FigureWalk& walk = figures.walk;
     setCell(grid, walk.cursorRow, walk.cursorColumn, CELL_VISITED);
+    if (figures.observer != nullptr && figures.observer->cellMarked != nullptr) {
+        figures.observer->cellMarked(figures.observer->context, walk.cursorRow,
+                                     walk.cursorColumn);
+    }
+}
+
+void tell(const Figures& figures, WalkMove move) {
+    if (figures.observer != nullptr && figures.observer->moved != nullptr) {
+        figures.observer->moved(figures.observer->context, move, figures.lastStep,
+                                figures.walk.cursorRow, figures.walk.cursorColumn);
+    }
 }
 
 // Moves by the latest down or right step without testing the cell moved onto.
@@ -28,19 +40,28 @@ bool turnDownOrRight(const Grid& grid, Figures& figures) {
     return false;
 }
 
-// Follows filled cells down, right and up until none of them goes on.
-void followPath(Grid& grid, Figures& figures) {
+// Follows filled cells down, right and up until none of them goes on. The first move is
+// untested when the path starts from the first cell itself.
+void followPath(Grid& grid, Figures& figures, bool firstMoveTested) {
     FigureWalk& walk = figures.walk;
     bool advance = true;
+    bool tested = firstMoveTested;
     for (;;) {
-        if (advance) stepOn(walk, figures.lastStep);
-        mark(grid, walk);
+        if (advance) {
+            stepOn(walk, figures.lastStep);
+            tell(figures, !tested                         ? MOVE_UNTESTED
+                          : figures.lastStep == STEP_DOWN ? MOVE_DOWN
+                                                          : MOVE_RIGHT);
+            tested = true;
+        }
+        mark(grid, figures);
         if (turnDownOrRight(grid, figures)) {
             advance = true;
         } else if (walk.cursorRow > 1 && isFilled(grid, walk.cursorRow - 1U, walk.cursorColumn)) {
             // An upward step leaves lastStep alone: only down and right steps are remembered.
             --walk.cursorRow;
             ++walk.figureSize;
+            tell(figures, MOVE_UP);
             advance = false;
         } else {
             return;
@@ -61,28 +82,36 @@ std::int16_t sizeAt(const SizeTable& table, std::uint32_t slot) {
 
 void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t column) {
     FigureWalk& walk = figures.walk;
+    const WalkObserver* observer = figures.observer;
     ++figures.figureCount;
+    if (observer != nullptr && observer->figureStarted != nullptr) {
+        observer->figureStarted(observer->context, figures.figureCount, row, column);
+    }
     walk.figureSize = 1;
-    setCell(grid, row, column, CELL_VISITED);
-    bool onPath = isFilled(grid, row + 1U, column);
     walk.cursorRow = row;
     walk.cursorColumn = column;
+    mark(grid, figures);
+    bool onPath = isFilled(grid, row + 1U, column);
+    bool fromFirstCell = true;
     for (;;) {
-        if (onPath) followPath(grid, figures);
+        if (onPath) followPath(grid, figures, !fromFirstCell);
         // While the first cell's right-hand neighbour is still filled, the walk starts again
         // beside the first cell, moving by lastStep untested; this may happen more than once.
         if (!isFilled(grid, row, column + 1U)) break;
         walk.cursorRow = row;
         walk.cursorColumn = column;
         ++walk.figureSize;
-        if (figures.lastStep != STEP_NONE) {
-            stepOn(walk, figures.lastStep);
-            mark(grid, walk);
-        }
+        if (figures.lastStep != STEP_NONE) stepOn(walk, figures.lastStep);
+        tell(figures, MOVE_RESTART);
+        if (figures.lastStep != STEP_NONE) mark(grid, figures);
+        fromFirstCell = false;
         onPath = turnDownOrRight(grid, figures);
         if (!onPath) break;
     }
     storeSize(figures.sizeTable, figures.figureCount, static_cast<std::int16_t>(walk.figureSize));
+    if (observer != nullptr && observer->figureSized != nullptr) {
+        observer->figureSized(observer->context, figures.figureCount, walk.figureSize);
+    }
 }
 
 void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount) {

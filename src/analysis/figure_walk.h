@@ -30,12 +30,38 @@ struct FigureWalk {
     std::uint16_t figureSize;
 };
 
+// How the cursor moved, as a walk observer hears it.
+enum WalkMove : std::uint8_t {
+    MOVE_DOWN = 0,  // onto the filled cell below
+    MOVE_RIGHT,     // onto the filled cell to the right
+    MOVE_UP,        // onto the filled cell above: counts towards the size
+    // The first move of a path from the first cell: by lastStep, whatever the cell moved onto
+    // (STEP_NONE stays put).
+    MOVE_UNTESTED,
+    // Back to the first cell and on by lastStep, untested, while its right-hand neighbour is
+    // still filled: counts towards the size.
+    MOVE_RESTART,
+};
+
+// Hears a walk from outside: each figure's start, each cell marked, each move (the cursor
+// where it arrived, and lastStep at that moment) and each figure's size. Any entry may be null.
+struct WalkObserver {
+    void* context;
+    void (*figureStarted)(void* context, std::uint16_t figure, std::uint16_t row,
+                          std::uint16_t column);
+    void (*cellMarked)(void* context, std::uint16_t row, std::uint16_t column);
+    void (*moved)(void* context, WalkMove move, StepDirection lastStep, std::uint16_t row,
+                  std::uint16_t column);
+    void (*figureSized)(void* context, std::uint16_t figure, std::uint16_t size);
+};
+
 // What the walks share for the whole run. lastStep carries over from one figure to the next.
 struct Figures {
     SizeTable sizeTable;
     std::uint16_t figureCount;
     StepDirection lastStep;
     FigureWalk walk;
+    const WalkObserver* observer;  // null: nobody listens
 };
 
 // Traces the figure whose first cell (row, column) is filled and nothing before it in row-major

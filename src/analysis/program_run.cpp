@@ -1,30 +1,21 @@
 // The run: load the picture, trace it, write the result line.
 #include "analysis/program_run.h"
 
-#include "analysis/size_summary.h"
-#include "textio/run_time_stop.h"
+#include "platform/program_codes.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
 namespace analysis {
-
-RunState runState = {};
-
 namespace {
 
 using textio::checkIo;
+using textio::RunOutcome;
 
 constexpr unsigned char SPACE = 32;
 
-void loadPicture(RunState& run) {
-    // The picture is one plain stream: line ends inside it are cells like any other byte.
-    for (std::uint32_t row = 1; row <= run.rowCount; ++row) {
-        for (std::uint32_t column = 1; column <= run.columnCount; ++column) {
-            unsigned char cell = textio::readChar(run.pictureFile);
-            checkIo(AFTER_PICTURE_CELL);
-            setCell(run.grid, row, column, cell == SPACE ? CELL_EMPTY : CELL_FILLED);
-        }
-    }
+bool openPicture(RunState& run, RunOutcome& outcome) {
+    textio::openForReading(run.pictureFile);
+    return checkIo(run.io, AFTER_OPEN_PICTURE, outcome);
 }
 
 // Whether the header announces a cell beyond the grid's 60 rows or 60 columns. A count of 0
@@ -34,47 +25,76 @@ bool exceedsGrid(const RunState& run) {
            (run.columnCount > MAX_COLUMNS && run.rowCount >= 1);
 }
 
+bool readPicture(RunState& run, RunOutcome& outcome) {
+    textio::TextFile& picture = run.pictureFile;
+    // Only the low 16 bits of each header number count.
+    run.rowCount = static_cast<std::uint16_t>(textio::readInteger(picture));
+    run.columnCount = static_cast<std::uint16_t>(textio::readInteger(picture));
+    if (run.io.pendingIoError == 0 && exceedsGrid(run)) {
+        run.io.pendingIoError = platform::CODE_PICTURE_TOO_LARGE;
+    }
+    if (!checkIo(run.io, AFTER_HEADER_NUMBERS, outcome)) return false;
+    // The byte right after the second number goes, whatever it is, and then the rest of a line.
+    textio::readChar(picture);
+    textio::skipLine(picture);
+    if (!checkIo(run.io, AFTER_HEADER_END, outcome)) return false;
+    // The picture is one plain stream: line ends inside it are cells like any other byte.
+    for (std::uint32_t row = 1; row <= run.rowCount; ++row) {
+        for (std::uint32_t column = 1; column <= run.columnCount; ++column) {
+            unsigned char cell = textio::readChar(picture);
+            if (!checkIo(run.io, AFTER_PICTURE_CELL, outcome)) return false;
+            setCell(run.grid, row, column, cell == SPACE ? CELL_EMPTY : CELL_FILLED);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-void runProgram() {
-    RunState& run = runState;
-    for (std::int16_t& slot : run.figures.sizeTable.slots) slot = 0;
-    textio::bindName(run.pictureFile, "test.dat");
-    textio::bindName(run.resultFile, "test.res");
-    // The picture opens first, so that a missing one leaves an old result untouched.
-    textio::openForReading(run.pictureFile);
-    checkIo(AFTER_OPEN_PICTURE);
-    textio::openForWriting(run.resultFile);
-    checkIo(AFTER_OPEN_RESULT);
+void resetRun(RunState& run, const platform::FileServices& services) {
+    run = RunState{};
+    run.io.services = &services;
+    textio::attachFile(run.pictureFile, run.io);
+    textio::attachFile(run.resultFile, run.io);
+}
 
-    // Only the low 16 bits of each header number count.
-    run.rowCount = static_cast<std::uint16_t>(textio::readInteger(run.pictureFile));
-    run.columnCount = static_cast<std::uint16_t>(textio::readInteger(run.pictureFile));
-    if (textio::pendingIoError == 0 && exceedsGrid(run)) textio::pendingIoError = PICTURE_TOO_LARGE;
-    checkIo(AFTER_HEADER_NUMBERS);
-    // The byte right after the second number goes, whatever it is, and then the rest of a line.
-    textio::readChar(run.pictureFile);
-    textio::skipLine(run.pictureFile);
-    checkIo(AFTER_HEADER_END);
-    loadPicture(run);
+bool loadPicture(RunState& run, const char* name, RunOutcome& outcome) {
+    textio::bindName(run.pictureFile, name);
+    return openPicture(run, outcome) && readPicture(run, outcome);
+}
 
+SizeSummary tracePicture(RunState& run) {
     traceFigures(run.grid, run.figures, run.rowCount, run.columnCount);
-    SizeSummary summary = summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
+    return summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
+}
 
-    // Both numbers go out as unsigned 16-bit values, so no sign is ever written.
+RunOutcome runProgram(RunState& run) {
+    RunOutcome outcome = {};
+    for (std::int16_t& slot : run.figures.sizeTable.slots) slot = 0;
+    textio::bindName(run.pictureFile, PICTURE_NAME);
+    textio::bindName(run.resultFile, RESULT_NAME);
+    // The picture opens first, so that a missing one leaves an old result untouched.
+    if (!openPicture(run, outcome)) return outcome;
+    textio::openForWriting(run.resultFile);
+    if (!checkIo(run.io, AFTER_OPEN_RESULT, outcome)) return outcome;
+    if (!readPicture(run, outcome)) return outcome;
+
+    SizeSummary summary = tracePicture(run);
+
+    // Both numbers go out as unsigned 16-bit values, so no sign is ever written. A device gets
+    // the line at its end; a disk file keeps it in the buffer until the close.
     textio::writeInteger(run.resultFile, summary.positiveCount, 0);
     textio::writeChar(run.resultFile, SPACE, 0);
     textio::writeInteger(run.resultFile,
                          static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase), 0);
     textio::writeLineEnd(run.resultFile);
-    checkIo(AFTER_RESULT_LINE);
+    if (!checkIo(run.io, AFTER_RESULT_LINE, outcome)) return outcome;
 
-    // The result line reaches the file only here, when its buffer goes out.
     textio::closeFile(run.pictureFile);
-    checkIo(AFTER_CLOSE_PICTURE);
+    if (!checkIo(run.io, AFTER_CLOSE_PICTURE, outcome)) return outcome;
     textio::closeFile(run.resultFile);
-    checkIo(AFTER_CLOSE_RESULT);
-    textio::exitProgram(0);
+    if (!checkIo(run.io, AFTER_CLOSE_RESULT, outcome)) return outcome;
+    return RunOutcome{textio::RUN_COMPLETE, 0, 0};
 }
 
 }  // namespace analysis

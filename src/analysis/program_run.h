@@ -1,28 +1,32 @@
-// The program's whole run and the state it keeps from start to exit.
+// The program's run: load the picture from test.dat, trace it, write the result line to
+// test.res. It reaches the system only through the services it is given and ends as a value,
+// which the caller turns into the stop message and exit status.
 #pragma once
 
 #include <cstdint>
 
 #include "analysis/figure_walk.h"
 #include "analysis/grid.h"
+#include "analysis/size_summary.h"
+#include "platform/file_services.h"
+#include "textio/run_time_stop.h"
 #include "textio/text_file.h"
 
 namespace analysis {
 
-// Everything the run keeps; all zero at start.
+// Everything one run keeps.
 struct RunState {
     Grid grid;
     Figures figures;
     std::uint16_t rowCount;
     std::uint16_t columnCount;
+    textio::TextIo io;
     textio::TextFile pictureFile;
     textio::TextFile resultFile;
 };
 
-extern RunState runState;
-
-// The code that refuses a header announcing a cell outside the 60 x 60 grid.
-constexpr std::uint16_t PICTURE_TOO_LARGE = 201;
+constexpr const char* PICTURE_NAME = "test.dat";
+constexpr const char* RESULT_NAME = "test.res";
 
 // Where each check of the run stands, as shown in the stop message.
 enum CheckLocation : std::uint32_t {
@@ -36,8 +40,21 @@ enum CheckLocation : std::uint32_t {
     AFTER_CLOSE_RESULT = 0x0001000C,
 };
 
-// Reads "test.dat", writes "test.res" and ends the process: status 0 after a complete run, or
-// the stop message and the failure's code at the first failed check.
-[[noreturn]] void runProgram();
+// The state at the start of a run: all zero, both files unbound and reaching the system through
+// the services.
+void resetRun(RunState& run, const platform::FileServices& services);
+
+// Reads the picture file called name into the grid exactly as the run reads test.dat (header,
+// refusal of a picture beyond the grid, cells), without creating test.res. False, with the
+// outcome, at the first failed check; the picture file is then left open.
+bool loadPicture(RunState& run, const char* name, textio::RunOutcome& outcome);
+
+// Scans the loaded picture, walks its figures (telling run.figures.observer, if any) and sums
+// up their sizes.
+SizeSummary tracePicture(RunState& run);
+
+// The whole run over test.dat and test.res: complete with the result line written, or stopped
+// at the first failed check, after which it does nothing more.
+textio::RunOutcome runProgram(RunState& run);
 
 }  // namespace analysis

@@ -5,28 +5,28 @@
 
 namespace platform {
 
-// Wide enough for a descriptor now and a Windows handle later.
+// Wide enough for a POSIX descriptor and a Windows handle.
 using Handle = std::intptr_t;
 
-// Each call returns 0 on success or the program's error code for the failure (a missing file
-// is 2, refused access 5, a full disk 101 and so on); none allocates or throws.
+// Each call gets the table's context first and returns 0 on success or the program's code for
+// the failure (platform/program_codes.h: a missing file is 2, refused access 5, a full disk 101
+// and so on); none allocates or throws.
 struct FileServices {
-    // Opens an existing file for reading only; a directory is refused.
-    int (*openExisting)(const char* name, Handle* handle);
+    void* context;
+    // Opens an existing file for reading only; a directory is refused. *permanent tells that
+    // the handle is one of the process's standard handles, which is never released.
+    int (*openExisting)(void* context, const char* name, Handle* handle, bool* permanent);
     // Creates an ordinary writable file, or truncates an existing one, for writing.
-    int (*createOrTruncate)(const char* name, Handle* handle);
+    int (*createOrTruncate)(void* context, const char* name, Handle* handle, bool* permanent);
     // One read request of up to capacity bytes; *count 0 means the data has ended.
-    int (*readSome)(Handle handle, unsigned char* into, int capacity, int* count);
+    int (*readSome)(void* context, Handle handle, unsigned char* into, int capacity, int* count);
     // One write request; *written may come back below count, which the caller judges.
-    int (*writeOnce)(Handle handle, const unsigned char* from, int count, int* written);
+    int (*writeOnce)(void* context, Handle handle, const unsigned char* from, int count,
+                     int* written);
     // Gives the handle back to the system.
-    int (*release)(Handle handle);
+    int (*release)(void* context, Handle handle);
     // Whether the handle is a character device (a terminal, the null device) and not a disk file.
-    int (*isDevice)(Handle handle, bool* answer);
-    // Handles below this number belong to the process itself and are never released.
-    Handle standardHandleCount;
+    int (*isDevice)(void* context, Handle handle, bool* answer);
 };
-
-extern const FileServices POSIX_FILE_SERVICES;
 
 }  // namespace platform

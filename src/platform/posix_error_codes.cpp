@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "platform/program_codes.h"
+
 namespace platform {
 namespace {
 
@@ -12,35 +14,27 @@ struct ErrorRow {
     int whenCreating;  // the code when creating a file, where it differs; else 0
 };
 
-constexpr int GENERAL_FAILURE = 162;
-
 constexpr ErrorRow ERROR_CODES[] = {
-    {ENOENT, 2, 3},
-    {ENOTDIR, 3, 0},
-    {ELOOP, 3, 0},
-    {ENAMETOOLONG, 3, 0},
-    {EMFILE, 4, 0},
-    {ENFILE, 4, 0},
-    {EACCES, 5, 0},
-    {EPERM, 5, 0},
-    {EISDIR, 5, 0},
-    {ETXTBSY, 5, 0},
-    {EBADF, 6, 0},
-    {ENOSPC, 101, 0},
-    {EDQUOT, 101, 0},
+    {ENOENT, CODE_FILE_NOT_FOUND, CODE_PATH_NOT_FOUND},
+    {ENOTDIR, CODE_PATH_NOT_FOUND, 0},
+    {ELOOP, CODE_PATH_NOT_FOUND, 0},
+    {ENAMETOOLONG, CODE_PATH_NOT_FOUND, 0},
+    {EMFILE, CODE_TOO_MANY_OPEN_FILES, 0},
+    {ENFILE, CODE_TOO_MANY_OPEN_FILES, 0},
+    {EACCES, CODE_ACCESS_DENIED, 0},
+    {EPERM, CODE_ACCESS_DENIED, 0},
+    {EISDIR, CODE_ACCESS_DENIED, 0},
+    {ETXTBSY, CODE_ACCESS_DENIED, 0},
+    {EBADF, CODE_INVALID_HANDLE, 0},
+    {ENOSPC, CODE_DISK_FULL, 0},
+    {EDQUOT, CODE_DISK_FULL, 0},
     // A write beyond the file size limit is refused like one beyond the disk's end.
-    {EFBIG, 101, 0},
-    {EROFS, 150, 0},
-    {ENXIO, 152, 0},
-    {ENODEV, 152, 0},
-    {EIO, GENERAL_FAILURE, 0},
+    {EFBIG, CODE_DISK_FULL, 0},
+    {EROFS, CODE_WRITE_PROTECTED, 0},
+    {ENXIO, CODE_DRIVE_NOT_READY, 0},
+    {ENODEV, CODE_DRIVE_NOT_READY, 0},
+    {EIO, CODE_GENERAL_FAILURE, 0},
 };
-
-// Codes that mean something of their own to the program: a missing folder, its own failures
-// and the device failures.
-bool isProgramCode(int value) {
-    return value == 3 || (value >= 101 && value <= 106) || (value >= 150 && value <= 181);
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ int posixErrorCode(int error, bool creating) {
     for (const ErrorRow& row : ERROR_CODES) {
         if (row.error == error) return creating && row.whenCreating != 0 ? row.whenCreating : row.code;
     }
-    return isProgramCode(error) ? GENERAL_FAILURE : error;
+    return isOwnCode(error) ? CODE_GENERAL_FAILURE : error;
 }
 
 }  // namespace platform

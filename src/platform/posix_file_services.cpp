@@ -7,43 +7,50 @@
 
 #include "platform/file_services.h"
 #include "platform/posix_error_codes.h"
+#include "platform/program_codes.h"
+#include "platform/system_services.h"
 
 namespace platform {
 namespace {
 
-constexpr int ACCESS_DENIED = 5;
-
 int descriptor(Handle handle) { return static_cast<int>(handle); }
 
-int openDescriptor(const char* name, int flags, Handle* handle) {
+// The process's standard input, output and error. The program never opens them by name, but a
+// descriptor among them is never released.
+bool isStandard(int fd) { return fd <= STDERR_FILENO; }
+
+int openDescriptor(const char* name, int flags, Handle* handle, bool* permanent) {
     int fd;
     do {
         fd = ::open(name, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return posixErrorCode(errno, (flags & O_CREAT) != 0);
     *handle = fd;
+    *permanent = isStandard(fd);
     return 0;
 }
 
-int openExisting(const char* name, Handle* handle) {
+int openExisting(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
     Handle opened = 0;
-    if (int code = openDescriptor(name, O_RDONLY, &opened); code != 0) return code;
+    bool standard = false;
+    if (int code = openDescriptor(name, O_RDONLY, &opened, &standard); code != 0) return code;
     // A directory opens read-only on POSIX, but it is no picture file.
     struct stat status {};
     if (::fstat(descriptor(opened), &status) != 0 || S_ISDIR(status.st_mode)) {
-        int code = S_ISDIR(status.st_mode) ? ACCESS_DENIED : posixErrorCode(errno);
-        ::close(descriptor(opened));
+        int code = S_ISDIR(status.st_mode) ? CODE_ACCESS_DENIED : posixErrorCode(errno);
+        if (!standard) ::close(descriptor(opened));
         return code;
     }
     *handle = opened;
+    *permanent = standard;
     return 0;
 }
 
-int createOrTruncate(const char* name, Handle* handle) {
-    return openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC, handle);
+int createOrTruncate(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
+    return openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC, handle, permanent);
 }
 
-int readSome(Handle handle, unsigned char* into, int capacity, int* count) {
+int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity, int* count) {
     ssize_t got;
     do {
         got = ::read(descriptor(handle), into, static_cast<size_t>(capacity));
@@ -53,7 +60,8 @@ int readSome(Handle handle, unsigned char* into, int capacity, int* count) {
     return 0;
 }
 
-int writeOnce(Handle handle, const unsigned char* from, int count, int* written) {
+int writeOnce(void* /*context*/, Handle handle, const unsigned char* from, int count,
+              int* written) {
     // An interrupted write that stored nothing is simply made again; one that stored part comes
     // back as a short count.
     ssize_t put;
@@ -65,23 +73,25 @@ int writeOnce(Handle handle, const unsigned char* from, int count, int* written)
     return 0;
 }
 
-int release(Handle handle) {
+int release(void* /*context*/, Handle handle) {
     // On Linux the descriptor is gone even when close reports EINTR, so that is no failure.
     if (::close(descriptor(handle)) != 0 && errno != EINTR) return posixErrorCode(errno);
     return 0;
 }
 
-int isDevice(Handle handle, bool* answer) {
+int isDevice(void* /*context*/, Handle handle, bool* answer) {
     struct stat status {};
     if (::fstat(descriptor(handle), &status) != 0) return posixErrorCode(errno);
     *answer = S_ISCHR(status.st_mode);
     return 0;
 }
 
+const FileServices POSIX_FILE_SERVICES = {
+    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice,
+};
+
 }  // namespace
 
-const FileServices POSIX_FILE_SERVICES = {
-    openExisting, createOrTruncate, readSome, writeOnce, release, isDevice, 3,
-};
+const FileServices& systemFileServices() { return POSIX_FILE_SERVICES; }
 
 }  // namespace platform

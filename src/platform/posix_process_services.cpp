@@ -6,38 +6,15 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/process_services.h"
+#include "platform/program_codes.h"
+#include "platform/system_services.h"
 
 namespace platform {
 namespace {
 
-void (*volatile breakHandler)() = nullptr;
-
-void writeConsole(const char* bytes, int count) {
-    while (count > 0) {
-        ssize_t put = ::write(STDOUT_FILENO, bytes, static_cast<size_t>(count));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A caller's non-blocking output that is full for now: the message is the run's only
-            // report, so wait until it can take more.
-            struct pollfd output = {STDOUT_FILENO, POLLOUT, 0};
-            if (::poll(&output, 1, -1) < 0 && errno != EINTR) return;
-            continue;
-        }
-        if (put <= 0) return;
-        bytes += put;
-        count -= static_cast<int>(put);
-    }
-}
-
-// _exit, not exit: nothing of the C library's own clean-up is wanted, and it is safe inside the
-// interrupt handler.
-void endProcess(int status) { ::_exit(status); }
-
-void onInterrupt(int /*signal*/) {
-    if (breakHandler != nullptr) breakHandler();
-    ::_exit(255);
-}
+// What the interrupt handler runs: a signal handler has nowhere else to find it.
+void (*volatile breakHandler)(void*) = nullptr;
+void* volatile breakContext = nullptr;
 
 // A standard descriptor that the caller left closed gets the null device, so that neither of
 // the program's files can take its number and the stop message never lands in test.res. The
@@ -60,9 +37,42 @@ void ignoreSignal(int signal) {
     ::sigaction(signal, &ignore, nullptr);
 }
 
-void catchUserBreak(void (*onBreak)()) {
+void prepare(void* /*context*/) {
     fillStandardDescriptors();
+    // A broken pipe and a file beyond the size limit are ordinary write failures, not signals.
+    ignoreSignal(SIGPIPE);
+    ignoreSignal(SIGXFSZ);
+}
+
+void writeConsole(void* /*context*/, const char* bytes, int count) {
+    while (count > 0) {
+        ssize_t put = ::write(STDOUT_FILENO, bytes, static_cast<size_t>(count));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A caller's non-blocking output that is full for now: the message is the run's only
+            // report, so wait until it can take more.
+            struct pollfd output = {STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&output, 1, -1) < 0 && errno != EINTR) return;
+            continue;
+        }
+        if (put <= 0) return;
+        bytes += put;
+        count -= static_cast<int>(put);
+    }
+}
+
+// _exit, not exit: nothing of the C library's own clean-up is wanted, and it is safe inside the
+// interrupt handler.
+void endProcess(void* /*context*/, int status) { ::_exit(status); }
+
+void onInterrupt(int /*signal*/) {
+    if (breakHandler != nullptr) breakHandler(breakContext);
+    ::_exit(USER_BREAK_STATUS);
+}
+
+void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
     breakHandler = onBreak;
+    breakContext = onBreakContext;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -72,13 +82,13 @@ void catchUserBreak(void (*onBreak)()) {
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
     ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
-    // A broken pipe and a file beyond the size limit are ordinary write failures, not signals.
-    ignoreSignal(SIGPIPE);
-    ignoreSignal(SIGXFSZ);
 }
+
+const ProcessServices POSIX_PROCESS_SERVICES = {nullptr, prepare, writeConsole, endProcess,
+                                                catchUserBreak};
 
 }  // namespace
 
-const ProcessServices POSIX_PROCESS_SERVICES = {writeConsole, endProcess, catchUserBreak};
+const ProcessServices& systemProcessServices() { return POSIX_PROCESS_SERVICES; }
 
 }  // namespace platform

@@ -3,19 +3,21 @@
 
 namespace platform {
 
+// Each call gets the table's context first.
 struct ProcessServices {
-    // Writes the bytes to standard output at once, unbuffered; failures are ignored, since
-    // nothing is left to tell.
-    void (*writeConsole)(const char* bytes, int count);
-    // Ends the process with the status; does not return.
-    void (*endProcess)(int status);
+    void* context;
     // Makes the process sound against what its caller left it: every standard handle open (so
-    // that no file of the program takes one), onBreak run when the user presses the interrupt
-    // key even if the caller blocked it, and a broken pipe or a file size limit an ordinary write
-    // failure rather than a signal.
-    void (*catchUserBreak)(void (*onBreak)());
+    // that no file of the program takes one), and a broken pipe or a file size limit an
+    // ordinary write failure rather than a signal.
+    void (*prepare)(void* context);
+    // Writes the bytes to standard output at once, unbuffered, waiting for an output that
+    // cannot take them yet; failures are ignored, since nothing is left to tell.
+    void (*writeConsole)(void* context, const char* bytes, int count);
+    // Ends the process with the status; does not return.
+    void (*endProcess)(void* context, int status);
+    // From now on the interrupt key runs onBreak(breakContext), even if the caller blocked the
+    // key; the process then ends with status 255 should onBreak return.
+    void (*catchUserBreak)(void* context, void (*onBreak)(void* breakContext), void* breakContext);
 };
-
-extern const ProcessServices POSIX_PROCESS_SERVICES;
 
 }  // namespace platform

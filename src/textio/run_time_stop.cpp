@@ -1,14 +1,12 @@
-// The run-time stop: message, exit status and user break.
+// The check, the outcome of a run, the stop message and the exit status.
 #include "textio/run_time_stop.h"
 
+#include <cstdlib>
+
+#include "platform/program_codes.h"
+
 namespace textio {
-
-std::uint16_t pendingIoError = 0;
-const platform::ProcessServices* processServices = nullptr;
-
 namespace {
-
-constexpr std::uint16_t USER_BREAK_STATUS = 255;
 
 void putHex(char* into, std::uint32_t value) {
     constexpr char DIGITS[] = "0123456789ABCDEF";
@@ -18,32 +16,60 @@ void putHex(char* into, std::uint32_t value) {
     }
 }
 
-void onUserBreak() { exitProgram(USER_BREAK_STATUS); }
-
 }  // namespace
 
-void checkIo(std::uint32_t location) {
-    if (pendingIoError != 0) stopWithRuntimeError(pendingIoError, location);
+bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
+    if (io.checkObserver != nullptr) io.checkObserver->checked(io.checkObserver->context, location);
+    if (io.userBreak != 0) {
+        outcome = RunOutcome{RUN_BROKEN, platform::USER_BREAK_STATUS, location};
+        return false;
+    }
+    if (io.pendingIoError == 0) return true;
+    outcome = RunOutcome{RUN_STOPPED, io.pendingIoError, location};
+    return false;
 }
 
-void stopWithRuntimeError(std::uint16_t code, std::uint32_t location) {
-    char message[] = "Runtime error 000 at 0000:0000.\r\n";
+void requestUserBreak(TextIo& io) { io.userBreak = 1; }
+
+StopMessage formatStopMessage(std::uint16_t code, std::uint32_t location) {
+    StopMessage message = {"Runtime error 000 at 0000:0000.\r\n"};
     unsigned shown = code & 0xFFU;
-    message[14] = static_cast<char>('0' + shown / 100);
-    message[15] = static_cast<char>('0' + shown / 10 % 10);
-    message[16] = static_cast<char>('0' + shown % 10);
-    putHex(message + 21, location >> 16);
-    putHex(message + 26, location & 0xFFFFU);
-    processServices->writeConsole(message, static_cast<int>(sizeof message - 1));
-    exitProgram(code);
+    message.text[14] = static_cast<char>('0' + shown / 100);
+    message.text[15] = static_cast<char>('0' + shown / 10 % 10);
+    message.text[16] = static_cast<char>('0' + shown % 10);
+    putHex(message.text + 21, location >> 16);
+    putHex(message.text + 26, location & 0xFFFFU);
+    return message;
 }
 
-void exitProgram(std::uint16_t code) {
-    processServices->endProcess(code & 0xFF);
+int exitStatus(const RunOutcome& outcome) {
+    switch (outcome.end) {
+        case RUN_COMPLETE:
+            return 0;
+        case RUN_BROKEN:
+            return platform::USER_BREAK_STATUS;
+        case RUN_STOPPED:
+            break;
+    }
+    return outcome.code & 0xFF;
+}
+
+void stopWithRuntimeError(const platform::ProcessServices& process, std::uint16_t code,
+                          std::uint32_t location) {
+    StopMessage message = formatStopMessage(code, location);
+    process.writeConsole(process.context, message.text, STOP_MESSAGE_LENGTH);
+    exitProgram(process, code);
+}
+
+void exitProgram(const platform::ProcessServices& process, std::uint16_t code) {
+    process.endProcess(process.context, code & 0xFF);
     // The service does not return; should a broken one do so, nothing may run on.
-    __builtin_trap();
+    std::abort();
 }
 
-void catchUserBreak() { processServices->catchUserBreak(onUserBreak); }
+void endRun(const platform::ProcessServices& process, const RunOutcome& outcome) {
+    if (outcome.end == RUN_STOPPED) stopWithRuntimeError(process, outcome.code, outcome.location);
+    exitProgram(process, static_cast<std::uint16_t>(exitStatus(outcome)));
+}
 
 }  // namespace textio

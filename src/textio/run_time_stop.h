@@ -1,30 +1,49 @@
-// The pending input/output failure, the check after each input/output statement, and the
-// program's one way out.
+// How a run ends: the check after each input/output statement, the outcome it leads to, and
+// the stop message and exit status the process gives for it.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/process_services.h"
+#include "textio/text_file.h"
 
 namespace textio {
 
-// Code of the latest failed input/output step; 0 while none is pending. Nothing clears it.
-extern std::uint16_t pendingIoError;
+enum RunEnd : std::uint8_t { RUN_COMPLETE = 0, RUN_STOPPED, RUN_BROKEN };
 
-// Console and process services; main points this at the system's, tests at a fake.
-extern const platform::ProcessServices* processServices;
+// How a run ended: complete, stopped by a failure at a check, or broken off by the user.
+struct RunOutcome {
+    RunEnd end;
+    std::uint16_t code;      // RUN_STOPPED: the failure's code
+    std::uint32_t location;  // RUN_STOPPED: the check that found it
+};
 
-// Returns when no failure is pending; otherwise stops the program, naming this location.
-void checkIo(std::uint32_t location);
+// True when nothing is pending, so that the run goes on. Otherwise false, with the outcome the
+// run ends with: the user break first, else the stop with the pending code at this location.
+bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome);
 
-// Writes "Runtime error CCC at HHHH:LLLL." and a line end to standard output, then ends the
-// process with the code.
-[[noreturn]] void stopWithRuntimeError(std::uint16_t code, std::uint32_t location);
+// The interrupt key, where the process is not ended at once: the run ends at its next check.
+void requestUserBreak(TextIo& io);
+
+// "Runtime error CCC at HHHH:LLLL." and CR LF: the code's low 8 bits as three decimal digits
+// and the location as two groups of four upper-case hexadecimal digits.
+constexpr int STOP_MESSAGE_LENGTH = 33;
+struct StopMessage {
+    char text[STOP_MESSAGE_LENGTH + 1];
+};
+StopMessage formatStopMessage(std::uint16_t code, std::uint32_t location);
+
+// The exit status for the outcome: 0, the code's low 8 bits, or 255.
+int exitStatus(const RunOutcome& outcome);
+
+// Writes the stop message to standard output, then ends the process with the code.
+[[noreturn]] void stopWithRuntimeError(const platform::ProcessServices& process, std::uint16_t code,
+                                       std::uint32_t location);
 
 // Ends the process with the code's low 8 bits, leaving open files and their buffers alone.
-[[noreturn]] void exitProgram(std::uint16_t code);
+[[noreturn]] void exitProgram(const platform::ProcessServices& process, std::uint16_t code);
 
-// From now on the interrupt key ends the process with status 255, with no message.
-void catchUserBreak();
+// Ends the process as the outcome says: silently with 0 or 255, or with the stop message.
+[[noreturn]] void endRun(const platform::ProcessServices& process, const RunOutcome& outcome);
 
 }  // namespace textio

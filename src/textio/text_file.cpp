@@ -1,47 +1,52 @@
 // Binding, opening and closing text files.
 #include "textio/text_file.h"
 
-#include "textio/run_time_stop.h"
+#include "platform/program_codes.h"
 #include "textio/text_writer.h"
 
 namespace textio {
-
-const platform::FileServices* fileServices = nullptr;
-
 namespace {
 
-constexpr std::uint16_t NOT_BOUND = 102;
-constexpr std::uint16_t NOT_OPEN = 103;
-
-void fail(int code) { pendingIoError = static_cast<std::uint16_t>(code); }
+void fail(TextFile& file, int code) { file.io->pendingIoError = static_cast<std::uint16_t>(code); }
 
 // Opening goes ahead while a failure is pending: only reading and writing hold back.
 void openAs(TextFile& file, FileState mode) {
     if (file.state == FILE_UNBOUND) {
-        fail(NOT_BOUND);
+        fail(file, platform::CODE_FILE_NOT_BOUND);
         return;
     }
     if (file.state != FILE_CLOSED) closeFile(file);
     file.state = mode;
     file.bufferPosition = 0;
     file.bufferEnd = 0;
+    const platform::FileServices& system = *file.io->services;
     platform::Handle handle = 0;
-    int code = mode == FILE_INPUT ? fileServices->openExisting(file.name, &handle)
-                                  : fileServices->createOrTruncate(file.name, &handle);
+    bool permanent = false;
+    int code = mode == FILE_INPUT
+                   ? system.openExisting(system.context, file.name, &handle, &permanent)
+                   : system.createOrTruncate(system.context, file.name, &handle, &permanent);
     if (code != 0) {
-        fail(code);
+        fail(file, code);
         file.state = FILE_CLOSED;
         return;
     }
     file.handle = handle;
+    file.isPermanent = permanent;
     if (mode == FILE_OUTPUT) {
         bool device = false;
-        if (int asked = fileServices->isDevice(handle, &device); asked != 0) fail(asked);
+        if (int asked = system.isDevice(system.context, handle, &device); asked != 0) {
+            fail(file, asked);
+        }
         file.isDevice = device;
     }
 }
 
 }  // namespace
+
+void attachFile(TextFile& file, TextIo& io) {
+    file = TextFile{};
+    file.io = &io;
+}
 
 void bindName(TextFile& file, const char* name) {
     int length = 0;
@@ -55,6 +60,7 @@ void bindName(TextFile& file, const char* name) {
     file.bufferPosition = 0;
     file.bufferEnd = 0;
     file.isDevice = false;
+    file.isPermanent = false;
 }
 
 void openForReading(TextFile& file) { openAs(file, FILE_INPUT); }
@@ -65,12 +71,13 @@ void closeFile(TextFile& file) {
     if (file.state == FILE_OUTPUT) {
         flushBuffer(file);
     } else if (file.state != FILE_INPUT) {
-        fail(NOT_OPEN);
+        fail(file, platform::CODE_FILE_NOT_OPEN);
         return;
     }
-    if (file.handle >= fileServices->standardHandleCount) {
+    if (!file.isPermanent) {
+        const platform::FileServices& system = *file.io->services;
         // A failure to release outranks one of writing out.
-        if (int code = fileServices->release(file.handle); code != 0) fail(code);
+        if (int code = system.release(system.context, file.handle); code != 0) fail(file, code);
     }
     file.state = FILE_CLOSED;
 }

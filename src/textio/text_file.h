@@ -2,6 +2,7 @@
 // and closed.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "platform/file_services.h"
@@ -11,9 +12,28 @@ namespace textio {
 constexpr std::uint16_t TEXT_BUFFER_SIZE = 128;
 constexpr int MAX_NAME_LENGTH = 79;
 
+// Hears each check of a run, with its location; for tools that follow a run from outside.
+struct CheckObserver {
+    void* context;
+    void (*checked)(void* context, std::uint32_t location);
+};
+
+// What the files of one run share: the file services they reach the system through, the
+// pending failure and the user break. All zero but the services at the start of a run.
+struct TextIo {
+    const platform::FileServices* services;
+    // Code of the latest failed input/output step; 0 while none is pending. Nothing clears it.
+    std::uint16_t pendingIoError;
+    // Set by the interrupt key where the process goes on; taken like a failure at the next check.
+    volatile std::sig_atomic_t userBreak;
+    const CheckObserver* checkObserver;  // null: nobody listens
+};
+
+// Whether reading and writing hold back: a failure is pending or the user broke the run off.
+inline bool isHeld(const TextIo& io) { return io.pendingIoError != 0 || io.userBreak != 0; }
+
 enum FileState : std::uint8_t { FILE_UNBOUND = 0, FILE_CLOSED, FILE_INPUT, FILE_OUTPUT };
 
-// All zero is a valid record: unbound, with nothing buffered.
 struct TextFile {
     FileState state;
     platform::Handle handle;  // valid in FILE_INPUT and FILE_OUTPUT only
@@ -22,10 +42,12 @@ struct TextFile {
     std::uint16_t bufferPosition;  // reading: next byte to take; writing: bytes waiting
     std::uint16_t bufferEnd;       // reading: bytes valid after the last fill
     bool isDevice;                 // writing: a character device, flushed at each line end
+    bool isPermanent;              // a standard handle of the process, never released
+    TextIo* io;                    // the run the file belongs to
 };
 
-// File services; main points this at the system's, tests at a fake.
-extern const platform::FileServices* fileServices;
+// Makes the record an unbound file of the run, with nothing buffered.
+void attachFile(TextFile& file, TextIo& io);
 
 // Binds the name (cut to 79 bytes) and leaves the file closed; forgets an open handle without
 // releasing it. Cannot fail.
@@ -36,11 +58,13 @@ void bindName(TextFile& file, const char* name);
 void openForReading(TextFile& file);
 
 // Creates or truncates the bound file for writing, closing it first if open. Failures: 102 when
-// never bound, or the system's code.
+// never bound, or the system's code (also from asking whether it is a device).
 void openForWriting(TextFile& file);
 
-// Writes out what is buffered and releases the handle; the file ends up closed even when that
-// fails. Failures: 103 when not open, or the system's code.
+// Writes out what is buffered and releases the handle (a standard one stays open); the file
+// ends up closed even when that fails. Failures: 103 when not open; writing out: the system's
+// code, or 101 when a disk file takes fewer bytes; releasing: the system's code, which replaces
+// one of writing out.
 void closeFile(TextFile& file);
 
 }  // namespace textio

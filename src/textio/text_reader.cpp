@@ -1,24 +1,37 @@
 // The text reader.
 #include "textio/text_reader.h"
 
-#include "textio/run_time_stop.h"
+#include "platform/program_codes.h"
 
 namespace textio {
 namespace {
 
-constexpr std::uint16_t NOT_OPEN_FOR_READING = 104;
-constexpr std::uint16_t NOT_A_NUMBER = 106;
 constexpr unsigned char CARRIAGE_RETURN = 13;
 constexpr unsigned char LINE_FEED = 10;
 constexpr unsigned char SPACE = 32;
 
 bool mayRead(TextFile& reader) {
-    if (pendingIoError != 0) return false;
+    if (isHeld(*reader.io)) return false;
     if (reader.state != FILE_INPUT) {
-        pendingIoError = NOT_OPEN_FOR_READING;
+        reader.io->pendingIoError = platform::CODE_NOT_OPEN_FOR_READING;
         return false;
     }
     return true;
+}
+
+// One read request of up to 128 bytes into the buffer, replacing what it held.
+void fillBuffer(TextFile& reader) {
+    const platform::FileServices& system = *reader.io->services;
+    int count = 0;
+    int code = system.readSome(system.context, reader.handle, reader.buffer, TEXT_BUFFER_SIZE,
+                               &count);
+    reader.bufferPosition = 0;
+    if (code != 0 || count < 0 || count > TEXT_BUFFER_SIZE) {
+        reader.bufferEnd = 0;
+        if (code != 0) reader.io->pendingIoError = static_cast<std::uint16_t>(code);
+        return;
+    }
+    reader.bufferEnd = static_cast<std::uint16_t>(count);
 }
 
 // Whether a byte waits at bufferPosition, filling an empty buffer first. False means the data
@@ -38,20 +51,7 @@ int hexDigit(unsigned char c) {
     return -1;
 }
 
-}  // namespace
-
-void fillBuffer(TextFile& reader) {
-    int count = 0;
-    int code = fileServices->readSome(reader.handle, reader.buffer, TEXT_BUFFER_SIZE, &count);
-    reader.bufferPosition = 0;
-    if (code != 0 || count < 0 || count > TEXT_BUFFER_SIZE) {
-        reader.bufferEnd = 0;
-        if (code != 0) pendingIoError = static_cast<std::uint16_t>(code);
-        return;
-    }
-    reader.bufferEnd = static_cast<std::uint16_t>(count);
-}
-
+// Converts a token of 1 to 32 bytes; false when it is no number within 32 bits.
 bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
     int at = 0;
     bool negative = false;
@@ -86,6 +86,8 @@ bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
     return true;
 }
 
+}  // namespace
+
 std::int32_t readInteger(TextFile& reader) {
     if (!mayRead(reader)) return 0;
     for (;;) {
@@ -107,7 +109,7 @@ std::int32_t readInteger(TextFile& reader) {
     }
     std::int32_t value = 0;
     if (!parseInteger(token, length, &value)) {
-        pendingIoError = NOT_A_NUMBER;
+        reader.io->pendingIoError = platform::CODE_NOT_A_NUMBER;
         return 0;
     }
     return value;

@@ -28,10 +28,4 @@ unsigned char readChar(TextFile& reader);
 // a byte 26 and at the end of the data.
 void skipLine(TextFile& reader);
 
-// One read request of up to 128 bytes into the buffer, replacing what it held.
-void fillBuffer(TextFile& reader);
-
-// Converts a token of 1 to 32 bytes; false when it is no number within 32 bits.
-bool parseInteger(const unsigned char* token, int length, std::int32_t* value);
-
 }  // namespace textio

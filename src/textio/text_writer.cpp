@@ -1,19 +1,17 @@
 // The buffered text writer.
 #include "textio/text_writer.h"
 
-#include "textio/run_time_stop.h"
+#include "platform/program_codes.h"
 
 namespace textio {
 namespace {
 
-constexpr std::uint16_t NOT_OPEN_FOR_WRITING = 105;
-constexpr std::uint16_t DISK_FULL = 101;
 constexpr int MAX_NUMBER_TEXT = 11;  // ten digits and a sign
 
 bool mayAppend(TextFile& writer) {
-    if (pendingIoError != 0) return false;
+    if (isHeld(*writer.io)) return false;
     if (writer.state != FILE_OUTPUT) {
-        pendingIoError = NOT_OPEN_FOR_WRITING;
+        writer.io->pendingIoError = platform::CODE_NOT_OPEN_FOR_WRITING;
         return false;
     }
     return true;
@@ -69,12 +67,13 @@ void flushBuffer(TextFile& writer) {
     int count = writer.bufferPosition;
     // Bytes that fail to arrive are dropped, never tried again.
     writer.bufferPosition = 0;
+    const platform::FileServices& system = *writer.io->services;
     int written = 0;
-    int code = fileServices->writeOnce(writer.handle, writer.buffer, count, &written);
+    int code = system.writeOnce(system.context, writer.handle, writer.buffer, count, &written);
     if (code != 0) {
-        pendingIoError = static_cast<std::uint16_t>(code);
+        writer.io->pendingIoError = static_cast<std::uint16_t>(code);
     } else if (!writer.isDevice && written < count) {
-        pendingIoError = DISK_FULL;
+        writer.io->pendingIoError = platform::CODE_DISK_FULL;
     }
 }
 

@@ -1,6 +1,7 @@
 // Every file call of a whole run failed in turn, with every kind of failure: the run must stop
-// at the check after that call with the call's code, print exactly the stop message and leave
-// test.res as far as it had got.
+// at the check that follows that call with the call's code, print exactly the stop message and
+// leave test.res as far as it had got. What each failure must give is read off the clean run's
+// log, which holds its calls and its checks in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/program_run.h"
+#include "platform/program_codes.h"
 #include "support/fake_environment.h"
 
 namespace {
 
+using support::CallRecord;
 using support::FileCall;
 
 constexpr const char* OLD_RESULT = "old result";
@@ -21,9 +23,6 @@ struct Scenario {
     const char* name;
     std::string picture;
     bool resultIsDevice;
-    std::string line;  // the clean run's result line
-    // The check that follows each read request of the clean run, in order.
-    std::vector<std::uint32_t> readChecks;
 };
 
 std::string checkerboard(int rows, int columns) {
@@ -34,26 +33,14 @@ std::string checkerboard(int rows, int columns) {
     return picture;
 }
 
-std::vector<Scenario> scenarios() {
-    using analysis::AFTER_HEADER_END;
-    using analysis::AFTER_HEADER_NUMBERS;
-    using analysis::AFTER_PICTURE_CELL;
+const Scenario SCENARIOS[] = {
     // Each of the four reading operations of the header meets the end of the data.
-    Scenario empty{
-        "emptyPicture",
-        "",
-        false,
-        "0 0\r\n",
-        {AFTER_HEADER_NUMBERS, AFTER_HEADER_NUMBERS, AFTER_HEADER_END, AFTER_HEADER_END}};
-    Scenario small{"smallPicture", "3 3 \r\n # ### # ", false, "3 2\r\n", {AFTER_HEADER_NUMBERS}};
+    {"emptyPicture", "", false},
+    {"smallPicture", "3 3 \r\n # ### # ", false},
     // 3372 bytes: the header in the first fill, the cells in it and 26 more.
-    Scenario large{"severalFills", checkerboard(58, 58), false, "58 2\r\n", {AFTER_HEADER_NUMBERS}};
-    large.readChecks.insert(large.readChecks.end(), 26, AFTER_PICTURE_CELL);
-    Scenario device = small;
-    device.name = "deviceResult";
-    device.resultIsDevice = true;
-    return {empty, small, large, device};
-}
+    {"severalFills", checkerboard(58, 58), false},
+    {"deviceResult", "3 3 \r\n # ### # ", true},
+};
 
 struct Outcome {
     int status;
@@ -61,49 +48,48 @@ struct Outcome {
     std::string result;
 };
 
-std::string stopMessage(int code, std::uint32_t location) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code & 0xFF,
-                  location >> 16, location & 0xFFFF);
-    return text;
+bool sameCall(const CallRecord& a, const CallRecord& b) {
+    return a.kind == b.kind && a.name == b.name && a.handle == b.handle && a.size == b.size &&
+           a.location == b.location;
 }
 
-// What the run must come to when the call logged as `call` fails; `reads` and `writes` count
-// the read and write calls up to and including it.
-Outcome expected(const Scenario& s, const std::string& call, int reads, int writes, int code,
-                 int shortBy) {
+// What the run must come to when the file call at clean[at] fails with the code, or is cut
+// short by shortBy bytes.
+Outcome expected(const Scenario& s, const std::vector<CallRecord>& clean,
+                 const std::string& cleanResult, std::size_t at, int code, int shortBy) {
+    const CallRecord& failing = clean[at];
+    bool created = false;
+    std::size_t sent = 0;  // bytes that reached test.res before the failing call
+    for (std::size_t i = 0; i < at; ++i) {
+        if (clean[i].name != "test.res") continue;
+        if (clean[i].kind == FileCall::CREATE_OR_TRUNCATE) created = true;
+        if (clean[i].kind == FileCall::WRITE_ONCE) sent += static_cast<std::size_t>(clean[i].transferred);
+    }
     const std::string before = s.resultIsDevice ? "" : OLD_RESULT;
-    auto stop = [&](std::uint32_t location, const std::string& result) {
-        return Outcome{code & 0xFF, stopMessage(code, location), result};
-    };
-    if (call.rfind("open", 0) == 0) return stop(analysis::AFTER_OPEN_PICTURE, before);
-    if (call.rfind("create", 0) == 0) return stop(analysis::AFTER_OPEN_RESULT, before);
-    if (call.rfind("isDevice", 0) == 0) return stop(analysis::AFTER_OPEN_RESULT, "");
-    if (call.rfind("read", 0) == 0)
-        return stop(s.readChecks.at(static_cast<std::size_t>(reads - 1)), "");
-    if (call.rfind("write", 0) == 0) {
-        // A device takes its line at the line end and once more, empty, at the close.
-        bool atLineEnd = s.resultIsDevice && writes == 1;
-        std::uint32_t location =
-            atLineEnd ? analysis::AFTER_RESULT_LINE : analysis::AFTER_CLOSE_RESULT;
-        std::string sent = s.resultIsDevice && !atLineEnd ? s.line : "";
-        if (shortBy == 0) return stop(location, sent);
-        std::string taken =
-            s.line.substr(0, s.line.size() - std::min(s.line.size(), std::size_t(shortBy)));
-        if (s.resultIsDevice) return Outcome{0, "", atLineEnd ? taken : s.line};
-        code = 101;
-        return stop(location, taken);
+    std::string result = created ? cleanResult.substr(0, sent) : before;
+    if (shortBy != 0) {
+        std::size_t taken = static_cast<std::size_t>(std::max(0, failing.size - shortBy));
+        result += cleanResult.substr(sent, taken);
+        // A device that takes fewer bytes causes no failure, and nor does an empty write.
+        if (s.resultIsDevice || taken == static_cast<std::size_t>(failing.size)) {
+            return Outcome{0, "", result + cleanResult.substr(sent + static_cast<std::size_t>(failing.size))};
+        }
+        code = platform::CODE_DISK_FULL;
     }
-    if (call == "release 3") {
-        return stop(analysis::AFTER_CLOSE_PICTURE, s.resultIsDevice ? s.line : "");
-    }
-    return stop(analysis::AFTER_CLOSE_RESULT, s.line);
+    auto check = std::find_if(clean.begin() + static_cast<std::ptrdiff_t>(at), clean.end(),
+                              [](const CallRecord& r) { return r.kind == FileCall::CHECK; });
+    if (check == clean.end()) return Outcome{-1, "no check after the call", ""};
+    return Outcome{code & 0xFF, textio::formatStopMessage(static_cast<std::uint16_t>(code),
+                                                          check->location)
+                                    .text,
+                   result};
 }
 
 class ProgramRunFaults : public support::FakeEnvironment {
 protected:
     void prepare(const Scenario& s) {
         startOver();
+        io.checkObserver = fs.checkLog();
         fs.files["test.dat"].bytes = s.picture;
         fs.files["test.res"].isDevice = s.resultIsDevice;
         fs.files["test.res"].bytes = s.resultIsDevice ? "" : OLD_RESULT;
@@ -117,46 +103,55 @@ TEST_F(ProgramRunFaults, EveryCallFailedInTurn) {
         int shortBy;
     };
     const ErrorClass classes[] = {
-        {"missingFile", 2, 0}, {"accessDenied", 5, 0},    {"badHandle", 6, 0},
-        {"diskFull", 101, 0},  {"driveNotReady", 152, 0}, {"unlistedErrno", 77, 0},
+        {"missingFile", platform::CODE_FILE_NOT_FOUND, 0},
+        {"accessDenied", platform::CODE_ACCESS_DENIED, 0},
+        {"badHandle", platform::CODE_INVALID_HANDLE, 0},
+        {"diskFull", platform::CODE_DISK_FULL, 0},
+        {"driveNotReady", platform::CODE_DRIVE_NOT_READY, 0},
+        {"unlistedErrno", 77, 0},
         {"shortWrite", 0, 2},
     };
     int trials = 0;
-    for (const Scenario& s : scenarios()) {
+    for (const Scenario& s : SCENARIOS) {
         SCOPED_TRACE(s.name);
         prepare(s);
-        support::ProcessEnd clean = process.run(analysis::runProgram);
+        support::ProcessEnd clean = runProgram();
         ASSERT_EQ(clean.status, 0);
         ASSERT_EQ(clean.console, "");
-        ASSERT_EQ(fs.contents("test.res"), s.line);
-        const std::vector<std::string> calls = fs.log;
+        const std::string cleanResult = fs.contents("test.res");
+        const std::vector<CallRecord> calls = fs.log;
 
         for (const ErrorClass& e : classes) {
-            int reads = 0;
-            int writes = 0;
-            for (std::size_t k = 1; k <= calls.size(); ++k) {
-                const std::string& call = calls[k - 1];
-                reads += call.rfind("read", 0) == 0;
-                bool isWrite = call.rfind("write", 0) == 0;
-                writes += isWrite;
+            int callNumber = 0;
+            int writeNumber = 0;
+            for (std::size_t at = 0; at < calls.size(); ++at) {
+                const CallRecord& call = calls[at];
+                if (call.kind == FileCall::CHECK) continue;
+                ++callNumber;
+                bool isWrite = call.kind == FileCall::WRITE_ONCE;
+                writeNumber += isWrite;
                 if (e.shortBy != 0 && !isWrite) continue;
-                SCOPED_TRACE(std::string(e.name) + ", call " + std::to_string(k) + ": " + call);
+                SCOPED_TRACE(std::string(e.name) + ", call " + std::to_string(callNumber) +
+                             ", kind " + std::to_string(static_cast<int>(call.kind)) + " on " +
+                             call.name);
                 prepare(s);
-                fs.fault =
-                    e.shortBy != 0
-                        ? support::FaultPlan{FileCall::WRITE_ONCE, writes, 0, false, e.shortBy}
-                        : support::FaultPlan{FileCall::ANY, static_cast<int>(k), e.code};
-                support::ProcessEnd end = process.run(analysis::runProgram);
-                Outcome want = expected(s, call, reads, writes, e.code, e.shortBy);
+                fs.fault = e.shortBy != 0
+                               ? support::FaultPlan{FileCall::WRITE_ONCE, writeNumber, 0, false,
+                                                    e.shortBy}
+                               : support::FaultPlan{FileCall::ANY, callNumber, e.code};
+                support::ProcessEnd end = runProgram();
+                Outcome want = expected(s, calls, cleanResult, at, e.code, e.shortBy);
                 ++trials;
                 EXPECT_EQ(fs.faultsFired, 1);
                 EXPECT_TRUE(end.ended);
                 EXPECT_EQ(end.status, want.status);
                 EXPECT_EQ(end.console, want.message);
                 EXPECT_EQ(fs.contents("test.res"), want.result);
-                // The calls up to the failing one are those of the clean run.
-                ASSERT_GE(fs.log.size(), k);
-                EXPECT_EQ(fs.log[k - 1], call);
+                // Up to the failing call, the run did what the clean run did.
+                ASSERT_GT(fs.log.size(), at);
+                for (std::size_t i = 0; i < at; ++i) EXPECT_TRUE(sameCall(fs.log[i], calls[i]));
+                EXPECT_EQ(fs.log[at].kind, call.kind);
+                EXPECT_EQ(fs.log[at].name, call.name);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/fake_environment.h"
+#include "platform/program_codes.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ constexpr const char* UNTOUCHED = "old result";
 
 class ProgramRun : public support::FakeEnvironment {
 protected:
-    support::ProcessEnd run(const std::string& picture) {
+    support::ProcessEnd runOn(const std::string& picture) {
         fs.files["test.dat"].bytes = picture;
-        return process.run(analysis::runProgram);
+        return runProgram();
     }
 
     // The loaded rows as # for filled and . for anything else, separated by slashes.
-    static std::string loadedRows() {
-        const analysis::RunState& state = analysis::runState;
+    std::string loadedRows() const {
+        const analysis::RunState& state = run;
         std::string rows;
         for (int row = 1; row <= state.rowCount; ++row) {
             if (row > 1) rows += '/';
@@ -57,17 +58,17 @@ TEST_F(ProgramRun, LoadsThePictureByTheReadingRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        support::ProcessEnd end = run(c.data);
+        support::ProcessEnd end = runOn(c.data);
         EXPECT_EQ(end.status, 0);
         EXPECT_EQ(end.console, "");
-        EXPECT_EQ(analysis::runState.rowCount, c.rows);
-        EXPECT_EQ(analysis::runState.columnCount, c.columns);
+        EXPECT_EQ(run.rowCount, c.rows);
+        EXPECT_EQ(run.columnCount, c.columns);
         EXPECT_EQ(loadedRows(), c.cells);
     }
 }
 
 TEST_F(ProgramRun, CompleteRunWritesOneLineAndNothingElse) {
-    support::ProcessEnd end = run("1 1 \r\n#");
+    support::ProcessEnd end = runOn("1 1 \r\n#");
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.console, "");
@@ -80,11 +81,14 @@ TEST_F(ProgramRun, CompleteRunWritesOneLineAndNothingElse) {
 }
 
 TEST_F(ProgramRun, OpensThePictureBeforeCreatingTheResult) {
-    run("0 0");
+    runOn("0 0");
     ASSERT_GE(fs.log.size(), 3u);
-    EXPECT_EQ(fs.log[0], "open test.dat");
-    EXPECT_EQ(fs.log[1], "create test.res");
-    EXPECT_EQ(fs.log[2], "isDevice 4");
+    EXPECT_EQ(fs.log[0].kind, FileCall::OPEN_EXISTING);
+    EXPECT_EQ(fs.log[0].name, "test.dat");
+    EXPECT_EQ(fs.log[1].kind, FileCall::CREATE_OR_TRUNCATE);
+    EXPECT_EQ(fs.log[1].name, "test.res");
+    EXPECT_EQ(fs.log[2].kind, FileCall::IS_DEVICE);
+    EXPECT_EQ(fs.log[2].handle, 4);
 }
 
 TEST_F(ProgramRun, StopsBeforeCreatingTheResultLeaveItAlone) {
@@ -104,7 +108,7 @@ TEST_F(ProgramRun, StopsBeforeCreatingTheResultLeaveItAlone) {
         fs.files["test.res"].bytes = UNTOUCHED;
         fs.files["test.res"].readOnly = c.resultReadOnly;
         if (c.pictureExists) fs.files["test.dat"].bytes = "1 1";
-        support::ProcessEnd end = process.run(analysis::runProgram);
+        support::ProcessEnd end = runProgram();
         EXPECT_EQ(end.console, c.message);
         EXPECT_EQ(end.status, std::stoi(c.message.substr(14, 3)));
         EXPECT_EQ(fs.contents("test.res"), UNTOUCHED);
@@ -144,7 +148,7 @@ TEST_F(ProgramRun, StopsAfterCreatingTheResultLeaveItEmpty) {
         startOver();
         fs.files["test.res"].bytes = UNTOUCHED;
         fs.fault = c.fault;
-        support::ProcessEnd end = run(c.picture);
+        support::ProcessEnd end = runOn(c.picture);
         EXPECT_TRUE(end.ended);
         EXPECT_EQ(end.console, std::string("Runtime error ") + c.stop + ".\r\n");
         EXPECT_EQ(end.status, std::stoi(std::string(c.stop, 3)));
@@ -154,21 +158,90 @@ TEST_F(ProgramRun, StopsAfterCreatingTheResultLeaveItEmpty) {
 
 TEST_F(ProgramRun, DiskFullStillReleasesTheResult) {
     fs.fault = {FileCall::WRITE_ONCE, 1, 0, false, 5};
-    support::ProcessEnd end = run("0 0");
-    EXPECT_EQ(end.status, 101);
+    support::ProcessEnd end = runOn("0 0");
+    EXPECT_EQ(end.status, platform::CODE_DISK_FULL);
     EXPECT_EQ(fs.calls(FileCall::RELEASE), 2);
     EXPECT_FALSE(fs.isOpen(4));
 }
 
 TEST_F(ProgramRun, DeviceResultGetsTheLineBeforeAnyClose) {
     fs.files["test.res"].isDevice = true;
-    support::ProcessEnd end = run("0 0");
+    support::ProcessEnd end = runOn("0 0");
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(fs.contents("test.res"), "0 0\r\n");
-    auto position = [this](const char* line) {
-        return std::find(fs.log.begin(), fs.log.end(), line);
+    auto position = [this](FileCall kind) {
+        return std::find_if(fs.log.begin(), fs.log.end(),
+                            [kind](const support::CallRecord& call) { return call.kind == kind; });
     };
-    EXPECT_LT(position("write 4 5"), position("release 3"));
+    ASSERT_NE(position(FileCall::WRITE_ONCE), fs.log.end());
+    EXPECT_EQ(position(FileCall::WRITE_ONCE)->size, 5);
+    EXPECT_LT(position(FileCall::WRITE_ONCE), position(FileCall::RELEASE));
+}
+
+TEST_F(ProgramRun, InterruptKeyEndsTheRunAtItsNextCheck) {
+    // Pressed while the program waits on each read in turn: status 255, no message, nothing
+    // written, and test.res (created by then) empty.
+    const std::string picture = "2 60 \r\n" + std::string(120, '#');
+    for (int read = 1; read <= 4; ++read) {
+        SCOPED_TRACE(read);
+        startOver();
+        fs.files["test.res"].bytes = UNTOUCHED;
+        int reads = 0;
+        fs.beforeCall = [&](FileCall call) {
+            if (call == FileCall::READ_SOME && ++reads == read) process.pressBreak();
+        };
+        fs.files["test.dat"].bytes = picture;
+        fs.readChunk = 40;
+        support::ProgramEnd end = support::runWholeProgram(run, process);
+        EXPECT_EQ(end.outcome.end, textio::RUN_BROKEN);
+        EXPECT_EQ(end.process.status, platform::USER_BREAK_STATUS);
+        EXPECT_EQ(end.process.console, "");
+        EXPECT_EQ(fs.calls(FileCall::WRITE_ONCE), 0);
+        EXPECT_EQ(fs.calls(FileCall::READ_SOME), read);
+        EXPECT_EQ(fs.contents("test.res"), "");
+    }
+}
+
+TEST_F(ProgramRun, LoadingAloneCreatesNoResult) {
+    fs.files["picture"].bytes = "2 3 \r\n#  ###";
+    fs.files["test.res"].bytes = UNTOUCHED;
+    textio::RunOutcome outcome{};
+    ASSERT_TRUE(analysis::loadPicture(run, "picture", outcome));
+    EXPECT_EQ(loadedRows(), "#../###");
+    analysis::SizeSummary summary = analysis::tracePicture(run);
+    EXPECT_EQ(summary.positiveCount, 1);
+    EXPECT_EQ(fs.calls(FileCall::CREATE_OR_TRUNCATE), 0);
+    EXPECT_EQ(fs.contents("test.res"), UNTOUCHED);
+
+    // The same stops as the run's, at the same checks.
+    startOver();
+    EXPECT_FALSE(analysis::loadPicture(run, "missing", outcome));
+    EXPECT_EQ(outcome.end, textio::RUN_STOPPED);
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_EQ(outcome.location, analysis::AFTER_OPEN_PICTURE);
+    startOver();
+    fs.files["picture"].bytes = "61 1";
+    EXPECT_FALSE(analysis::loadPicture(run, "picture", outcome));
+    EXPECT_EQ(outcome.code, platform::CODE_PICTURE_TOO_LARGE);
+    EXPECT_EQ(outcome.location, analysis::AFTER_HEADER_NUMBERS);
+}
+
+TEST_F(ProgramRun, TwoRunsInOneProcessKeepApart) {
+    // Two runs over two file systems, interleaved: each sees only its own files and failures.
+    support::FakeFileSystem other;
+    analysis::RunState second{};
+    analysis::resetRun(second, other.services());
+    fs.files["picture"].bytes = "1 1 \r\n#";
+    other.files["picture"].bytes = "3x";
+    textio::RunOutcome first{};
+    textio::RunOutcome failed{};
+    EXPECT_FALSE(analysis::loadPicture(second, "picture", failed));
+    EXPECT_TRUE(analysis::loadPicture(run, "picture", first));
+    EXPECT_EQ(failed.code, platform::CODE_NOT_A_NUMBER);
+    EXPECT_EQ(run.io.pendingIoError, 0);
+    EXPECT_EQ(second.io.pendingIoError, platform::CODE_NOT_A_NUMBER);
+    EXPECT_EQ(fs.calls(FileCall::READ_SOME), 1);
+    EXPECT_EQ(other.calls(FileCall::READ_SOME), 2);
 }
 
 }  // namespace

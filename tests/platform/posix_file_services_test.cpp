@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file_services.h"
+#include "platform/system_services.h"
+#include "platform/program_codes.h"
 
 namespace {
 
 using platform::Handle;
-using platform::POSIX_FILE_SERVICES;
+const platform::FileServices& SYSTEM = platform::systemFileServices();
+bool permanentAnswer = false;
 
 constexpr uid_t NOBODY = 65534;
 
@@ -57,12 +59,12 @@ int unprivileged(int (*probe)(const std::string&), const std::string& name) {
 
 int openForReadingCode(const std::string& name) {
     Handle handle = 0;
-    return POSIX_FILE_SERVICES.openExisting(name.c_str(), &handle);
+    return SYSTEM.openExisting(SYSTEM.context, name.c_str(), &handle, &permanentAnswer);
 }
 
 int createCode(const std::string& name) {
     Handle handle = 0;
-    return POSIX_FILE_SERVICES.createOrTruncate(name.c_str(), &handle);
+    return SYSTEM.createOrTruncate(SYSTEM.context, name.c_str(), &handle, &permanentAnswer);
 }
 
 TEST_F(PosixServices, OpeningFailuresBecomeProgramCodes) {
@@ -120,33 +122,33 @@ TEST_F(PosixServices, NoFreeHandle) {
 TEST_F(PosixServices, CreateTruncatesAndReadsBack) {
     makeFile("f", "old content");
     Handle out = 0;
-    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate(path("f").c_str(), &out), 0);
+    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, path("f").c_str(), &out, &permanentAnswer), 0);
     bool device = true;
-    ASSERT_EQ(POSIX_FILE_SERVICES.isDevice(out, &device), 0);
+    ASSERT_EQ(SYSTEM.isDevice(SYSTEM.context, out, &device), 0);
     EXPECT_FALSE(device);
     const unsigned char line[] = {'1', ' ', '2', '\r', '\n'};
     int written = 0;
-    ASSERT_EQ(POSIX_FILE_SERVICES.writeOnce(out, line, 5, &written), 0);
+    ASSERT_EQ(SYSTEM.writeOnce(SYSTEM.context, out, line, 5, &written), 0);
     EXPECT_EQ(written, 5);
-    EXPECT_EQ(POSIX_FILE_SERVICES.release(out), 0);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, out), 0);
 
     Handle in = 0;
-    ASSERT_EQ(POSIX_FILE_SERVICES.openExisting(path("f").c_str(), &in), 0);
+    ASSERT_EQ(SYSTEM.openExisting(SYSTEM.context, path("f").c_str(), &in, &permanentAnswer), 0);
     unsigned char buffer[128];
     int count = -1;
-    ASSERT_EQ(POSIX_FILE_SERVICES.readSome(in, buffer, 128, &count), 0);
+    ASSERT_EQ(SYSTEM.readSome(SYSTEM.context, in, buffer, 128, &count), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(count)),
               "1 2\r\n");
-    ASSERT_EQ(POSIX_FILE_SERVICES.readSome(in, buffer, 128, &count), 0);
+    ASSERT_EQ(SYSTEM.readSome(SYSTEM.context, in, buffer, 128, &count), 0);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(POSIX_FILE_SERVICES.release(in), 0);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, in), 0);
 }
 
 TEST_F(PosixServices, NewFileIsAnOrdinaryWritableFile) {
     mode_t old = umask(022);
     Handle out = 0;
-    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate(path("new").c_str(), &out), 0);
-    POSIX_FILE_SERVICES.release(out);
+    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, path("new").c_str(), &out, &permanentAnswer), 0);
+    SYSTEM.release(SYSTEM.context, out);
     umask(old);
     struct stat status {};
     ASSERT_EQ(stat(path("new").c_str(), &status), 0);
@@ -156,32 +158,32 @@ TEST_F(PosixServices, NewFileIsAnOrdinaryWritableFile) {
 
 TEST_F(PosixServices, Devices) {
     Handle null = 0;
-    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate("/dev/null", &null), 0);
+    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, "/dev/null", &null, &permanentAnswer), 0);
     bool device = false;
-    ASSERT_EQ(POSIX_FILE_SERVICES.isDevice(null, &device), 0);
+    ASSERT_EQ(SYSTEM.isDevice(SYSTEM.context, null, &device), 0);
     EXPECT_TRUE(device);
-    POSIX_FILE_SERVICES.release(null);
+    SYSTEM.release(SYSTEM.context, null);
 
     Handle full = 0;
-    ASSERT_EQ(POSIX_FILE_SERVICES.createOrTruncate("/dev/full", &full), 0);
+    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, "/dev/full", &full, &permanentAnswer), 0);
     const unsigned char byte = 'x';
     int written = 0;
-    EXPECT_EQ(POSIX_FILE_SERVICES.writeOnce(full, &byte, 1, &written), 101);
-    POSIX_FILE_SERVICES.release(full);
+    EXPECT_EQ(SYSTEM.writeOnce(SYSTEM.context, full, &byte, 1, &written), platform::CODE_DISK_FULL);
+    SYSTEM.release(SYSTEM.context, full);
 }
 
 TEST_F(PosixServices, BadHandles) {
     makeFile("f", "x");
     Handle in = 0;
-    ASSERT_EQ(POSIX_FILE_SERVICES.openExisting(path("f").c_str(), &in), 0);
+    ASSERT_EQ(SYSTEM.openExisting(SYSTEM.context, path("f").c_str(), &in, &permanentAnswer), 0);
     const unsigned char byte = 'x';
     int written = 0;
-    EXPECT_EQ(POSIX_FILE_SERVICES.writeOnce(in, &byte, 1, &written), 6);
-    EXPECT_EQ(POSIX_FILE_SERVICES.release(in), 0);
-    EXPECT_EQ(POSIX_FILE_SERVICES.release(in), 6);
+    EXPECT_EQ(SYSTEM.writeOnce(SYSTEM.context, in, &byte, 1, &written), 6);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, in), 0);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, in), 6);
     unsigned char buffer[128];
     int count = 0;
-    EXPECT_EQ(POSIX_FILE_SERVICES.readSome(in, buffer, 128, &count), 6);
+    EXPECT_EQ(SYSTEM.readSome(SYSTEM.context, in, buffer, 128, &count), 6);
 }
 
 }  // namespace

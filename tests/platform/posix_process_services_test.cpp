@@ -6,11 +6,12 @@
 #include <csignal>
 #include <string>
 
-#include "platform/process_services.h"
+#include "platform/system_services.h"
+#include "platform/program_codes.h"
 
 namespace {
 
-using platform::POSIX_PROCESS_SERVICES;
+const platform::ProcessServices& SYSTEM = platform::systemProcessServices();
 
 // Runs the body in a child whose standard output is a pipe; gives back what came through it
 // and the child's wait status.
@@ -36,20 +37,32 @@ std::string inChild(void (*body)(), int* status) {
 }
 
 void writeThenEnd() {
-    POSIX_PROCESS_SERVICES.writeConsole("stop\r\n", 6);
-    POSIX_PROCESS_SERVICES.endProcess(300);
+    SYSTEM.writeConsole(SYSTEM.context, "stop\r\n", 6);
+    SYSTEM.endProcess(SYSTEM.context, 300);
 }
 
-void breakHandlerEnds() { _exit(255); }
+// The handler gets the context it was given.
+void breakHandlerEnds(void* status) { _exit(*static_cast<int*>(status)); }
+int breakStatus = 254;
 
 void catchThenInterrupt() {
-    POSIX_PROCESS_SERVICES.catchUserBreak(breakHandlerEnds);
+    SYSTEM.catchUserBreak(SYSTEM.context, breakHandlerEnds, &breakStatus);
     raise(SIGINT);
 }
 
-void catchThenBrokenPipe() {
-    POSIX_PROCESS_SERVICES.catchUserBreak(breakHandlerEnds);
+// A handler that returns still ends the process with 255.
+void breakHandlerReturns(void* /*context*/) {}
+
+void catchThenInterruptReturning() {
+    SYSTEM.catchUserBreak(SYSTEM.context, breakHandlerReturns, nullptr);
+    raise(SIGINT);
+    _exit(3);
+}
+
+void prepareThenSignals() {
+    SYSTEM.prepare(SYSTEM.context);
     raise(SIGPIPE);
+    raise(SIGXFSZ);
     _exit(3);
 }
 
@@ -61,10 +74,15 @@ TEST(PosixProcessServices, ConsoleEndAndSignals) {
 
     EXPECT_EQ(inChild(catchThenInterrupt, &status), "");
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(WEXITSTATUS(status), 254);
 
-    // A broken pipe is ignored, to come back as a write failure instead.
-    inChild(catchThenBrokenPipe, &status);
+    inChild(catchThenInterruptReturning, &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), platform::USER_BREAK_STATUS);
+
+    // A broken pipe and a file beyond the size limit are ignored, to come back as write
+    // failures instead.
+    inChild(prepareThenSignals, &status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
 }

@@ -1,31 +1,17 @@
 // The fake environment fixture.
 #include "support/fake_environment.h"
 
-#include "analysis/program_run.h"
-#include "textio/run_time_stop.h"
-#include "textio/text_file.h"
-
 namespace support {
 
-void resetProgramState() {
-    analysis::runState = {};
-    textio::pendingIoError = 0;
-}
-
-void FakeEnvironment::SetUp() {
-    resetProgramState();
-    textio::fileServices = FakeFileSystem::services();
-    textio::processServices = FakeProcess::services();
-}
-
 void FakeEnvironment::startOver() {
-    resetProgramState();
     fs.reset();
+    analysis::resetRun(run, fs.services());
 }
 
-void FakeEnvironment::TearDown() {
-    textio::fileServices = nullptr;
-    textio::processServices = nullptr;
+textio::TextFile FakeEnvironment::newFile() {
+    textio::TextFile file;
+    textio::attachFile(file, io);
+    return file;
 }
 
 }  // namespace support

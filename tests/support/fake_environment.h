@@ -1,26 +1,30 @@
-// A fixture that starts each test from the program's zero state, over a fresh fake file system
-// and process.
+// A fixture that starts each test from a run's zero state, over a fresh fake file system and
+// process.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "analysis/program_run.h"
 #include "support/fake_file_system.h"
 #include "support/fake_process.h"
+#include "support/fake_run.h"
 
 namespace support {
 
-// Zeroes every program-wide record, as at the start of a run.
-void resetProgramState();
-
 class FakeEnvironment : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override { startOver(); }
     // For one case of a table: zero state and an empty file system again.
     void startOver();
+    // A fresh unbound file of the run.
+    textio::TextFile newFile();
+    // The whole program on what fs holds now.
+    ProcessEnd runProgram() { return runWholeProgram(run, process).process; }
 
     FakeFileSystem fs;
     FakeProcess process;
+    analysis::RunState run{};
+    textio::TextIo& io = run.io;
 };
 
 }  // namespace support

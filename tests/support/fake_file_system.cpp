@@ -4,41 +4,41 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/program_codes.h"
+
 namespace support {
 namespace {
 
-constexpr int MISSING = 2;
-constexpr int ACCESS_DENIED = 5;
-constexpr int BAD_HANDLE = 6;
+FakeFileSystem& self(void* context) { return *static_cast<FakeFileSystem*>(context); }
 
-FakeFileSystem* active = nullptr;
-
-int openExistingCall(const char* name, platform::Handle* handle) {
-    return active->openExisting(name, handle);
+int openExistingCall(void* context, const char* name, platform::Handle* handle, bool* permanent) {
+    return self(context).openExisting(name, handle, permanent);
 }
-int createCall(const char* name, platform::Handle* handle) {
-    return active->createOrTruncate(name, handle);
+int createCall(void* context, const char* name, platform::Handle* handle, bool* permanent) {
+    return self(context).createOrTruncate(name, handle, permanent);
 }
-int readCall(platform::Handle handle, unsigned char* into, int capacity, int* count) {
-    return active->readSome(handle, into, capacity, count);
+int readCall(void* context, platform::Handle handle, unsigned char* into, int capacity,
+             int* count) {
+    return self(context).readSome(handle, into, capacity, count);
 }
-int writeCall(platform::Handle handle, const unsigned char* from, int count, int* written) {
-    return active->writeOnce(handle, from, count, written);
+int writeCall(void* context, platform::Handle handle, const unsigned char* from, int count,
+              int* written) {
+    return self(context).writeOnce(handle, from, count, written);
 }
-int releaseCall(platform::Handle handle) { return active->release(handle); }
-int isDeviceCall(platform::Handle handle, bool* answer) { return active->isDevice(handle, answer); }
-
-const platform::FileServices FAKE_FILE_SERVICES = {
-    openExistingCall, createCall, readCall, writeCall, releaseCall, isDeviceCall, 3,
-};
+int releaseCall(void* context, platform::Handle handle) { return self(context).release(handle); }
+int isDeviceCall(void* context, platform::Handle handle, bool* answer) {
+    return self(context).isDevice(handle, answer);
+}
+void checkCall(void* context, std::uint32_t location) {
+    self(context).log.push_back(CallRecord{FileCall::CHECK, "", 0, 0, 0, 0, location});
+}
 
 }  // namespace
 
-FakeFileSystem::FakeFileSystem() : previous_(active) { active = this; }
-
-FakeFileSystem::~FakeFileSystem() { active = previous_; }
-
-const platform::FileServices* FakeFileSystem::services() { return &FAKE_FILE_SERVICES; }
+FakeFileSystem::FakeFileSystem()
+    : services_{this,        openExistingCall, createCall, readCall, writeCall, releaseCall,
+                isDeviceCall},
+      checkLog_{this, checkCall} {}
 
 void FakeFileSystem::reset() {
     files.clear();
@@ -47,6 +47,7 @@ void FakeFileSystem::reset() {
     nextHandle = 3;
     log.clear();
     faultsFired = 0;
+    beforeCall = nullptr;
     open_.clear();
     counts_.clear();
     matching_ = 0;
@@ -68,6 +69,7 @@ std::string FakeFileSystem::contents(const std::string& name) const {
 }
 
 bool FakeFileSystem::faultHits(FileCall call) {
+    if (beforeCall) beforeCall(call);
     ++counts_[call];
     if (fault.occurrence == 0 || (fault.call != FileCall::ANY && fault.call != call)) return false;
     // A plan that only shortens writes leaves every other call alone.
@@ -78,41 +80,65 @@ bool FakeFileSystem::faultHits(FileCall call) {
     return hits;
 }
 
+int FakeFileSystem::logged(CallRecord record) {
+    log.push_back(record);
+    return record.result;
+}
+
+int FakeFileSystem::failed(CallRecord record, int code) {
+    record.result = code;
+    return logged(record);
+}
+
+std::string FakeFileSystem::nameOf(platform::Handle handle) const {
+    auto found = open_.find(handle);
+    return found == open_.end() ? "" : found->second.name;
+}
+
 platform::Handle FakeFileSystem::hand(const std::string& name) {
     platform::Handle handle = nextHandle++;
     open_[handle] = OpenFile{name, 0};
     return handle;
 }
 
-int FakeFileSystem::openExisting(const char* name, platform::Handle* handle) {
-    log.push_back(std::string("open ") + name);
-    if (faultHits(FileCall::OPEN_EXISTING)) return fault.errorNumber;
+int FakeFileSystem::openExisting(const char* name, platform::Handle* handle, bool* permanent) {
+    CallRecord record{FileCall::OPEN_EXISTING, name, 0, 0, 0, 0, 0};
+    if (faultHits(FileCall::OPEN_EXISTING)) record.result = fault.errorNumber;
     auto found = files.find(name);
-    if (found == files.end()) return MISSING;
-    if (found->second.isDirectory) return ACCESS_DENIED;
-    *handle = hand(name);
-    return 0;
+    if (record.result == 0 && found == files.end()) record.result = platform::CODE_FILE_NOT_FOUND;
+    if (record.result == 0 && found->second.isDirectory) {
+        record.result = platform::CODE_ACCESS_DENIED;
+    }
+    if (record.result == 0) {
+        *handle = record.handle = hand(name);
+        *permanent = found->second.isStandard;
+    }
+    return logged(record);
 }
 
-int FakeFileSystem::createOrTruncate(const char* name, platform::Handle* handle) {
-    log.push_back(std::string("create ") + name);
-    if (faultHits(FileCall::CREATE_OR_TRUNCATE)) return fault.errorNumber;
+int FakeFileSystem::createOrTruncate(const char* name, platform::Handle* handle,
+                                     bool* permanent) {
+    CallRecord record{FileCall::CREATE_OR_TRUNCATE, name, 0, 0, 0, 0, 0};
+    if (faultHits(FileCall::CREATE_OR_TRUNCATE)) return failed(record, fault.errorNumber);
     auto found = files.find(name);
     if (found != files.end() && (found->second.isDirectory || found->second.readOnly)) {
-        return ACCESS_DENIED;
+        record.result = platform::CODE_ACCESS_DENIED;
+        return logged(record);
     }
     // A device keeps what it was sent; only a disk file is truncated.
-    if (found == files.end() || !found->second.isDevice) files[name].bytes.clear();
-    *handle = hand(name);
-    return 0;
+    FakeFile& file = files[name];
+    if (!file.isDevice) file.bytes.clear();
+    *handle = record.handle = hand(name);
+    *permanent = file.isStandard;
+    return logged(record);
 }
 
 int FakeFileSystem::readSome(platform::Handle handle, unsigned char* into, int capacity,
                              int* count) {
-    log.push_back("read " + std::to_string(handle) + " " + std::to_string(capacity));
-    if (faultHits(FileCall::READ_SOME)) return fault.errorNumber;
+    CallRecord record{FileCall::READ_SOME, nameOf(handle), handle, capacity, 0, 0, 0};
+    if (faultHits(FileCall::READ_SOME)) return failed(record, fault.errorNumber);
     auto found = open_.find(handle);
-    if (found == open_.end()) return BAD_HANDLE;
+    if (found == open_.end()) return failed(record, platform::CODE_INVALID_HANDLE);
     const std::string& bytes = files[found->second.name].bytes;
     std::size_t limit =
         static_cast<std::size_t>(readChunk > 0 ? std::min(readChunk, capacity) : capacity);
@@ -120,41 +146,42 @@ int FakeFileSystem::readSome(platform::Handle handle, unsigned char* into, int c
     std::size_t taken = std::min(limit, available);
     std::memcpy(into, bytes.data() + found->second.position, taken);
     found->second.position += taken;
-    *count = static_cast<int>(taken);
-    return 0;
+    *count = record.transferred = static_cast<int>(taken);
+    return logged(record);
 }
 
 int FakeFileSystem::writeOnce(platform::Handle handle, const unsigned char* from, int count,
                               int* written) {
-    log.push_back("write " + std::to_string(handle) + " " + std::to_string(count));
+    CallRecord record{FileCall::WRITE_ONCE, nameOf(handle), handle, count, 0, 0, 0};
     int taking = count;
     if (faultHits(FileCall::WRITE_ONCE)) {
-        if (fault.shortBy == 0) return fault.errorNumber;
+        if (fault.shortBy == 0) return failed(record, fault.errorNumber);
         taking = std::max(0, count - fault.shortBy);
     }
     auto found = open_.find(handle);
-    if (found == open_.end()) return BAD_HANDLE;
+    if (found == open_.end()) return failed(record, platform::CODE_INVALID_HANDLE);
     files[found->second.name].bytes.append(reinterpret_cast<const char*>(from),
                                            static_cast<std::size_t>(taking));
-    *written = taking;
-    return 0;
+    *written = record.transferred = taking;
+    return logged(record);
 }
 
 int FakeFileSystem::release(platform::Handle handle) {
-    log.push_back("release " + std::to_string(handle));
+    CallRecord record{FileCall::RELEASE, nameOf(handle), handle, 0, 0, 0, 0};
     // As with POSIX close, the handle is gone even when releasing reports a failure.
     bool known = open_.erase(handle) != 0;
-    if (faultHits(FileCall::RELEASE)) return fault.errorNumber;
-    return known ? 0 : BAD_HANDLE;
+    if (faultHits(FileCall::RELEASE)) return failed(record, fault.errorNumber);
+    if (!known) record.result = platform::CODE_INVALID_HANDLE;
+    return logged(record);
 }
 
 int FakeFileSystem::isDevice(platform::Handle handle, bool* answer) {
-    log.push_back("isDevice " + std::to_string(handle));
-    if (faultHits(FileCall::IS_DEVICE)) return fault.errorNumber;
+    CallRecord record{FileCall::IS_DEVICE, nameOf(handle), handle, 0, 0, 0, 0};
+    if (faultHits(FileCall::IS_DEVICE)) return failed(record, fault.errorNumber);
     auto found = open_.find(handle);
-    if (found == open_.end()) return BAD_HANDLE;
+    if (found == open_.end()) return failed(record, platform::CODE_INVALID_HANDLE);
     *answer = files[found->second.name].isDevice;
-    return 0;
+    return logged(record);
 }
 
 }  // namespace support

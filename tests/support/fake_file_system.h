@@ -1,11 +1,15 @@
-// An in-memory file system behind the program's file services, with faults on demand.
+// An in-memory file system behind the program's file services, with faults on demand and a
+// log of every call.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/file_services.h"
+#include "textio/text_file.h"
 
 namespace support {
 
@@ -16,7 +20,19 @@ enum class FileCall {
     WRITE_ONCE,
     RELEASE,
     IS_DEVICE,
+    CHECK,  // not a file call: a check of the run, logged when the log listens to checks
     ANY
+};
+
+// One entry of the log: a call with what it was given and what it gave back, or a check.
+struct CallRecord {
+    FileCall kind;
+    std::string name;            // opening calls: the file's name; else the handle's file
+    platform::Handle handle;     // the handle used, or the one handed out by an opening
+    int size;                    // bytes asked for (read) or handed over (write); else 0
+    int result;                  // the code returned
+    int transferred;             // bytes delivered (read) or taken (write)
+    std::uint32_t location;      // CHECK: the check's location
 };
 
 struct FaultPlan {
@@ -34,17 +50,19 @@ struct FakeFile {
     bool isDevice = false;     // writes are kept like a file's, but the program sees a device
     bool isDirectory = false;  // refused for reading and writing with code 5
     bool readOnly = false;     // refused for writing with code 5
+    bool isStandard = false;   // opens as one of the process's standard handles
 };
 
-// The newest FakeFileSystem is the one behind services(); each test makes its own.
 class FakeFileSystem {
 public:
     FakeFileSystem();
-    ~FakeFileSystem();
     FakeFileSystem(const FakeFileSystem&) = delete;
     FakeFileSystem& operator=(const FakeFileSystem&) = delete;
 
-    static const platform::FileServices* services();
+    // The services over this file system.
+    const platform::FileServices& services() const { return services_; }
+    // Logs each check of a run as a CHECK record among the calls.
+    const textio::CheckObserver* checkLog() const { return &checkLog_; }
 
     // Back to an empty file system with no fault, no log and no open handle.
     void reset();
@@ -54,17 +72,19 @@ public:
     FaultPlan fault;
     int readChunk = 0;                // most bytes one read delivers; 0: all that were asked for
     platform::Handle nextHandle = 3;  // the handle the next opening hands out
-    std::vector<std::string> log;     // one line per call, such as "read 3 128"
+    std::vector<CallRecord> log;
     int faultsFired = 0;
+    // Runs at the start of every call, before any fault; for an interrupt key pressed while the
+    // program waits on the system.
+    std::function<void(FileCall)> beforeCall;
 
     int calls(FileCall call) const;
     bool isOpen(platform::Handle handle) const { return open_.count(handle) != 0; }
     // Contents of a file, or "<missing>".
     std::string contents(const std::string& name) const;
 
-    // The call entry points; public so that the services table can reach them.
-    int openExisting(const char* name, platform::Handle* handle);
-    int createOrTruncate(const char* name, platform::Handle* handle);
+    int openExisting(const char* name, platform::Handle* handle, bool* permanent);
+    int createOrTruncate(const char* name, platform::Handle* handle, bool* permanent);
     int readSome(platform::Handle handle, unsigned char* into, int capacity, int* count);
     int writeOnce(platform::Handle handle, const unsigned char* from, int count, int* written);
     int release(platform::Handle handle);
@@ -75,14 +95,18 @@ private:
         std::string name;
         std::size_t position = 0;
     };
-    // Counts the call and says whether the fault plan fails it.
+    // Logs the call, counts it and says whether the fault plan fails it.
     bool faultHits(FileCall call);
+    int logged(CallRecord record);
+    int failed(CallRecord record, int code);
+    std::string nameOf(platform::Handle handle) const;
     platform::Handle hand(const std::string& name);
 
     std::map<platform::Handle, OpenFile> open_;
     std::map<FileCall, int> counts_;
     int matching_ = 0;
-    FakeFileSystem* previous_;
+    platform::FileServices services_;
+    textio::CheckObserver checkLog_;
 };
 
 }  // namespace support

@@ -1,37 +1,34 @@
 // The fake process.
 #include "support/fake_process.h"
 
-#include <csetjmp>
 #include <cstdlib>
 
 namespace support {
 namespace {
 
-FakeProcess* active = nullptr;
-std::jmp_buf processEnd;
+FakeProcess& self(void* context) { return *static_cast<FakeProcess*>(context); }
 
-void writeConsoleCall(const char* bytes, int count) { active->writeConsole(bytes, count); }
-void endProcessCall(int status) { active->endProcess(status); }
-void catchUserBreakCall(void (*onBreak)()) { active->catchUserBreak(onBreak); }
-
-const platform::ProcessServices FAKE_PROCESS_SERVICES = {writeConsoleCall, endProcessCall,
-                                                         catchUserBreakCall};
+void prepareCall(void* context) { self(context).prepared = true; }
+void writeConsoleCall(void* context, const char* bytes, int count) {
+    self(context).writeConsole(bytes, count);
+}
+void endProcessCall(void* context, int status) { self(context).endProcess(status); }
+void catchUserBreakCall(void* context, void (*onBreak)(void*), void* breakContext) {
+    self(context).catchUserBreak(onBreak, breakContext);
+}
 
 }  // namespace
 
-FakeProcess::FakeProcess() : previous_(active) { active = this; }
+FakeProcess::FakeProcess()
+    : services_{this, prepareCall, writeConsoleCall, endProcessCall, catchUserBreakCall} {}
 
-FakeProcess::~FakeProcess() { active = previous_; }
-
-const platform::ProcessServices* FakeProcess::services() { return &FAKE_PROCESS_SERVICES; }
-
-ProcessEnd FakeProcess::run(void (*body)()) {
+ProcessEnd FakeProcess::run(void (*body)(void*), void* context) {
     console_.clear();
     status_ = -1;
     running_ = true;
     volatile bool ended = true;
-    if (setjmp(processEnd) == 0) {
-        body();
+    if (setjmp(processEnd_) == 0) {
+        body(context);
         ended = false;
     }
     running_ = false;
@@ -39,14 +36,14 @@ ProcessEnd FakeProcess::run(void (*body)()) {
 }
 
 void FakeProcess::pressBreak() {
-    if (onBreak_ != nullptr) onBreak_();
+    if (onBreak_ != nullptr) onBreak_(breakContext_);
 }
 
 void FakeProcess::endProcess(int status) {
     // A process end outside run() has nowhere to return to.
     if (!running_) std::abort();
     status_ = status;
-    std::longjmp(processEnd, 1);
+    std::longjmp(processEnd_, 1);
 }
 
 }  // namespace support

@@ -1,6 +1,7 @@
 // Console, process end and user break for tests: the end of the "process" returns to the test.
 #pragma once
 
+#include <csetjmp>
 #include <string>
 
 #include "platform/process_services.h"
@@ -13,38 +14,40 @@ struct ProcessEnd {
     std::string console;
 };
 
-// The newest FakeProcess is the one behind services(). Its process end jumps back into run(), so
-// the code under test must hold nothing that needs destroying on the way (the program holds
-// only plain records).
+// Its process end jumps back into run(), so the code under test must hold nothing that needs
+// destroying on the way (the program holds only plain records).
 class FakeProcess {
 public:
     FakeProcess();
-    ~FakeProcess();
     FakeProcess(const FakeProcess&) = delete;
     FakeProcess& operator=(const FakeProcess&) = delete;
 
-    static const platform::ProcessServices* services();
+    const platform::ProcessServices& services() const { return services_; }
 
-    // Runs body until it ends the process and tells how it ended.
-    ProcessEnd run(void (*body)());
+    // Runs body(context) until it ends the process and tells how it ended.
+    ProcessEnd run(void (*body)(void* context), void* context);
     // The interrupt key: runs what the program arranged for it, if anything.
     void pressBreak();
 
-    bool breakCaught() const { return onBreak_ != nullptr; }
+    bool prepared = false;  // whether the program asked for a sound process
 
-    // Entry points for the services table.
     void writeConsole(const char* bytes, int count) {
         console_.append(bytes, static_cast<std::size_t>(count));
     }
     [[noreturn]] void endProcess(int status);
-    void catchUserBreak(void (*onBreak)()) { onBreak_ = onBreak; }
+    void catchUserBreak(void (*onBreak)(void*), void* context) {
+        onBreak_ = onBreak;
+        breakContext_ = context;
+    }
 
 private:
     std::string console_;
     int status_ = -1;
     bool running_ = false;
-    void (*onBreak_)() = nullptr;
-    FakeProcess* previous_;
+    std::jmp_buf processEnd_;
+    void (*onBreak_)(void*) = nullptr;
+    void* breakContext_ = nullptr;
+    platform::ProcessServices services_;
 };
 
 }  // namespace support

@@ -1,4 +1,4 @@
-// The stop message, the exit status and the user break.
+// The check, the outcome, the stop message, the exit status and the user break.
 #include "textio/run_time_stop.h"
 
 #include <gtest/gtest.h>
@@ -6,16 +6,22 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/program_codes.h"
 #include "support/fake_environment.h"
 
 namespace {
 
 class RunTimeStop : public support::FakeEnvironment {};
 
-std::uint16_t stopCode;
-std::uint32_t stopLocation;
+struct Stop {
+    const platform::ProcessServices* process;
+    textio::RunOutcome outcome;
+};
 
-void stopWithChosenFailure() { textio::stopWithRuntimeError(stopCode, stopLocation); }
+void endAsTheOutcomeSays(void* context) {
+    auto& stop = *static_cast<Stop*>(context);
+    textio::endRun(*stop.process, stop.outcome);
+}
 
 TEST_F(RunTimeStop, MessageAndStatus) {
     struct Case {
@@ -35,50 +41,49 @@ TEST_F(RunTimeStop, MessageAndStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        stopCode = c.code;
-        stopLocation = c.location;
-        support::ProcessEnd end = process.run(stopWithChosenFailure);
+        EXPECT_EQ(textio::formatStopMessage(c.code, c.location).text, c.message);
+        Stop stop{&process.services(), {textio::RUN_STOPPED, c.code, c.location}};
+        EXPECT_EQ(textio::exitStatus(stop.outcome), c.status);
+        support::ProcessEnd end = process.run(endAsTheOutcomeSays, &stop);
         EXPECT_TRUE(end.ended);
         EXPECT_EQ(end.console, c.message);
         EXPECT_EQ(end.status, c.status);
     }
 }
 
-void checkAtLocation() { textio::checkIo(0x0001000B); }
-
-TEST_F(RunTimeStop, CheckReturnsOnlyWhenNothingIsPending) {
-    support::ProcessEnd clean = process.run(checkAtLocation);
-    EXPECT_FALSE(clean.ended);
-    EXPECT_EQ(clean.console, "");
-
-    textio::pendingIoError = 103;
-    support::ProcessEnd stopped = process.run(checkAtLocation);
-    EXPECT_TRUE(stopped.ended);
-    EXPECT_EQ(stopped.console, "Runtime error 103 at 0001:000B.\r\n");
-    EXPECT_EQ(stopped.status, 103);
+TEST_F(RunTimeStop, CompleteAndBrokenRunsEndSilently) {
+    const textio::RunOutcome outcomes[] = {{textio::RUN_COMPLETE, 0, 0},
+                                           {textio::RUN_BROKEN, platform::USER_BREAK_STATUS, 0x00010007}};
+    const int statuses[] = {0, 255};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Stop stop{&process.services(), outcomes[i]};
+        support::ProcessEnd end = process.run(endAsTheOutcomeSays, &stop);
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.status, statuses[i]);
+        EXPECT_EQ(end.console, "");
+    }
 }
 
-void exitWithZero() { textio::exitProgram(0); }
+TEST_F(RunTimeStop, CheckGoesOnOnlyWhenNothingIsPending) {
+    textio::RunOutcome outcome{};
+    EXPECT_TRUE(textio::checkIo(io, 0x0001000B, outcome));
+    EXPECT_EQ(outcome.end, textio::RUN_COMPLETE);
 
-TEST_F(RunTimeStop, ExitSaysNothing) {
-    support::ProcessEnd end = process.run(exitWithZero);
-    EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(end.console, "");
+    io.pendingIoError = platform::CODE_FILE_NOT_OPEN;
+    EXPECT_FALSE(textio::checkIo(io, 0x0001000B, outcome));
+    EXPECT_EQ(outcome.end, textio::RUN_STOPPED);
+    EXPECT_EQ(outcome.code, platform::CODE_FILE_NOT_OPEN);
+    EXPECT_EQ(outcome.location, 0x0001000Bu);
 }
 
-support::FakeProcess* breakTarget;
-void catchThenBreak() {
-    textio::catchUserBreak();
-    breakTarget->pressBreak();
-}
-
-TEST_F(RunTimeStop, UserBreakEndsWith255AndNoMessage) {
-    breakTarget = &process;
-    support::ProcessEnd end = process.run(catchThenBreak);
-    EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.status, 255);
-    EXPECT_EQ(end.console, "");
+TEST_F(RunTimeStop, UserBreakOutranksAPendingFailure) {
+    io.pendingIoError = 5;
+    textio::requestUserBreak(io);
+    textio::RunOutcome outcome{};
+    EXPECT_FALSE(textio::checkIo(io, 0x00010007, outcome));
+    EXPECT_EQ(outcome.end, textio::RUN_BROKEN);
+    EXPECT_EQ(textio::exitStatus(outcome), platform::USER_BREAK_STATUS);
 }
 
 }  // namespace

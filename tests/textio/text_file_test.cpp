@@ -9,6 +9,7 @@
 #include "textio/run_time_stop.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
+#include "platform/program_codes.h"
 
 namespace {
 
@@ -16,16 +17,16 @@ using support::FileCall;
 
 class TextFile : public support::FakeEnvironment {
 protected:
-    textio::TextFile file{};
+    textio::TextFile file = newFile();
 };
 
 TEST_F(TextFile, BindingCutsLongNamesAndTouchesNothingElse) {
     std::string longName(100, 'n');
-    textio::pendingIoError = 7;
+    io.pendingIoError = 7;
     textio::bindName(file, longName.c_str());
     EXPECT_EQ(std::string(file.name), longName.substr(0, 79));
     EXPECT_EQ(file.state, textio::FILE_CLOSED);
-    EXPECT_EQ(textio::pendingIoError, 7);
+    EXPECT_EQ(io.pendingIoError, 7);
     EXPECT_TRUE(fs.log.empty());
 }
 
@@ -48,12 +49,12 @@ TEST_F(TextFile, StateTable) {
         int error;
     };
     const Case cases[] = {
-        {"unboundRead", textio::FILE_UNBOUND, 'r', textio::FILE_UNBOUND, 102},
-        {"unboundWrite", textio::FILE_UNBOUND, 'w', textio::FILE_UNBOUND, 102},
-        {"unboundClose", textio::FILE_UNBOUND, 'c', textio::FILE_UNBOUND, 103},
+        {"unboundRead", textio::FILE_UNBOUND, 'r', textio::FILE_UNBOUND, platform::CODE_FILE_NOT_BOUND},
+        {"unboundWrite", textio::FILE_UNBOUND, 'w', textio::FILE_UNBOUND, platform::CODE_FILE_NOT_BOUND},
+        {"unboundClose", textio::FILE_UNBOUND, 'c', textio::FILE_UNBOUND, platform::CODE_FILE_NOT_OPEN},
         {"closedRead", textio::FILE_CLOSED, 'r', textio::FILE_INPUT, 0},
         {"closedWrite", textio::FILE_CLOSED, 'w', textio::FILE_OUTPUT, 0},
-        {"closedClose", textio::FILE_CLOSED, 'c', textio::FILE_CLOSED, 103},
+        {"closedClose", textio::FILE_CLOSED, 'c', textio::FILE_CLOSED, platform::CODE_FILE_NOT_OPEN},
         {"inputRead", textio::FILE_INPUT, 'r', textio::FILE_INPUT, 0},
         {"inputWrite", textio::FILE_INPUT, 'w', textio::FILE_OUTPUT, 0},
         {"inputClose", textio::FILE_INPUT, 'c', textio::FILE_CLOSED, 0},
@@ -64,7 +65,7 @@ TEST_F(TextFile, StateTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        file = {};
+        file = newFile();
         fs.files["f"].bytes = "data";
         if (c.from != textio::FILE_UNBOUND) textio::bindName(file, "f");
         if (c.from == textio::FILE_INPUT) textio::openForReading(file);
@@ -74,7 +75,7 @@ TEST_F(TextFile, StateTable) {
         if (c.operation == 'w') textio::openForWriting(file);
         if (c.operation == 'c') textio::closeFile(file);
         EXPECT_EQ(file.state, c.to);
-        EXPECT_EQ(textio::pendingIoError, c.error);
+        EXPECT_EQ(io.pendingIoError, c.error);
         // Reopening an open file closes it first: no handle is left behind.
         if (c.from == textio::FILE_INPUT || c.from == textio::FILE_OUTPUT) {
             EXPECT_FALSE(fs.isOpen(3));
@@ -94,14 +95,14 @@ TEST_F(TextFile, ReopeningWritesOutWhatWasBuffered) {
 
 TEST_F(TextFile, OpeningGoesAheadWhileAFailureIsPending) {
     fs.files["f"].bytes = "data";
-    textio::pendingIoError = 106;
+    io.pendingIoError = platform::CODE_NOT_A_NUMBER;
     textio::bindName(file, "f");
     textio::openForReading(file);
     EXPECT_EQ(file.state, textio::FILE_INPUT);
     textio::closeFile(file);
     EXPECT_EQ(file.state, textio::FILE_CLOSED);
     EXPECT_EQ(fs.calls(FileCall::RELEASE), 1);
-    EXPECT_EQ(textio::pendingIoError, 106);
+    EXPECT_EQ(io.pendingIoError, platform::CODE_NOT_A_NUMBER);
 }
 
 TEST_F(TextFile, RefusedOpeningLeavesTheFileClosed) {
@@ -115,13 +116,13 @@ TEST_F(TextFile, RefusedOpeningLeavesTheFileClosed) {
     const Case cases[] = {{"missing", 'r', 2}, {"ro", 'w', 5}, {"dir", 'r', 5}, {"dir", 'w', 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.operation);
-        textio::pendingIoError = 0;
-        file = {};
+        io.pendingIoError = 0;
+        file = newFile();
         textio::bindName(file, c.name);
         if (c.operation == 'r') textio::openForReading(file);
         if (c.operation == 'w') textio::openForWriting(file);
         EXPECT_EQ(file.state, textio::FILE_CLOSED);
-        EXPECT_EQ(textio::pendingIoError, c.error);
+        EXPECT_EQ(io.pendingIoError, c.error);
     }
 }
 
@@ -141,7 +142,7 @@ TEST_F(TextFile, CloseReleasesEvenWhenWritingOutFails) {
     textio::writeChar(file, 'a', 0);
     fs.fault = {FileCall::WRITE_ONCE, 1, 160};
     textio::closeFile(file);
-    EXPECT_EQ(textio::pendingIoError, 160);
+    EXPECT_EQ(io.pendingIoError, 160);
     EXPECT_EQ(file.state, textio::FILE_CLOSED);
     EXPECT_FALSE(fs.isOpen(3));
 }
@@ -153,24 +154,32 @@ TEST_F(TextFile, FailedReleaseOutranksFailedWriteOut) {
     // The write out comes up short (101), then the release fails with 6.
     fs.fault = {FileCall::ANY, 1, 6, true, 1};
     textio::closeFile(file);
-    EXPECT_EQ(textio::pendingIoError, 6);
+    EXPECT_EQ(io.pendingIoError, 6);
     EXPECT_EQ(fs.faultsFired, 2);
     EXPECT_EQ(file.state, textio::FILE_CLOSED);
 }
 
 TEST_F(TextFile, StandardHandlesAreNeverReleased) {
-    for (platform::Handle handle = 0; handle <= 3; ++handle) {
-        SCOPED_TRACE(handle);
-        startOver();
-        file = {};
-        fs.nextHandle = handle;
-        textio::bindName(file, "f");
-        textio::openForWriting(file);
-        ASSERT_EQ(file.handle, handle);
-        textio::closeFile(file);
-        EXPECT_EQ(fs.calls(FileCall::RELEASE), handle < 3 ? 0 : 1);
-        EXPECT_EQ(file.state, textio::FILE_CLOSED);
-        EXPECT_EQ(textio::pendingIoError, 0);
+    // Whatever number it has: the system tells at the opening that a handle is a standard one.
+    for (bool standard : {false, true}) {
+        for (char mode : {'r', 'w'}) {
+            SCOPED_TRACE(std::string(standard ? "standard " : "plain ") + mode);
+            startOver();
+            file = newFile();
+            fs.files["f"].isStandard = standard;
+            fs.nextHandle = 7;
+            textio::bindName(file, "f");
+            mode == 'r' ? textio::openForReading(file) : textio::openForWriting(file);
+            EXPECT_EQ(file.isPermanent, standard);
+            textio::closeFile(file);
+            EXPECT_EQ(fs.calls(FileCall::RELEASE), standard ? 0 : 1);
+            EXPECT_EQ(fs.isOpen(7), standard);
+            EXPECT_EQ(file.state, textio::FILE_CLOSED);
+            EXPECT_EQ(io.pendingIoError, 0);
+            // Bound again, the record forgets that its handle was a standard one.
+            textio::bindName(file, "g");
+            EXPECT_FALSE(file.isPermanent);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "support/fake_environment.h"
 #include "textio/run_time_stop.h"
+#include "platform/program_codes.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         fs.files["in"].bytes = data;
         textio::bindName(reader, "in");
         textio::openForReading(reader);
-        ASSERT_EQ(textio::pendingIoError, 0);
+        ASSERT_EQ(io.pendingIoError, 0);
     }
 
     // Runs the operations ('i' readInteger, 'c' readChar, 's' skipLine) and collects the results
@@ -39,7 +40,7 @@ protected:
 
     int reads() const { return fs.calls(FileCall::READ_SOME); }
 
-    textio::TextFile reader{};
+    textio::TextFile reader = newFile();
 };
 
 struct ReadCase {
@@ -62,13 +63,13 @@ TEST_F(TextReader, Rules) {
         {"skippedBeforeNumber", bytes("\t\n\r\f\0\1 7", 8), "i", {7}, 0},
         {"signsAndHex", "-5 +7 -0 $1F $1f -$1F", "iiiiii", {-5, 7, 0, 31, 31, -31}, 0},
         {"decimalLimits", "2147483647 -2147483648", "ii", {INT_MAX, INT_MIN}, 0},
-        {"decimalAboveLimit", "2147483648", "i", {0}, 106},
-        {"decimalBelowLimit", "-2147483649", "i", {0}, 106},
+        {"decimalAboveLimit", "2147483648", "i", {0}, platform::CODE_NOT_A_NUMBER},
+        {"decimalBelowLimit", "-2147483649", "i", {0}, platform::CODE_NOT_A_NUMBER},
         {"hexBitPatterns", "$FFFFFFFF -$FFFFFFFF $80000000 -$80000000 $0000000001", "iiiii",
          {-1, 1, INT_MIN, INT_MIN, 1}, 0},
-        {"hexNineDigits", "$100000000", "i", {0}, 106},
+        {"hexNineDigits", "$100000000", "i", {0}, platform::CODE_NOT_A_NUMBER},
         {"tokenOf32Zeros", std::string(32, '0') + "12", "ii", {0, 12}, 0},
-        {"tokenOf33Ones", std::string(33, '1'), "i", {0}, 106},
+        {"tokenOf33Ones", std::string(33, '1'), "i", {0}, platform::CODE_NOT_A_NUMBER},
         {"numberAcrossFills", straddling, "i", {12}, 0},
         {"subBeforeNumber", "\x1a" "12", "iicii", {0, 0, 26, 12, 0}, 0},
         {"subAfterNumber", "12\x1a", "iiic", {12, 0, 0, 26}, 0},
@@ -88,10 +89,10 @@ TEST_F(TextReader, Rules) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        reader = {};
+        reader = newFile();
         open(c.data);
         EXPECT_EQ(perform(c.operations), c.results);
-        EXPECT_EQ(textio::pendingIoError, c.error);
+        EXPECT_EQ(io.pendingIoError, c.error);
     }
 }
 
@@ -101,10 +102,10 @@ TEST_F(TextReader, MalformedTokensAreConsumedAndHoldBackTheRest) {
     for (const char* token : tokens) {
         SCOPED_TRACE(token);
         startOver();
-        reader = {};
+        reader = newFile();
         open(std::string(token) + " 9");
         EXPECT_EQ(textio::readInteger(reader), 0);
-        EXPECT_EQ(textio::pendingIoError, 106);
+        EXPECT_EQ(io.pendingIoError, platform::CODE_NOT_A_NUMBER);
         EXPECT_EQ(reader.bufferPosition, std::strlen(token));
         EXPECT_EQ(textio::readInteger(reader), 0);
         EXPECT_EQ(reader.bufferPosition, std::strlen(token));
@@ -147,11 +148,11 @@ TEST_F(TextReader, RequestsAtTheEdgeOfAFill) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        reader = {};
+        reader = newFile();
         open(c.data);
         perform(std::string(1, c.operation).c_str());
         EXPECT_EQ(reads(), c.reads);
-        EXPECT_EQ(textio::pendingIoError, 0);
+        EXPECT_EQ(io.pendingIoError, 0);
     }
 }
 
@@ -159,9 +160,9 @@ TEST_F(TextReader, EveryRequestAsksForAWholeBuffer) {
     open(std::string(300, 'x'));
     for (int i = 0; i < 300; ++i) textio::readChar(reader);
     ASSERT_EQ(reads(), 3);
-    for (const std::string& line : fs.log) {
-        if (line.rfind("read", 0) == 0) {
-            EXPECT_EQ(line.substr(line.rfind(' ') + 1), "128");
+    for (const support::CallRecord& call : fs.log) {
+        if (call.kind == FileCall::READ_SOME) {
+            EXPECT_EQ(call.size, 128);
         }
     }
 }
@@ -175,11 +176,11 @@ TEST_F(TextReader, ShortFillsDoNotEndTheData) {
 
 TEST_F(TextReader, PendingFailureHoldsEveryOperationBack) {
     open("12 ab\r\n");
-    textio::pendingIoError = 5;
+    io.pendingIoError = 5;
     EXPECT_EQ(perform("icsi"), (std::vector<long long>{0, END_OF_FILE_CHAR, 0}));
     EXPECT_EQ(reads(), 0);
     EXPECT_EQ(reader.bufferPosition, 0);
-    EXPECT_EQ(textio::pendingIoError, 5);
+    EXPECT_EQ(io.pendingIoError, 5);
 }
 
 TEST_F(TextReader, OnlyAFileOpenForReadingIsRead) {
@@ -194,14 +195,14 @@ TEST_F(TextReader, OnlyAFileOpenForReadingIsRead) {
         for (char operation : std::string("ics")) {
             SCOPED_TRACE(std::string(c.name) + " " + operation);
             startOver();
-            reader = {};
+            reader = newFile();
             open("12");
             reader.state = c.state;
             std::vector<long long> results = perform(std::string(1, operation).c_str());
             if (operation != 's') {
                 EXPECT_EQ(results.front(), operation == 'i' ? 0 : END_OF_FILE_CHAR);
             }
-            EXPECT_EQ(textio::pendingIoError, 104);
+            EXPECT_EQ(io.pendingIoError, platform::CODE_NOT_OPEN_FOR_READING);
             EXPECT_EQ(reads(), 0);
         }
     }
@@ -211,11 +212,11 @@ TEST_F(TextReader, FailedRequestEndsReadingWithTheSystemsCode) {
     open("12 34");
     fs.fault = {FileCall::READ_SOME, 1, 161};
     EXPECT_EQ(textio::readChar(reader), END_OF_FILE_CHAR);
-    EXPECT_EQ(textio::pendingIoError, 161);
+    EXPECT_EQ(io.pendingIoError, 161);
     EXPECT_EQ(reader.bufferEnd, 0);
     EXPECT_EQ(perform("ics"), (std::vector<long long>{0, END_OF_FILE_CHAR}));
     EXPECT_EQ(reads(), 1);
-    EXPECT_EQ(textio::pendingIoError, 161);
+    EXPECT_EQ(io.pendingIoError, 161);
 }
 
 TEST_F(TextReader, FailedRequestInsideAToken) {
@@ -233,11 +234,11 @@ TEST_F(TextReader, FailedRequestInsideAToken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        reader = {};
+        reader = newFile();
         open(c.data);
         fs.fault = {FileCall::READ_SOME, 2, 161};
         EXPECT_EQ(textio::readInteger(reader), c.result);
-        EXPECT_EQ(textio::pendingIoError, c.error);
+        EXPECT_EQ(io.pendingIoError, c.error);
         EXPECT_EQ(reader.bufferEnd, 0);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "support/fake_environment.h"
 #include "textio/run_time_stop.h"
+#include "platform/program_codes.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
         fs.files["out"].isDevice = isDevice;
         textio::bindName(writer, "out");
         textio::openForWriting(writer);
-        ASSERT_EQ(textio::pendingIoError, 0);
+        ASSERT_EQ(io.pendingIoError, 0);
     }
 
     // What the file holds once the writer is closed.
@@ -30,7 +31,7 @@ protected:
 
     int writes() const { return fs.calls(FileCall::WRITE_ONCE); }
 
-    textio::TextFile writer{};
+    textio::TextFile writer = newFile();
 };
 
 TEST_F(TextWriter, FieldWidths) {
@@ -59,7 +60,7 @@ TEST_F(TextWriter, FieldWidths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        writer = {};
+        writer = newFile();
         open();
         if (c.isNumber) {
             textio::writeInteger(writer, c.value, c.width);
@@ -67,7 +68,7 @@ TEST_F(TextWriter, FieldWidths) {
             textio::writeChar(writer, static_cast<unsigned char>(c.value), c.width);
         }
         EXPECT_EQ(closed(), c.text);
-        EXPECT_EQ(textio::pendingIoError, 0);
+        EXPECT_EQ(io.pendingIoError, 0);
     }
 }
 
@@ -77,7 +78,9 @@ TEST_F(TextWriter, FullBufferGoesOutAtOnce) {
     EXPECT_EQ(writes(), 0);
     textio::writeChar(writer, 'y', 0);
     EXPECT_EQ(writes(), 1);
-    EXPECT_EQ(fs.log.back(), "write 3 128");
+    EXPECT_EQ(fs.log.back().kind, FileCall::WRITE_ONCE);
+    EXPECT_EQ(fs.log.back().handle, 3);
+    EXPECT_EQ(fs.log.back().size, 128);
     EXPECT_EQ(writer.bufferPosition, 0);
     textio::writeChar(writer, 'z', 0);
     EXPECT_EQ(writer.bufferPosition, 1);
@@ -117,17 +120,17 @@ TEST_F(TextWriter, ShortWrites) {
         int error;
     };
     // A disk that takes less is full; a device may take less.
-    const Case cases[] = {{"disk", false, 101}, {"device", true, 0}};
+    const Case cases[] = {{"disk", false, platform::CODE_DISK_FULL}, {"device", true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
-        writer = {};
+        writer = newFile();
         open(c.isDevice);
         fs.fault = {FileCall::WRITE_ONCE, 1, 0, false, 2};
         textio::writeInteger(writer, 1234, 0);
         textio::writeLineEnd(writer);
         textio::closeFile(writer);
-        EXPECT_EQ(textio::pendingIoError, c.error);
+        EXPECT_EQ(io.pendingIoError, c.error);
         EXPECT_EQ(fs.contents("out"), "1234");
         EXPECT_EQ(writer.state, textio::FILE_CLOSED);
     }
@@ -138,7 +141,7 @@ TEST_F(TextWriter, FailedTransferDropsItsBytes) {
     fs.fault = {FileCall::WRITE_ONCE, 1, 160};
     for (int i = 0; i < 130; ++i) textio::writeChar(writer, 'x', 0);
     // The rest of the statement that failed is held back, and so is every later write.
-    EXPECT_EQ(textio::pendingIoError, 160);
+    EXPECT_EQ(io.pendingIoError, 160);
     EXPECT_EQ(writer.bufferPosition, 0);
     EXPECT_EQ(writes(), 1);
     textio::writeLineEnd(writer);
@@ -154,12 +157,12 @@ TEST_F(TextWriter, OnlyAFileOpenForWritingIsWritten) {
         for (int operation = 0; operation < 3; ++operation) {
             SCOPED_TRACE(std::to_string(state) + " " + std::to_string(operation));
             startOver();
-            writer = {};
+            writer = newFile();
             writer.state = state;
             if (operation == 0) textio::writeInteger(writer, 1, 0);
             if (operation == 1) textio::writeChar(writer, 'a', 0);
             if (operation == 2) textio::writeLineEnd(writer);
-            EXPECT_EQ(textio::pendingIoError, 105);
+            EXPECT_EQ(io.pendingIoError, platform::CODE_NOT_OPEN_FOR_WRITING);
             EXPECT_EQ(writer.bufferPosition, 0);
         }
     }
@@ -167,13 +170,13 @@ TEST_F(TextWriter, OnlyAFileOpenForWritingIsWritten) {
 
 TEST_F(TextWriter, PendingFailureHoldsWritesBack) {
     open(true);
-    textio::pendingIoError = 6;
+    io.pendingIoError = 6;
     textio::writeInteger(writer, 1, 3);
     textio::writeChar(writer, 'a', 2);
     textio::writeLineEnd(writer);
     EXPECT_EQ(writer.bufferPosition, 0);
     EXPECT_EQ(writes(), 0);
-    EXPECT_EQ(textio::pendingIoError, 6);
+    EXPECT_EQ(io.pendingIoError, 6);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace {
 
-// The run's state lives for the whole process, outside the stack: grid, tables and buffers.
+// The run's state lives for the whole process, outside the stack: grid, tables and buffers. It
+// is all zero when the process starts.
 analysis::RunState run;
 
 // The interrupt key ends the process at once, with no message and no buffer written out.
@@ -20,6 +21,6 @@ int main() {
     const platform::ProcessServices& process = platform::systemProcessServices();
     process.prepare(process.context);
     process.catchUserBreak(process.context, onUserBreak, nullptr);
-    analysis::resetRun(run, platform::systemFileServices());
+    analysis::startRun(run, platform::systemFileServices());
     textio::endRun(process, analysis::runProgram(run));
 }

@@ -45,17 +45,17 @@ out=$(sed -n 's/^openat(AT_FDCWD, "test.res".* = \([0-9]*\)$/\1/p' "$work/calls"
 # One status query for each file: the picture must be no folder, the result may be a device.
 [ "$(count "^(newfstatat|fstat)\\($in,")" = 1 ] && [ "$(count "^(newfstatat|fstat)\\($out,")" = 1 ] \
     || fail "not one status query each"
-# At start: one test of each standard descriptor, the interrupt key caught and unblocked, and
-# broken pipes and the file size limit made write failures.
-[ "$(count '^fcntl\([012], F_GETFD\)')" = 3 ] && [ "$(count '^fcntl\(')" = 3 ] \
-    || fail "not one test of each standard descriptor"
+# At start: one test of all three standard descriptors, the interrupt key caught and unblocked,
+# and broken pipes and the file size limit made write failures.
+[ "$(count '^poll\(\[\{fd=0, events=0\}, \{fd=1, events=0\}, \{fd=2, events=0\}\], 3, 0\)')" = 1 ] \
+    && [ "$(count '^poll\(')" = 1 ] || fail "not one test of the standard descriptors"
 [ "$(count '^rt_sigaction\(SIG(INT|PIPE|XFSZ),')" = 3 ] && [ "$(count '^rt_sigaction\(')" = 3 ] \
     || fail "not the three signal settings"
 [ "$(count '^rt_sigprocmask\(SIG_UNBLOCK, \[INT\]')" = 1 ] && [ "$(count '^rt_sigprocmask\(')" = 1 ] \
     || fail "not one signal mask call"
 [ "$(count '^exit_group\(0\)')" = 1 ] || fail "no exit with status 0"
 calls=$(grep -c -E '^[a-z_0-9]+\(' "$work/calls" || true)
-[ "$calls" = 42 ] || fail "$calls system calls, not 42"
+[ "$calls" = 40 ] || fail "$calls system calls, not 40"
 
 [ "$failures" = 0 ] && echo "lean: all checks passed"
 exit "$failures"

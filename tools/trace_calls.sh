@@ -9,4 +9,4 @@ trap 'rm -rf "$work"' EXIT
 cp "$picture" "$work/test.dat"
 (cd "$work" && strace -qq -o "$work/trace" "$program" </dev/null >/dev/null 2>&1) || true
 # The program's own calls begin with the test of its standard descriptors.
-sed -n "/^fcntl(0, F_GETFD)/,\$p" "$work/trace"
+sed -n "/^poll(\[{fd=0, events=0}/,\$p" "$work/trace"

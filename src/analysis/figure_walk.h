@@ -43,8 +43,9 @@ enum WalkMove : std::uint8_t {
     MOVE_RESTART,
 };
 
-// Hears a walk from outside: each figure's start, each cell marked, each move (the cursor
-// where it arrived, and lastStep at that moment) and each figure's size. Any entry may be null.
+// Hears a walk from outside (traceFiguresWatched): each figure's start, each cell marked, each
+// move (the cursor where it arrived, and lastStep at that moment) and each figure's size. Any
+// entry may be null.
 struct WalkObserver {
     void* context;
     void (*figureStarted)(void* context, std::uint16_t figure, std::uint16_t row,
@@ -61,7 +62,6 @@ struct Figures {
     std::uint16_t figureCount;
     StepDirection lastStep;
     FigureWalk walk;
-    const WalkObserver* observer;  // null: nobody listens
 };
 
 // Traces the figure whose first cell (row, column) is filled and nothing before it in row-major
@@ -71,5 +71,9 @@ void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t c
 
 // Scans the picture in row-major order and walks from every cell still filled when reached.
 void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount);
+
+// traceFigures, telling the observer of every step; the walk is the same code.
+void traceFiguresWatched(Grid& grid, Figures& figures, std::uint16_t rowCount,
+                         std::uint16_t columnCount, const WalkObserver& observer);
 
 }  // namespace analysis

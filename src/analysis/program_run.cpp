@@ -31,7 +31,7 @@ bool readPicture(RunState& run, RunOutcome& outcome) {
     run.rowCount = static_cast<std::uint16_t>(textio::readInteger(picture));
     run.columnCount = static_cast<std::uint16_t>(textio::readInteger(picture));
     if (run.io.pendingIoError == 0 && exceedsGrid(run)) {
-        run.io.pendingIoError = platform::CODE_PICTURE_TOO_LARGE;
+        textio::failIo(run.io, platform::CODE_PICTURE_TOO_LARGE);
     }
     if (!checkIo(run.io, AFTER_HEADER_NUMBERS, outcome)) return false;
     // The byte right after the second number goes, whatever it is, and then the rest of a line.
@@ -53,9 +53,13 @@ bool readPicture(RunState& run, RunOutcome& outcome) {
 
 void resetRun(RunState& run, const platform::FileServices& services) {
     run = RunState{};
+    startRun(run, services);
+}
+
+void startRun(RunState& run, const platform::FileServices& services) {
     run.io.services = &services;
-    textio::attachFile(run.pictureFile, run.io);
-    textio::attachFile(run.resultFile, run.io);
+    run.pictureFile.io = &run.io;
+    run.resultFile.io = &run.io;
 }
 
 bool loadPicture(RunState& run, const char* name, RunOutcome& outcome) {

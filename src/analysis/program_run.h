@@ -44,14 +44,20 @@ enum CheckLocation : std::uint32_t {
 // the services.
 void resetRun(RunState& run, const platform::FileServices& services);
 
+// resetRun on a state known to be all zero already, as a static one is when the process starts:
+// only the services are put in.
+void startRun(RunState& run, const platform::FileServices& services);
+
 // Reads the picture file called name into the grid exactly as the run reads test.dat (header,
 // refusal of a picture beyond the grid, cells), without creating test.res. False, with the
 // outcome, at the first failed check; the picture file is then left open.
 bool loadPicture(RunState& run, const char* name, textio::RunOutcome& outcome);
 
-// Scans the loaded picture, walks its figures (telling run.figures.observer, if any) and sums
-// up their sizes.
+// Scans the loaded picture, walks its figures and sums up their sizes.
 SizeSummary tracePicture(RunState& run);
+
+// tracePicture, telling the observer of every step of the walk.
+SizeSummary tracePictureWatched(RunState& run, const WalkObserver& observer);
 
 // The whole run over test.dat and test.res: complete with the result line written, or stopped
 // at the first failed check, after which it does nothing more.

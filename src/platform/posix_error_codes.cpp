@@ -40,7 +40,8 @@ constexpr ErrorRow ERROR_CODES[] = {
 
 int posixErrorCode(int error, bool creating) {
     for (const ErrorRow& row : ERROR_CODES) {
-        if (row.error == error) return creating && row.whenCreating != 0 ? row.whenCreating : row.code;
+        if (row.error == error)
+            return creating && row.whenCreating != 0 ? row.whenCreating : row.code;
     }
     return isOwnCode(error) ? CODE_GENERAL_FAILURE : error;
 }

@@ -17,14 +17,17 @@ void (*volatile breakHandler)(void*) = nullptr;
 void* volatile breakContext = nullptr;
 
 // A standard descriptor that the caller left closed gets the null device, so that neither of
-// the program's files can take its number and the stop message never lands in test.res. The
-// lowest free number is taken, which is this one, since the lower ones are open by now.
+// the program's files can take its number and the stop message never lands in test.res. One
+// poll that waits for nothing tells which of the three are closed. Each opening takes the lowest
+// free number, which is the closed one, since the closed lower ones are filled first.
 void fillStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    if (::poll(standard, 3, 0) < 0) return;
+    for (const struct pollfd& entry : standard) {
+        if ((entry.revents & POLLNVAL) == 0) continue;
         int opened = ::open("/dev/null", O_RDWR);
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
+        if (opened >= 0 && opened != entry.fd) {
+            ::dup2(opened, entry.fd);
             ::close(opened);
         }
     }

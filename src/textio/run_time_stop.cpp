@@ -18,7 +18,7 @@ void putHex(char* into, std::uint32_t value) {
 
 }  // namespace
 
-bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
+bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
     if (io.checkObserver != nullptr) io.checkObserver->checked(io.checkObserver->context, location);
     if (io.userBreak != 0) {
         outcome = RunOutcome{RUN_BROKEN, platform::USER_BREAK_STATUS, location};
@@ -29,7 +29,15 @@ bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
     return false;
 }
 
-void requestUserBreak(TextIo& io) { io.userBreak = 1; }
+void requestUserBreak(TextIo& io) {
+    io.userBreak = 1;
+    io.attention = 1;
+}
+
+void watchChecks(TextIo& io, const CheckObserver* observer) {
+    io.checkObserver = observer;
+    io.attention = 1;
+}
 
 StopMessage formatStopMessage(std::uint16_t code, std::uint32_t location) {
     StopMessage message = {"Runtime error 000 at 0000:0000.\r\n"};

@@ -18,12 +18,23 @@ struct RunOutcome {
     std::uint32_t location;  // RUN_STOPPED: the check that found it
 };
 
+// The check when it has something to do: tells the observer and ends the run if need be.
+bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome);
+
 // True when nothing is pending, so that the run goes on. Otherwise false, with the outcome the
 // run ends with: the user break first, else the stop with the pending code at this location.
-bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome);
+// Inline, since it follows every picture cell.
+inline bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
+    if (io.attention == 0) return true;
+    return checkIoFully(io, location, outcome);
+}
 
 // The interrupt key, where the process is not ended at once: the run ends at its next check.
+// Safe inside a signal handler.
 void requestUserBreak(TextIo& io);
+
+// From now on each check of the run is told to the observer.
+void watchChecks(TextIo& io, const CheckObserver* observer);
 
 // "Runtime error CCC at HHHH:LLLL." and CR LF: the code's low 8 bits as three decimal digits
 // and the location as two groups of four upper-case hexadecimal digits.

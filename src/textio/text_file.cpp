@@ -7,7 +7,7 @@
 namespace textio {
 namespace {
 
-void fail(TextFile& file, int code) { file.io->pendingIoError = static_cast<std::uint16_t>(code); }
+void fail(TextFile& file, int code) { failIo(*file.io, static_cast<std::uint16_t>(code)); }
 
 // Opening goes ahead while a failure is pending: only reading and writing hold back.
 void openAs(TextFile& file, FileState mode) {
@@ -74,6 +74,8 @@ void closeFile(TextFile& file) {
         fail(file, platform::CODE_FILE_NOT_OPEN);
         return;
     }
+    // Nothing of the data read stays to be taken: a waiting byte belongs to an open reader only.
+    file.bufferEnd = 0;
     if (!file.isPermanent) {
         const platform::FileServices& system = *file.io->services;
         // A failure to release outranks one of writing out.

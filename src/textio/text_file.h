@@ -22,15 +22,26 @@ struct CheckObserver {
 // pending failure and the user break. All zero but the services at the start of a run.
 struct TextIo {
     const platform::FileServices* services;
-    // Code of the latest failed input/output step; 0 while none is pending. Nothing clears it.
+    // Code of the latest failed input/output step; 0 while none is pending. Nothing clears it;
+    // it is set through failIo only.
     std::uint16_t pendingIoError;
     // Set by the interrupt key where the process goes on; taken like a failure at the next check.
     volatile std::sig_atomic_t userBreak;
     const CheckObserver* checkObserver;  // null: nobody listens
+    // Set with each of the three above, so that a check and a read of a waiting byte have one
+    // flag to test.
+    volatile std::sig_atomic_t attention;
 };
 
-// Whether reading and writing hold back: a failure is pending or the user broke the run off.
-inline bool isHeld(const TextIo& io) { return io.pendingIoError != 0 || io.userBreak != 0; }
+// Records a failure: the code replaces any pending one.
+inline void failIo(TextIo& io, std::uint16_t code) {
+    io.pendingIoError = code;
+    io.attention = 1;
+}
+
+// Whether reading and writing hold back: a failure is pending. A user break is taken at the next
+// check, like the failures, so the reading of a cell in hand still goes ahead.
+inline bool isHeld(const TextIo& io) { return io.pendingIoError != 0; }
 
 enum FileState : std::uint8_t { FILE_UNBOUND = 0, FILE_CLOSED, FILE_INPUT, FILE_OUTPUT };
 

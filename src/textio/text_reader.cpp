@@ -13,7 +13,7 @@ constexpr unsigned char SPACE = 32;
 bool mayRead(TextFile& reader) {
     if (isHeld(*reader.io)) return false;
     if (reader.state != FILE_INPUT) {
-        reader.io->pendingIoError = platform::CODE_NOT_OPEN_FOR_READING;
+        failIo(*reader.io, platform::CODE_NOT_OPEN_FOR_READING);
         return false;
     }
     return true;
@@ -23,12 +23,12 @@ bool mayRead(TextFile& reader) {
 void fillBuffer(TextFile& reader) {
     const platform::FileServices& system = *reader.io->services;
     int count = 0;
-    int code = system.readSome(system.context, reader.handle, reader.buffer, TEXT_BUFFER_SIZE,
-                               &count);
+    int code =
+        system.readSome(system.context, reader.handle, reader.buffer, TEXT_BUFFER_SIZE, &count);
     reader.bufferPosition = 0;
     if (code != 0 || count < 0 || count > TEXT_BUFFER_SIZE) {
         reader.bufferEnd = 0;
-        if (code != 0) reader.io->pendingIoError = static_cast<std::uint16_t>(code);
+        if (code != 0) failIo(*reader.io, static_cast<std::uint16_t>(code));
         return;
     }
     reader.bufferEnd = static_cast<std::uint16_t>(count);
@@ -109,13 +109,13 @@ std::int32_t readInteger(TextFile& reader) {
     }
     std::int32_t value = 0;
     if (!parseInteger(token, length, &value)) {
-        reader.io->pendingIoError = platform::CODE_NOT_A_NUMBER;
+        failIo(*reader.io, platform::CODE_NOT_A_NUMBER);
         return 0;
     }
     return value;
 }
 
-unsigned char readChar(TextFile& reader) {
+unsigned char readCharFully(TextFile& reader) {
     if (!mayRead(reader) || !byteWaits(reader)) return END_OF_FILE_CHAR;
     return reader.buffer[reader.bufferPosition++];
 }

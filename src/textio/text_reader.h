@@ -21,8 +21,19 @@ constexpr int MAX_TOKEN_LENGTH = 32;
 // when the token is no number.
 std::int32_t readInteger(TextFile& reader);
 
+// readChar when no byte waits in the buffer, or the reader may not read.
+unsigned char readCharFully(TextFile& reader);
+
 // The next byte, whatever it is; END_OF_FILE_CHAR, consuming nothing, once the data has ended.
-unsigned char readChar(TextFile& reader);
+// Inline, since it reads every picture cell: a byte waiting in the buffer is simply taken.
+inline unsigned char readChar(TextFile& reader) {
+    // A byte waits only in an open reader (closing and the openings empty the buffer), and no
+    // failure is pending while nothing asks for attention.
+    if (reader.io->attention == 0 && reader.bufferPosition < reader.bufferEnd) {
+        return reader.buffer[reader.bufferPosition++];
+    }
+    return readCharFully(reader);
+}
 
 // Consumes through the next carriage return and a line feed right after it; stops in front of
 // a byte 26 and at the end of the data.

@@ -11,7 +11,7 @@ constexpr int MAX_NUMBER_TEXT = 11;  // ten digits and a sign
 bool mayAppend(TextFile& writer) {
     if (isHeld(*writer.io)) return false;
     if (writer.state != FILE_OUTPUT) {
-        writer.io->pendingIoError = platform::CODE_NOT_OPEN_FOR_WRITING;
+        failIo(*writer.io, platform::CODE_NOT_OPEN_FOR_WRITING);
         return false;
     }
     return true;
@@ -71,9 +71,9 @@ void flushBuffer(TextFile& writer) {
     int written = 0;
     int code = system.writeOnce(system.context, writer.handle, writer.buffer, count, &written);
     if (code != 0) {
-        writer.io->pendingIoError = static_cast<std::uint16_t>(code);
+        failIo(*writer.io, static_cast<std::uint16_t>(code));
     } else if (!writer.isDevice && written < count) {
-        writer.io->pendingIoError = platform::CODE_DISK_FULL;
+        failIo(*writer.io, platform::CODE_DISK_FULL);
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +165,115 @@ TEST(FigureWalk, WholeGrid) {
         found.resize(c.firstSizes.size());
         EXPECT_EQ(found, c.firstSizes);
         EXPECT_EQ(picture.figures.lastStep, c.lastStep);
+    }
+}
+
+// Writes every event of a watched walk as a token: f<figure>@<row>,<column> for a start,
+// m<row>,<column> for a mark, v > ^ for a tested move down, right or up, ?<lastStep> for the
+// untested first move, *<lastStep> for a restart (each with @<row>,<column> where it arrived),
+// s<figure>=<size> for the size. Also counts, per figure, the moves that make up its size.
+struct WalkLog {
+    std::string text;
+    std::vector<int> upsAndRestarts;
+    std::vector<std::pair<int, int>> marked;
+
+    void add(const std::string& token) { text += (text.empty() ? "" : " ") + token; }
+
+    static WalkLog& of(void* context) { return *static_cast<WalkLog*>(context); }
+    static std::string at(int row, int column) {
+        return std::to_string(row) + "," + std::to_string(column);
+    }
+
+    static constexpr analysis::WalkObserver OBSERVER = {
+        nullptr,
+        [](void* c, std::uint16_t figure, std::uint16_t row, std::uint16_t column) {
+            of(c).add("f" + std::to_string(figure) + "@" + at(row, column));
+            of(c).upsAndRestarts.push_back(0);
+        },
+        [](void* c, std::uint16_t row, std::uint16_t column) {
+            of(c).add("m" + at(row, column));
+            of(c).marked.emplace_back(row, column);
+        },
+        [](void* c, analysis::WalkMove move, analysis::StepDirection lastStep, std::uint16_t row,
+           std::uint16_t column) {
+            const char* kinds[] = {"v", ">", "^", "?", "*"};
+            std::string token = kinds[move];
+            if (move == analysis::MOVE_UNTESTED || move == analysis::MOVE_RESTART) {
+                token += std::to_string(static_cast<int>(lastStep));
+            }
+            of(c).add(token + "@" + at(row, column));
+            if (move == analysis::MOVE_UP || move == analysis::MOVE_RESTART) {
+                ++of(c).upsAndRestarts.back();
+            }
+        },
+        [](void* c, std::uint16_t figure, std::uint16_t size) {
+            of(c).add("s" + std::to_string(figure) + "=" + std::to_string(size));
+        },
+    };
+};
+
+TEST(WatchedWalk, TellsEveryStep) {
+    // Figure 1: the untested first move stays put (no step yet), goes down, then restarts down
+    // onto the visited cell. Figure 2: a restart down onto a blank cell, two steps right, and a
+    // second restart, now to the right.
+    Picture picture;
+    load(picture, "###./#.##");
+    WalkLog log;
+    analysis::WalkObserver observer = WalkLog::OBSERVER;
+    observer.context = &log;
+    analysis::traceFiguresWatched(picture.grid, picture.figures, picture.rows, picture.columns,
+                                  observer);
+    EXPECT_EQ(log.text,
+              "f1@1,1 m1,1 ?0@1,1 m1,1 v@2,1 m2,1 *1@2,1 m2,1 s1=2 "
+              "f2@1,2 m1,2 *1@2,2 m2,2 >@2,3 m2,3 >@2,4 m2,4 *2@1,3 m1,3 s2=3");
+
+    // Carried over from figure 1, the untested move of figure 2 goes right onto a blank cell.
+    Picture carried;
+    load(carried, "##..#/....#");
+    WalkLog second;
+    observer.context = &second;
+    analysis::traceFiguresWatched(carried.grid, carried.figures, carried.rows, carried.columns,
+                                  observer);
+    EXPECT_NE(second.text.find("f2@1,5 m1,5 ?2@1,6 m1,6 s2=1"), std::string::npos) << second.text;
+}
+
+TEST(WatchedWalk, SameWalkAsUnwatched) {
+    // On every kind of picture the watched walk marks, sizes and carries exactly what the
+    // program's does, every mark is heard, and each size is 1 + the upward steps + the restarts.
+    const std::string pictures[] = {
+        "#",
+        "###/#.#/###",
+        "###/.#./.#.",
+        "##..#/....#",
+        "###./#.##",
+        fullGridRows(
+            [](int r, int c) { return r == 1 || r == 60 || c == 1 || c == 60 ? '#' : '.'; }),
+        fullGridRows([](int r, int c) { return r == 60 || c == 60 ? '#' : '.'; }),
+        fullGridRows([](int r, int c) { return (r * 7 + c * 3) % 5 < 2 ? '#' : '.'; }),
+    };
+    for (const std::string& rows : pictures) {
+        SCOPED_TRACE(rows.substr(0, 20));
+        Picture plain;
+        load(plain, rows);
+        analysis::traceFigures(plain.grid, plain.figures, plain.rows, plain.columns);
+        Picture watched;
+        load(watched, rows);
+        WalkLog log;
+        analysis::WalkObserver observer = WalkLog::OBSERVER;
+        observer.context = &log;
+        analysis::traceFiguresWatched(watched.grid, watched.figures, watched.rows, watched.columns,
+                                      observer);
+        EXPECT_EQ(marks(watched), marks(plain));
+        EXPECT_EQ(sizes(watched), sizes(plain));
+        EXPECT_EQ(watched.figures.lastStep, plain.figures.lastStep);
+        ASSERT_EQ(log.upsAndRestarts.size(), watched.figures.figureCount);
+        std::vector<int> fromMoves;
+        for (int counted : log.upsAndRestarts) fromMoves.push_back(1 + counted);
+        fromMoves.resize(std::min<std::size_t>(fromMoves.size(), 127));
+        EXPECT_EQ(fromMoves, sizes(watched));
+        for (auto [row, column] : log.marked) {
+            EXPECT_EQ(watched.grid.cells[row][column], analysis::CELL_VISITED);
+        }
     }
 }
 

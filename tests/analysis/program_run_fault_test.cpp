@@ -63,7 +63,8 @@ Outcome expected(const Scenario& s, const std::vector<CallRecord>& clean,
     for (std::size_t i = 0; i < at; ++i) {
         if (clean[i].name != "test.res") continue;
         if (clean[i].kind == FileCall::CREATE_OR_TRUNCATE) created = true;
-        if (clean[i].kind == FileCall::WRITE_ONCE) sent += static_cast<std::size_t>(clean[i].transferred);
+        if (clean[i].kind == FileCall::WRITE_ONCE)
+            sent += static_cast<std::size_t>(clean[i].transferred);
     }
     const std::string before = s.resultIsDevice ? "" : OLD_RESULT;
     std::string result = created ? cleanResult.substr(0, sent) : before;
@@ -72,24 +73,24 @@ Outcome expected(const Scenario& s, const std::vector<CallRecord>& clean,
         result += cleanResult.substr(sent, taken);
         // A device that takes fewer bytes causes no failure, and nor does an empty write.
         if (s.resultIsDevice || taken == static_cast<std::size_t>(failing.size)) {
-            return Outcome{0, "", result + cleanResult.substr(sent + static_cast<std::size_t>(failing.size))};
+            return Outcome{
+                0, "", result + cleanResult.substr(sent + static_cast<std::size_t>(failing.size))};
         }
         code = platform::CODE_DISK_FULL;
     }
     auto check = std::find_if(clean.begin() + static_cast<std::ptrdiff_t>(at), clean.end(),
                               [](const CallRecord& r) { return r.kind == FileCall::CHECK; });
     if (check == clean.end()) return Outcome{-1, "no check after the call", ""};
-    return Outcome{code & 0xFF, textio::formatStopMessage(static_cast<std::uint16_t>(code),
-                                                          check->location)
-                                    .text,
-                   result};
+    return Outcome{
+        code & 0xFF,
+        textio::formatStopMessage(static_cast<std::uint16_t>(code), check->location).text, result};
 }
 
 class ProgramRunFaults : public support::FakeEnvironment {
 protected:
     void prepare(const Scenario& s) {
         startOver();
-        io.checkObserver = fs.checkLog();
+        textio::watchChecks(io, fs.checkLog());
         fs.files["test.dat"].bytes = s.picture;
         fs.files["test.res"].isDevice = s.resultIsDevice;
         fs.files["test.res"].bytes = s.resultIsDevice ? "" : OLD_RESULT;
@@ -135,10 +136,9 @@ TEST_F(ProgramRunFaults, EveryCallFailedInTurn) {
                              ", kind " + std::to_string(static_cast<int>(call.kind)) + " on " +
                              call.name);
                 prepare(s);
-                fs.fault = e.shortBy != 0
-                               ? support::FaultPlan{FileCall::WRITE_ONCE, writeNumber, 0, false,
-                                                    e.shortBy}
-                               : support::FaultPlan{FileCall::ANY, callNumber, e.code};
+                fs.fault = e.shortBy != 0 ? support::FaultPlan{FileCall::WRITE_ONCE, writeNumber, 0,
+                                                               false, e.shortBy}
+                                          : support::FaultPlan{FileCall::ANY, callNumber, e.code};
                 support::ProcessEnd end = runProgram();
                 Outcome want = expected(s, calls, cleanResult, at, e.code, e.shortBy);
                 ++trials;

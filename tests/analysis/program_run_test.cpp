@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "support/fake_environment.h"
 #include "platform/program_codes.h"
+#include "support/fake_environment.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system_services.h"
 #include "platform/program_codes.h"
+#include "platform/system_services.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ TEST_F(PosixServices, NoFreeHandle) {
 TEST_F(PosixServices, CreateTruncatesAndReadsBack) {
     makeFile("f", "old content");
     Handle out = 0;
-    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, path("f").c_str(), &out, &permanentAnswer), 0);
+    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, path("f").c_str(), &out, &permanentAnswer),
+              0);
     bool device = true;
     ASSERT_EQ(SYSTEM.isDevice(SYSTEM.context, out, &device), 0);
     EXPECT_FALSE(device);
@@ -147,7 +148,8 @@ TEST_F(PosixServices, CreateTruncatesAndReadsBack) {
 TEST_F(PosixServices, NewFileIsAnOrdinaryWritableFile) {
     mode_t old = umask(022);
     Handle out = 0;
-    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, path("new").c_str(), &out, &permanentAnswer), 0);
+    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, path("new").c_str(), &out, &permanentAnswer),
+              0);
     SYSTEM.release(SYSTEM.context, out);
     umask(old);
     struct stat status {};

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <string>
 
-#include "platform/system_services.h"
 #include "platform/program_codes.h"
+#include "platform/system_services.h"
 
 namespace {
 

@@ -36,8 +36,7 @@ void checkCall(void* context, std::uint32_t location) {
 }  // namespace
 
 FakeFileSystem::FakeFileSystem()
-    : services_{this,        openExistingCall, createCall, readCall, writeCall, releaseCall,
-                isDeviceCall},
+    : services_{this, openExistingCall, createCall, readCall, writeCall, releaseCall, isDeviceCall},
       checkLog_{this, checkCall} {}
 
 void FakeFileSystem::reset() {
@@ -116,8 +115,7 @@ int FakeFileSystem::openExisting(const char* name, platform::Handle* handle, boo
     return logged(record);
 }
 
-int FakeFileSystem::createOrTruncate(const char* name, platform::Handle* handle,
-                                     bool* permanent) {
+int FakeFileSystem::createOrTruncate(const char* name, platform::Handle* handle, bool* permanent) {
     CallRecord record{FileCall::CREATE_OR_TRUNCATE, name, 0, 0, 0, 0, 0};
     if (faultHits(FileCall::CREATE_OR_TRUNCATE)) return failed(record, fault.errorNumber);
     auto found = files.find(name);

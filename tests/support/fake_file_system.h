@@ -27,12 +27,12 @@ enum class FileCall {
 // One entry of the log: a call with what it was given and what it gave back, or a check.
 struct CallRecord {
     FileCall kind;
-    std::string name;            // opening calls: the file's name; else the handle's file
-    platform::Handle handle;     // the handle used, or the one handed out by an opening
-    int size;                    // bytes asked for (read) or handed over (write); else 0
-    int result;                  // the code returned
-    int transferred;             // bytes delivered (read) or taken (write)
-    std::uint32_t location;      // CHECK: the check's location
+    std::string name;         // opening calls: the file's name; else the handle's file
+    platform::Handle handle;  // the handle used, or the one handed out by an opening
+    int size;                 // bytes asked for (read) or handed over (write); else 0
+    int result;               // the code returned
+    int transferred;          // bytes delivered (read) or taken (write)
+    std::uint32_t location;   // CHECK: the check's location
 };
 
 struct FaultPlan {

@@ -52,8 +52,9 @@ TEST_F(RunTimeStop, MessageAndStatus) {
 }
 
 TEST_F(RunTimeStop, CompleteAndBrokenRunsEndSilently) {
-    const textio::RunOutcome outcomes[] = {{textio::RUN_COMPLETE, 0, 0},
-                                           {textio::RUN_BROKEN, platform::USER_BREAK_STATUS, 0x00010007}};
+    const textio::RunOutcome outcomes[] = {
+        {textio::RUN_COMPLETE, 0, 0},
+        {textio::RUN_BROKEN, platform::USER_BREAK_STATUS, 0x00010007}};
     const int statuses[] = {0, 255};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -70,7 +71,7 @@ TEST_F(RunTimeStop, CheckGoesOnOnlyWhenNothingIsPending) {
     EXPECT_TRUE(textio::checkIo(io, 0x0001000B, outcome));
     EXPECT_EQ(outcome.end, textio::RUN_COMPLETE);
 
-    io.pendingIoError = platform::CODE_FILE_NOT_OPEN;
+    textio::failIo(io, platform::CODE_FILE_NOT_OPEN);
     EXPECT_FALSE(textio::checkIo(io, 0x0001000B, outcome));
     EXPECT_EQ(outcome.end, textio::RUN_STOPPED);
     EXPECT_EQ(outcome.code, platform::CODE_FILE_NOT_OPEN);
@@ -78,7 +79,7 @@ TEST_F(RunTimeStop, CheckGoesOnOnlyWhenNothingIsPending) {
 }
 
 TEST_F(RunTimeStop, UserBreakOutranksAPendingFailure) {
-    io.pendingIoError = 5;
+    textio::failIo(io, 5);
     textio::requestUserBreak(io);
     textio::RunOutcome outcome{};
     EXPECT_FALSE(textio::checkIo(io, 0x00010007, outcome));

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "platform/program_codes.h"
 #include "support/fake_environment.h"
 #include "textio/run_time_stop.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
-#include "platform/program_codes.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
 
 TEST_F(TextFile, BindingCutsLongNamesAndTouchesNothingElse) {
     std::string longName(100, 'n');
-    io.pendingIoError = 7;
+    textio::failIo(io, 7);
     textio::bindName(file, longName.c_str());
     EXPECT_EQ(std::string(file.name), longName.substr(0, 79));
     EXPECT_EQ(file.state, textio::FILE_CLOSED);
@@ -49,12 +49,16 @@ TEST_F(TextFile, StateTable) {
         int error;
     };
     const Case cases[] = {
-        {"unboundRead", textio::FILE_UNBOUND, 'r', textio::FILE_UNBOUND, platform::CODE_FILE_NOT_BOUND},
-        {"unboundWrite", textio::FILE_UNBOUND, 'w', textio::FILE_UNBOUND, platform::CODE_FILE_NOT_BOUND},
-        {"unboundClose", textio::FILE_UNBOUND, 'c', textio::FILE_UNBOUND, platform::CODE_FILE_NOT_OPEN},
+        {"unboundRead", textio::FILE_UNBOUND, 'r', textio::FILE_UNBOUND,
+         platform::CODE_FILE_NOT_BOUND},
+        {"unboundWrite", textio::FILE_UNBOUND, 'w', textio::FILE_UNBOUND,
+         platform::CODE_FILE_NOT_BOUND},
+        {"unboundClose", textio::FILE_UNBOUND, 'c', textio::FILE_UNBOUND,
+         platform::CODE_FILE_NOT_OPEN},
         {"closedRead", textio::FILE_CLOSED, 'r', textio::FILE_INPUT, 0},
         {"closedWrite", textio::FILE_CLOSED, 'w', textio::FILE_OUTPUT, 0},
-        {"closedClose", textio::FILE_CLOSED, 'c', textio::FILE_CLOSED, platform::CODE_FILE_NOT_OPEN},
+        {"closedClose", textio::FILE_CLOSED, 'c', textio::FILE_CLOSED,
+         platform::CODE_FILE_NOT_OPEN},
         {"inputRead", textio::FILE_INPUT, 'r', textio::FILE_INPUT, 0},
         {"inputWrite", textio::FILE_INPUT, 'w', textio::FILE_OUTPUT, 0},
         {"inputClose", textio::FILE_INPUT, 'c', textio::FILE_CLOSED, 0},
@@ -95,7 +99,7 @@ TEST_F(TextFile, ReopeningWritesOutWhatWasBuffered) {
 
 TEST_F(TextFile, OpeningGoesAheadWhileAFailureIsPending) {
     fs.files["f"].bytes = "data";
-    io.pendingIoError = platform::CODE_NOT_A_NUMBER;
+    textio::failIo(io, platform::CODE_NOT_A_NUMBER);
     textio::bindName(file, "f");
     textio::openForReading(file);
     EXPECT_EQ(file.state, textio::FILE_INPUT);
@@ -116,7 +120,7 @@ TEST_F(TextFile, RefusedOpeningLeavesTheFileClosed) {
     const Case cases[] = {{"missing", 'r', 2}, {"ro", 'w', 5}, {"dir", 'r', 5}, {"dir", 'w', 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.operation);
-        io.pendingIoError = 0;
+        analysis::resetRun(run, fs.services());
         file = newFile();
         textio::bindName(file, c.name);
         if (c.operation == 'r') textio::openForReading(file);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_codes.h"
 #include "support/fake_environment.h"
 #include "textio/run_time_stop.h"
-#include "platform/program_codes.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ TEST_F(TextReader, ShortFillsDoNotEndTheData) {
 
 TEST_F(TextReader, PendingFailureHoldsEveryOperationBack) {
     open("12 ab\r\n");
-    io.pendingIoError = 5;
+    textio::failIo(io, 5);
     EXPECT_EQ(perform("icsi"), (std::vector<long long>{0, END_OF_FILE_CHAR, 0}));
     EXPECT_EQ(reads(), 0);
     EXPECT_EQ(reader.bufferPosition, 0);

@@ -6,9 +6,9 @@
 #include <climits>
 #include <string>
 
+#include "platform/program_codes.h"
 #include "support/fake_environment.h"
 #include "textio/run_time_stop.h"
-#include "platform/program_codes.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST_F(TextWriter, OnlyAFileOpenForWritingIsWritten) {
 
 TEST_F(TextWriter, PendingFailureHoldsWritesBack) {
     open(true);
-    io.pendingIoError = 6;
+    textio::failIo(io, 6);
     textio::writeInteger(writer, 1, 3);
     textio::writeChar(writer, 'a', 2);
     textio::writeLineEnd(writer);

@@ -14,10 +14,6 @@ std::int16_t sizeAt(const SizeTable& table, std::uint32_t slot) {
     return table.slots[slot];
 }
 
-void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t column) {
-    Walker<false>(grid, figures, nullptr).walkFrom(row, column);
-}
-
 void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount) {
     Walker<false>(grid, figures, nullptr).scan(rowCount, columnCount);
 }

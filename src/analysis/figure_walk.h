@@ -64,11 +64,6 @@ struct Figures {
     FigureWalk walk;
 };
 
-// Traces the figure whose first cell (row, column) is filled and nothing before it in row-major
-// order is: numbers it, marks the cells its path reaches and stores its size, which counts the
-// first cell, each upward step and each restart beside the first cell (not the cells).
-void walkFigure(Grid& grid, Figures& figures, std::uint16_t row, std::uint16_t column);
-
 // Scans the picture in row-major order and walks from every cell still filled when reached.
 void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount);
 

@@ -10,87 +10,91 @@ namespace analysis {
 template <bool WATCHED>
 class Walker {
 public:
-    Walker(Grid& grid, Figures& figures, const WalkObserver* observer)
-        : grid_(grid), figures_(figures), walk_(figures.walk), observer_(observer) {}
+    Walker(Grid& onGrid, Figures& into, const WalkObserver* heardBy)
+        : grid(onGrid), figures(into), walk(into.walk), observer(heardBy) {}
 
     // Scans the picture in row-major order and walks from every cell still filled when reached.
     void scan(std::uint16_t rowCount, std::uint16_t columnCount) {
         for (std::uint32_t row = 1; row <= rowCount; ++row) {
             for (std::uint32_t column = 1; column <= columnCount; ++column) {
-                if (isFilled(grid_, row, column)) {
+                if (isFilled(grid, row, column)) {
                     walkFrom(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
                 }
             }
         }
     }
 
+    // Traces the figure whose first cell (row, column) is filled and nothing before it in
+    // row-major order is: numbers it, marks the cells its path reaches and stores its size,
+    // which counts the first cell, each upward step and each restart beside the first cell (not
+    // the cells).
     void walkFrom(std::uint16_t row, std::uint16_t column) {
-        ++figures_.figureCount;
-        if (WATCHED && observer_->figureStarted != nullptr) {
-            observer_->figureStarted(observer_->context, figures_.figureCount, row, column);
+        ++figures.figureCount;
+        if (WATCHED && observer->figureStarted != nullptr) {
+            observer->figureStarted(observer->context, figures.figureCount, row, column);
         }
-        walk_.figureSize = 1;
-        setCell(grid_, row, column, CELL_VISITED);
+        walk.figureSize = 1;
+        setCell(grid, row, column, CELL_VISITED);
         tellMarked(row, column);
-        bool onPath = isFilled(grid_, row + 1U, column);
-        walk_.cursorRow = row;
-        walk_.cursorColumn = column;
+        bool onPath = isFilled(grid, row + 1U, column);
+        walk.cursorRow = row;
+        walk.cursorColumn = column;
         bool fromFirstCell = true;
         for (;;) {
             if (onPath) followPath(!fromFirstCell);
             // While the first cell's right-hand neighbour is still filled, the walk starts again
             // beside the first cell, moving by lastStep untested; this may happen more than once.
-            if (!isFilled(grid_, row, column + 1U)) break;
-            walk_.cursorRow = row;
-            walk_.cursorColumn = column;
-            ++walk_.figureSize;
-            if (figures_.lastStep != STEP_NONE) stepOn();
+            if (!isFilled(grid, row, column + 1U)) break;
+            walk.cursorRow = row;
+            walk.cursorColumn = column;
+            ++walk.figureSize;
+            if (figures.lastStep != STEP_NONE) stepOn();
             tell(MOVE_RESTART);
-            if (figures_.lastStep != STEP_NONE) mark();
+            if (figures.lastStep != STEP_NONE) mark();
             fromFirstCell = false;
             onPath = turnDownOrRight();
             if (!onPath) break;
         }
-        storeSize(figures_.sizeTable, figures_.figureCount,
-                  static_cast<std::int16_t>(walk_.figureSize));
-        if (WATCHED && observer_->figureSized != nullptr) {
-            observer_->figureSized(observer_->context, figures_.figureCount, walk_.figureSize);
+        storeSize(figures.sizeTable, figures.figureCount,
+                  static_cast<std::int16_t>(walk.figureSize));
+        if (WATCHED && observer->figureSized != nullptr) {
+            observer->figureSized(observer->context, figures.figureCount, walk.figureSize);
         }
     }
 
 private:
     void tellMarked(std::uint16_t row, std::uint16_t column) const {
-        if (WATCHED && observer_->cellMarked != nullptr) {
-            observer_->cellMarked(observer_->context, row, column);
+        if (WATCHED && observer->cellMarked != nullptr) {
+            observer->cellMarked(observer->context, row, column);
         }
     }
 
     void mark() const {
-        setCell(grid_, walk_.cursorRow, walk_.cursorColumn, CELL_VISITED);
-        tellMarked(walk_.cursorRow, walk_.cursorColumn);
+        setCell(grid, walk.cursorRow, walk.cursorColumn, CELL_VISITED);
+        tellMarked(walk.cursorRow, walk.cursorColumn);
     }
 
     void tell(WalkMove move) const {
-        if (WATCHED && observer_->moved != nullptr) {
-            observer_->moved(observer_->context, move, figures_.lastStep, walk_.cursorRow,
-                             walk_.cursorColumn);
+        if (WATCHED && observer->moved != nullptr) {
+            observer->moved(observer->context, move, figures.lastStep, walk.cursorRow,
+                             walk.cursorColumn);
         }
     }
 
     // Moves by the latest down or right step without testing the cell moved onto.
     void stepOn() {
-        if (figures_.lastStep == STEP_DOWN) ++walk_.cursorRow;
-        if (figures_.lastStep == STEP_RIGHT) ++walk_.cursorColumn;
+        if (figures.lastStep == STEP_DOWN) ++walk.cursorRow;
+        if (figures.lastStep == STEP_RIGHT) ++walk.cursorColumn;
     }
 
     // Turns down or right onto a filled neighbour, preferring down; false when neither is filled.
     bool turnDownOrRight() {
-        if (isFilled(grid_, walk_.cursorRow + 1U, walk_.cursorColumn)) {
-            figures_.lastStep = STEP_DOWN;
+        if (isFilled(grid, walk.cursorRow + 1U, walk.cursorColumn)) {
+            figures.lastStep = STEP_DOWN;
             return true;
         }
-        if (isFilled(grid_, walk_.cursorRow, walk_.cursorColumn + 1U)) {
-            figures_.lastStep = STEP_RIGHT;
+        if (isFilled(grid, walk.cursorRow, walk.cursorColumn + 1U)) {
+            figures.lastStep = STEP_RIGHT;
             return true;
         }
         return false;
@@ -106,7 +110,7 @@ private:
                 stepOn();
                 if (WATCHED) {
                     tell(!tested                          ? MOVE_UNTESTED
-                         : figures_.lastStep == STEP_DOWN ? MOVE_DOWN
+                         : figures.lastStep == STEP_DOWN ? MOVE_DOWN
                                                           : MOVE_RIGHT);
                 }
                 tested = true;
@@ -114,11 +118,11 @@ private:
             mark();
             if (turnDownOrRight()) {
                 advance = true;
-            } else if (walk_.cursorRow > 1 &&
-                       isFilled(grid_, walk_.cursorRow - 1U, walk_.cursorColumn)) {
+            } else if (walk.cursorRow > 1 &&
+                       isFilled(grid, walk.cursorRow - 1U, walk.cursorColumn)) {
                 // An upward step leaves lastStep alone: only down and right steps are remembered.
-                --walk_.cursorRow;
-                ++walk_.figureSize;
+                --walk.cursorRow;
+                ++walk.figureSize;
                 tell(MOVE_UP);
                 advance = false;
             } else {
@@ -127,10 +131,10 @@ private:
         }
     }
 
-    Grid& grid_;
-    Figures& figures_;
-    FigureWalk& walk_;
-    const WalkObserver* observer_;
+    Grid& grid;
+    Figures& figures;
+    FigureWalk& walk;
+    const WalkObserver* observer;
 };
 
 }  // namespace analysis

@@ -77,7 +77,7 @@ private:
     void tell(WalkMove move) const {
         if (WATCHED && observer->moved != nullptr) {
             observer->moved(observer->context, move, figures.lastStep, walk.cursorRow,
-                             walk.cursorColumn);
+                            walk.cursorColumn);
         }
     }
 
@@ -109,9 +109,9 @@ private:
             if (advance) {
                 stepOn();
                 if (WATCHED) {
-                    tell(!tested                          ? MOVE_UNTESTED
+                    tell(!tested                         ? MOVE_UNTESTED
                          : figures.lastStep == STEP_DOWN ? MOVE_DOWN
-                                                          : MOVE_RIGHT);
+                                                         : MOVE_RIGHT);
                 }
                 tested = true;
             }

@@ -1,12 +1,27 @@
 # Shared by the end-to-end scripts: a scratch folder with a copy of the program, and a check of
-# one run's message, exit status and test.res. Usage: source common.bash PROGRAM
+# one run's message, exit status and test.res. Usage: source common.bash PROGRAM [EMULATOR]
+#
+# With an EMULATOR (a command such as Wine or qemu-user with its options, for a program built for
+# another system), "figures" in the scratch folder is a script that runs the copy through it.
 set -u
 program=$1
 scratch=$(mktemp -d /tmp/figures-e2e-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 # Reachable by the unprivileged user that permission cases run as.
 chmod 755 "$scratch"
-cp "$program" "$scratch/figures"
+emulator=${2:-}
+if [ -n "$emulator" ]; then
+    copy=$scratch/figures-program${program##*/figures}
+    cp "$program" "$copy"
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$emulator" "$copy" >"$scratch/figures"
+    chmod 755 "$scratch/figures"
+else
+    cp "$program" "$scratch/figures"
+fi
+
+# native: true when the program runs directly on this system, so that Linux tools (strace) and
+# Linux behaviour (descriptors, signals, FIFOs) apply to it.
+native() { [ -z "$emulator" ]; }
 failures=0
 runner=()  # a command that runs the program, such as setpriv with its options
 args=()    # the program's arguments

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every row of the README's examples table and compares test.res, the printed message and
 # the exit status with what the row shows.
-source "$(dirname "$0")/common.bash" "$1"
+source "$(dirname "$0")/common.bash" "$@"
 readme=$(dirname "$0")/../../README.md
 
 # Writes the bytes a cell of the table shows: SP, CR, LF, TAB and SUB name a byte, any other

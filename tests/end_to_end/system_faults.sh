@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults the real system produces: directories, devices, a picture that never ends and an
 # interrupt, closed standard input, and arguments (which are ignored).
-source "$(dirname "$0")/common.bash" "$1"
+source "$(dirname "$0")/common.bash" "$@"
 
 prepare pictureIsFolder
 mkdir "$scratch/pictureIsFolder/test.dat"
@@ -23,7 +23,7 @@ prepare resultIsNullDevice
 printf '1 1 \r\n#' >"$scratch/resultIsNullDevice/test.dat"
 ln -s /dev/null "$scratch/resultIsNullDevice/test.res"
 check resultIsNullDevice '' 0 '<link>'
-if command -v strace >/dev/null; then
+if native && command -v strace >/dev/null; then
     (cd "$scratch/resultIsNullDevice" &&
         strace -o "$scratch/trace" -e trace=openat,write,close ../figures </dev/null >/dev/null 2>&1)
     # The first write or close once the picture is open; the loader's own come before it.

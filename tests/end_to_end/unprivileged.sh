@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Permission refusals on the real system. Root passes every permission check, so as root the
 # program runs as the unprivileged user nobody.
-source "$(dirname "$0")/common.bash" "$1"
+source "$(dirname "$0")/common.bash" "$@"
 [ "$(id -u)" = 0 ] && runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
 prepare readOnlyResult

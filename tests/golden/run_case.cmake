@@ -1,7 +1,10 @@
 # Runs the program in an empty folder holding only a case's files and compares what it leaves
 # byte for byte: test.res, standard output, standard error (always empty) and the exit status.
 #
-#   cmake -DPROGRAM=... -DCASE=<case folder> -DWORK=<scratch folder> -P run_case.cmake
+#   cmake -DPROGRAM=... [-DEMULATOR=...] -DCASE=<case folder> -DWORK=<scratch folder>
+#         -P run_case.cmake
+#
+# EMULATOR, a list, runs a program built for another system (Wine, qemu-user).
 #
 # A case folder holds test.dat (absent: the picture is missing), optionally before.res (a
 # test.res already there), expected.res (absent: no test.res may be left), expected.out and
@@ -16,7 +19,7 @@ if(EXISTS "${CASE}/before.res")
   file(COPY_FILE "${CASE}/before.res" "${WORK}/test.res")
 endif()
 
-execute_process(COMMAND "${PROGRAM}"
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}"
   WORKING_DIRECTORY "${WORK}"
   INPUT_FILE /dev/null
   OUTPUT_FILE "${WORK}/stdout"

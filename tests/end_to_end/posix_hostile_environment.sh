@@ -3,7 +3,7 @@
 # blocked interrupt key, a dangling result link, system errors injected into the calls (also
 # those whose numbers equal the program's own codes), interrupted and short calls, and a
 # non-blocking standard output that is full for a moment.
-source "$(dirname "$0")/common.bash" "$1"
+source "$(dirname "$0")/common.bash" "$@"
 
 picture() { printf '1 1 \r\n#' >"$scratch/$1/test.dat"; }
 

@@ -1,0 +1,12 @@
+// How the system's GetLastError numbers become the program's codes.
+#pragma once
+
+namespace platform {
+
+// The program's code for a Windows error number: the system's own file errors 2 to 6 as they
+// are, the device errors 19 to 31 as 150 + (n - 19), a full disk as 101; a number that equals
+// one of the program's own codes becomes 162 (general failure), so that it cannot pose as one,
+// and any other number passes through unchanged.
+int windowsErrorCode(unsigned long error);
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// File services over Windows handles.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/file_services.h"
+#include "platform/system_services.h"
+#include "platform/windows_error_codes.h"
+
+namespace platform {
+namespace {
+
+HANDLE native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+int lastErrorCode() { return windowsErrorCode(GetLastError()); }
+
+// CreateFileA always hands out a new handle, never one of the process's standard handles, so
+// nothing it opens is permanent. A directory cannot be opened this way: it is refused with
+// access denied (5), as the program wants.
+int openNamed(const char* name, DWORD access, DWORD creation, Handle* handle, bool* permanent) {
+    HANDLE opened = CreateFileA(name, access, FILE_SHARE_READ, nullptr, creation,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return lastErrorCode();
+    *handle = reinterpret_cast<Handle>(opened);
+    *permanent = false;
+    return 0;
+}
+
+int openExisting(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
+    return openNamed(name, GENERIC_READ, OPEN_EXISTING, handle, permanent);
+}
+
+int createOrTruncate(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
+    return openNamed(name, GENERIC_WRITE, CREATE_ALWAYS, handle, permanent);
+}
+
+int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity, int* count) {
+    DWORD got = 0;
+    if (!ReadFile(native(handle), into, static_cast<DWORD>(capacity), &got, nullptr)) {
+        // A pipe whose writer has gone has simply ended.
+        DWORD error = GetLastError();
+        if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) return windowsErrorCode(error);
+        got = 0;
+    }
+    *count = static_cast<int>(got);
+    return 0;
+}
+
+int writeOnce(void* /*context*/, Handle handle, const unsigned char* from, int count,
+              int* written) {
+    DWORD put = 0;
+    if (!WriteFile(native(handle), from, static_cast<DWORD>(count), &put, nullptr)) {
+        return lastErrorCode();
+    }
+    *written = static_cast<int>(put);
+    return 0;
+}
+
+int release(void* /*context*/, Handle handle) {
+    return CloseHandle(native(handle)) ? 0 : lastErrorCode();
+}
+
+// A character device (NUL, the console, a printer port) and not a disk file or a pipe.
+int isDevice(void* /*context*/, Handle handle, bool* answer) {
+    DWORD type = GetFileType(native(handle));
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return lastErrorCode();
+    *answer = type == FILE_TYPE_CHAR;
+    return 0;
+}
+
+const FileServices WINDOWS_FILE_SERVICES = {
+    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice,
+};
+
+}  // namespace
+
+const FileServices& systemFileServices() { return WINDOWS_FILE_SERVICES; }
+
+}  // namespace platform

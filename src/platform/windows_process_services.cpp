@@ -1,0 +1,54 @@
+// Console, process end and user break over Windows.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/program_codes.h"
+#include "platform/system_services.h"
+
+namespace platform {
+namespace {
+
+// What the console control handler runs: the handler has nowhere else to find it.
+void (*volatile breakHandler)(void*) = nullptr;
+void* volatile breakContext = nullptr;
+
+void prepare(void* /*context*/) {
+    // A failing device fails the call at once instead of asking the user what to do.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void writeConsole(void* /*context*/, const char* bytes, int count) {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+    while (count > 0) {
+        DWORD put = 0;
+        if (!WriteFile(output, bytes, static_cast<DWORD>(count), &put, nullptr) || put == 0) return;
+        bytes += put;
+        count -= static_cast<int>(put);
+    }
+}
+
+void endProcess(void* /*context*/, int status) { ExitProcess(static_cast<UINT>(status)); }
+
+BOOL WINAPI onControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (breakHandler != nullptr) breakHandler(breakContext);
+    ExitProcess(USER_BREAK_STATUS);
+}
+
+void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
+    breakHandler = onBreak;
+    breakContext = onBreakContext;
+    // A parent may have started the program with Ctrl-C ignored (a new process group).
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+const ProcessServices WINDOWS_PROCESS_SERVICES = {nullptr, prepare, writeConsole, endProcess,
+                                                  catchUserBreak};
+
+}  // namespace
+
+const ProcessServices& systemProcessServices() { return WINDOWS_PROCESS_SERVICES; }
+
+}  // namespace platform

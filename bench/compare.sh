@@ -3,26 +3,56 @@
 # output and nothing else), in alternation, on a 58 x 58 picture and on a tiny one, and prints
 # the medians and their ratio; then runs the walk benchmark.
 #   bench/compare.sh [RUNS] [PRESET]    RUNS per program and picture (default 2000);
-#                                       PRESET bench (default) or bench-static
+#                                       PRESET bench (default), bench-static or windows (both
+#                                       programs built for Windows and run under Wine)
 set -euo pipefail
 runs=${1:-2000}
 preset=${2:-bench}
 cd "$(dirname "$0")/.."
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" >/dev/null
-bin=build/$preset
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The timer is always the machine's own.
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target figures_alternate >/dev/null
+timer=build/bench/bench/figures_alternate
+if [ "$preset" = windows ]; then
+    cmake --preset windows -DFIGURES_BENCH=ON >/dev/null
+    cmake --build --preset windows --target figures figures_floor >/dev/null
+    bin=build/windows
+    # Each program runs straight under Wine's loader, in the prefix that tools/wine_run.sh makes
+    # and whose server it keeps alive between runs.
+    tools/wine_run.sh cmd /c exit >/dev/null 2>&1 </dev/null || true
+    for name in figures figures_floor; do
+        exe=$(find "$bin" -name "$name.exe" -print -quit)
+        printf '#!/bin/sh\nWINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEPREFIX=%s exec /usr/lib/wine/wine64 %s\n' \
+            "${WINEPREFIX:-/tmp/figures-wine-$(id -u)}" "$(realpath "$exe")" >"$work/$name"
+        chmod +x "$work/$name"
+    done
+    program=$work/figures
+    floor=$work/figures_floor
+else
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
+    bin=build/$preset
+    program=$(realpath "$bin/figures")
+    floor=$(realpath "$bin/bench/figures_floor")
+fi
 
 mkdir "$work/large" "$work/tiny"
 tools/checkerboard.sh 58 58 >"$work/large/test.dat"
 printf '1 1 \r\n#' >"$work/tiny/test.dat"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
-echo "build: $preset ($(ldd "$bin/figures" 2>&1 | grep -c '=>' || true) shared libraries)"
+if [ "$preset" = windows ]; then
+    echo "build: windows under $(/usr/lib/wine/wine64 --version 2>/dev/null || echo Wine)"
+else
+    echo "build: $preset ($(ldd "$bin/figures" 2>&1 | grep -c '=>' || true) shared libraries)"
+fi
 for picture in large tiny; do
     echo -n "$picture picture: "
-    "$bin/bench/figures_alternate" "$runs" "$work/$picture" "$(realpath "$bin/figures")" \
-        "$(realpath "$bin/bench/figures_floor")"
+    "$timer" "$runs" "$work/$picture" "$program" "$floor"
 done
-"$bin/bench/figures_walk_benchmark" --benchmark_min_time=0.2
+if [ "$preset" != windows ]; then
+    "$bin/bench/figures_walk_benchmark" --benchmark_min_time=0.2
+fi

@@ -11,3 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Tests run under Wine, through a script that keeps Wine quiet and its prefix in the build.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_run.sh)
+# Every program links the C and C++ runtimes in, so that it needs no DLL beyond the system's.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

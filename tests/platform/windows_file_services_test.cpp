@@ -1,0 +1,134 @@
+// The Windows file services on the real system (Wine, in CI), in a scratch folder.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/program_codes.h"
+#include "platform/system_services.h"
+
+namespace {
+
+using platform::Handle;
+
+const platform::FileServices& SYSTEM = platform::systemFileServices();
+
+class WindowsServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+        folder = std::string(temp) + "figures-windows-" + std::to_string(GetCurrentProcessId());
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    }
+    void TearDown() override {
+        DeleteFileA(path("f").c_str());
+        RemoveDirectoryA(path("dir").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    std::string path(const char* name) const { return folder + "\\" + name; }
+
+    int openForReading(const std::string& name, Handle* handle) const {
+        bool permanent = true;
+        int code = SYSTEM.openExisting(SYSTEM.context, name.c_str(), handle, &permanent);
+        if (code == 0) {
+            EXPECT_FALSE(permanent);
+        }
+        return code;
+    }
+    int create(const std::string& name, Handle* handle) const {
+        bool permanent = true;
+        int code = SYSTEM.createOrTruncate(SYSTEM.context, name.c_str(), handle, &permanent);
+        if (code == 0) {
+            EXPECT_FALSE(permanent);
+        }
+        return code;
+    }
+
+    std::string folder;
+};
+
+TEST_F(WindowsServices, OpeningFailuresBecomeProgramCodes) {
+    ASSERT_TRUE(CreateDirectoryA(path("dir").c_str(), nullptr));
+    Handle handle = 0;
+    EXPECT_EQ(openForReading(path("missing"), &handle), platform::CODE_FILE_NOT_FOUND);
+    EXPECT_EQ(openForReading(path("missing\\test.dat"), &handle), platform::CODE_PATH_NOT_FOUND);
+    EXPECT_EQ(create(path("missing\\test.res"), &handle), platform::CODE_PATH_NOT_FOUND);
+    EXPECT_EQ(openForReading(path("dir"), &handle), platform::CODE_ACCESS_DENIED);
+    EXPECT_EQ(create(path("dir"), &handle), platform::CODE_ACCESS_DENIED);
+}
+
+TEST_F(WindowsServices, CreateTruncatesAndReadsBack) {
+    Handle out = 0;
+    ASSERT_EQ(create(path("f"), &out), 0);
+    const unsigned char line[] = {'1', ' ', '2', '\r', '\n'};
+    int written = 0;
+    ASSERT_EQ(SYSTEM.writeOnce(SYSTEM.context, out, line, 5, &written), 0);
+    EXPECT_EQ(written, 5);
+    bool device = true;
+    ASSERT_EQ(SYSTEM.isDevice(SYSTEM.context, out, &device), 0);
+    EXPECT_FALSE(device);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, out), 0);
+
+    Handle in = 0;
+    ASSERT_EQ(openForReading(path("f"), &in), 0);
+    unsigned char buffer[128];
+    int count = -1;
+    ASSERT_EQ(SYSTEM.readSome(SYSTEM.context, in, buffer, 128, &count), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(count)),
+              "1 2\r\n");
+    ASSERT_EQ(SYSTEM.readSome(SYSTEM.context, in, buffer, 128, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, in), 0);
+
+    // Created again, the file is empty.
+    ASSERT_EQ(create(path("f"), &out), 0);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, out), 0);
+    ASSERT_EQ(openForReading(path("f"), &in), 0);
+    ASSERT_EQ(SYSTEM.readSome(SYSTEM.context, in, buffer, 128, &count), 0);
+    EXPECT_EQ(count, 0);
+    SYSTEM.release(SYSTEM.context, in);
+}
+
+TEST_F(WindowsServices, NullIsADeviceAndAPipeIsNot) {
+    Handle null = 0;
+    ASSERT_EQ(create("NUL", &null), 0);
+    bool device = false;
+    ASSERT_EQ(SYSTEM.isDevice(SYSTEM.context, null, &device), 0);
+    EXPECT_TRUE(device);
+    SYSTEM.release(SYSTEM.context, null);
+
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    device = true;
+    ASSERT_EQ(SYSTEM.isDevice(SYSTEM.context, reinterpret_cast<Handle>(writeEnd), &device), 0);
+    EXPECT_FALSE(device);
+    // A pipe whose writer has gone has ended, which is no failure.
+    CloseHandle(writeEnd);
+    unsigned char buffer[128];
+    int count = -1;
+    EXPECT_EQ(SYSTEM.readSome(SYSTEM.context, reinterpret_cast<Handle>(readEnd), buffer, 128,
+                              &count),
+              0);
+    EXPECT_EQ(count, 0);
+    CloseHandle(readEnd);
+}
+
+TEST_F(WindowsServices, BadHandles) {
+    Handle out = 0;
+    ASSERT_EQ(create(path("f"), &out), 0);
+    EXPECT_EQ(SYSTEM.release(SYSTEM.context, out), 0);
+    const unsigned char byte = 'x';
+    int written = 0;
+    EXPECT_EQ(SYSTEM.writeOnce(SYSTEM.context, out, &byte, 1, &written),
+              platform::CODE_INVALID_HANDLE);
+    unsigned char buffer[128];
+    int count = 0;
+    EXPECT_EQ(SYSTEM.readSome(SYSTEM.context, out, buffer, 128, &count),
+              platform::CODE_INVALID_HANDLE);
+}
+
+}  // namespace

@@ -14,10 +14,10 @@ struct ErrorRange {
 
 // ERROR_WRITE_PROTECT is 19 and ERROR_GEN_FAILURE 31: the device errors, in their order.
 constexpr ErrorRange ERROR_CODES[] = {
-    {2, 6, CODE_FILE_NOT_FOUND},           // file and path not found, no handle, access, handle
-    {19, 31, CODE_DEVICE_FIRST},           // write-protected medium ... general failure
-    {39, 39, CODE_DISK_FULL},              // ERROR_HANDLE_DISK_FULL
-    {112, 112, CODE_DISK_FULL},            // ERROR_DISK_FULL
+    {2, 6, CODE_FILE_NOT_FOUND},  // file and path not found, no handle, access, handle
+    {19, 31, CODE_DEVICE_FIRST},  // write-protected medium ... general failure
+    {39, 39, CODE_DISK_FULL},     // ERROR_HANDLE_DISK_FULL
+    {112, 112, CODE_DISK_FULL},   // ERROR_DISK_FULL
 };
 
 }  // namespace

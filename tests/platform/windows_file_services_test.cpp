@@ -1,8 +1,7 @@
 // The Windows file services on the real system (Wine, in CI), in a scratch folder.
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -110,9 +109,8 @@ TEST_F(WindowsServices, NullIsADeviceAndAPipeIsNot) {
     CloseHandle(writeEnd);
     unsigned char buffer[128];
     int count = -1;
-    EXPECT_EQ(SYSTEM.readSome(SYSTEM.context, reinterpret_cast<Handle>(readEnd), buffer, 128,
-                              &count),
-              0);
+    EXPECT_EQ(
+        SYSTEM.readSome(SYSTEM.context, reinterpret_cast<Handle>(readEnd), buffer, 128, &count), 0);
     EXPECT_EQ(count, 0);
     CloseHandle(readEnd);
 }

@@ -1,12 +1,5 @@
-# Cross-builds for 32-bit ARM Linux with Debian's g++-arm-linux-gnueabihf; tests run under
-# qemu-user.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-list(APPEND CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# Cross-builds for 32-bit ARM Linux with Debian's g++-arm-linux-gnueabihf.
+set(FIGURES_TRIPLE arm-linux-gnueabihf)
+set(FIGURES_PROCESSOR arm)
+set(FIGURES_QEMU qemu-arm)
+include(${CMAKE_CURRENT_LIST_DIR}/linux_cross.cmake)

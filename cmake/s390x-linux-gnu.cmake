@@ -1,12 +1,5 @@
-# Cross-builds for big-endian 64-bit s390x Linux with Debian's g++-s390x-linux-gnu; tests run
-# under qemu-user.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-list(APPEND CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
+# Cross-builds for big-endian 64-bit s390x Linux with Debian's g++-s390x-linux-gnu.
+set(FIGURES_TRIPLE s390x-linux-gnu)
+set(FIGURES_PROCESSOR s390x)
+set(FIGURES_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux_cross.cmake)

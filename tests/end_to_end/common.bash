@@ -64,6 +64,28 @@ compare() {
     if [ "$result" != "$4" ]; then echo "$1: test.res holds [$result], expected [$4]"; failures=1; fi
 }
 
+# interruptWhileArriving CASE: runs the program ("${runner[@]}" ../figures) on a FIFO test.dat
+# that delivers an incomplete header and then waits, presses the interrupt key once test.res
+# exists, and compares: status 255, no message, test.res empty. A program deaf to the key is
+# ended after two seconds, which fails the case.
+interruptWhileArriving() {
+    local folder=$scratch/$1
+    mkfifo "$folder/test.dat"
+    (cd "$folder" && exec "${runner[@]}" ../figures >"$scratch/out" 2>"$scratch/err" </dev/null) &
+    local pid=$!
+    exec 3>"$folder/test.dat"
+    printf '3 ' >&3
+    for _ in $(seq 100); do [ -e "$folder/test.res" ] && break; sleep 0.05; done
+    sleep 0.1
+    kill -INT "$pid"
+    for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid"
+    local status=$?
+    exec 3>&-
+    compare "$1" '' 255 '' "$status"
+}
+
 finish() {
     [ "$failures" = 0 ] && echo "$(basename "$0"): all cases passed"
     exit "$failures"

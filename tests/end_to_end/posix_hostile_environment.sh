@@ -44,23 +44,9 @@ check danglingResultLink 'Runtime error 003 at 0001:0004.\r\n' 3 '<link>'
 # The interrupt key, blocked by the parent before the program started, while the header is
 # still arriving through a FIFO.
 prepare blockedInterrupt
-mkfifo "$scratch/blockedInterrupt/test.dat"
-(cd "$scratch/blockedInterrupt" &&
-    exec perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGINT)) or die; exec @ARGV' \
-        ../figures >"$scratch/out" 2>"$scratch/err" </dev/null) &
-pid=$!
-exec 3>"$scratch/blockedInterrupt/test.dat"
-printf '3 ' >&3
-for _ in $(seq 100); do [ -e "$scratch/blockedInterrupt/test.res" ] && break; sleep 0.05; done
-sleep 0.1
-kill -INT "$pid"
-# A program deaf to the key would hang here: end it after two seconds, which fails the case.
-for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-kill -KILL "$pid" 2>/dev/null
-wait "$pid"
-status=$?
-exec 3>&-
-compare blockedInterrupt '' 255 '' "$status"
+runner=(perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGINT)) or die; exec @ARGV')
+interruptWhileArriving blockedInterrupt
+runner=()
 
 # A caller's non-blocking pipe as standard output, full when the message comes: the message
 # waits until the pipe is drained and arrives whole.

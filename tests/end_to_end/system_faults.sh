@@ -48,17 +48,6 @@ args=()
 # An interrupt while the picture is still arriving: status 255, no message, and the result file,
 # already created, stays empty.
 prepare interrupted
-mkfifo "$scratch/interrupted/test.dat"
-(cd "$scratch/interrupted" && exec ../figures >"$scratch/out" 2>"$scratch/err" </dev/null) &
-pid=$!
-exec 3>"$scratch/interrupted/test.dat"
-printf '3 ' >&3
-for _ in $(seq 100); do [ -e "$scratch/interrupted/test.res" ] && break; sleep 0.05; done
-sleep 0.1
-kill -INT "$pid"
-wait "$pid"
-status=$?
-exec 3>&-
-compare interrupted '' 255 '' "$status"
+interruptWhileArriving interrupted
 
 finish

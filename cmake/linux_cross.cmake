@@ -1,0 +1,13 @@
+# The common part of the cross builds for Linux on another processor, with Debian's cross
+# compilers and their sysroots in /usr/<triple>; tests run under qemu-user. Set FIGURES_TRIPLE,
+# FIGURES_PROCESSOR and FIGURES_QEMU before including it.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${FIGURES_PROCESSOR})
+set(CMAKE_C_COMPILER ${FIGURES_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${FIGURES_TRIPLE}-g++)
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${FIGURES_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${FIGURES_QEMU} -L /usr/${FIGURES_TRIPLE})

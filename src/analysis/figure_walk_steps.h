@@ -1,6 +1,6 @@
 // The steps of the walk and the scan, once for both builds: Walker<false> is the program's, with
 // no trace of an observer, and Walker<true> tells one of each step. Only figure_walk.cpp and
-// watched_trace.cpp include this.
+// watched_walk.cpp include this.
 #pragma once
 
 #include "analysis/figure_walk.h"
@@ -108,11 +108,9 @@ private:
         for (;;) {
             if (advance) {
                 stepOn();
-                if (WATCHED) {
-                    tell(!tested                         ? MOVE_UNTESTED
-                         : figures.lastStep == STEP_DOWN ? MOVE_DOWN
-                                                         : MOVE_RIGHT);
-                }
+                tell(!tested                         ? MOVE_UNTESTED
+                     : figures.lastStep == STEP_DOWN ? MOVE_DOWN
+                                                     : MOVE_RIGHT);
                 tested = true;
             }
             mark();

@@ -25,12 +25,12 @@ constexpr ErrorRange ERROR_CODES[] = {
 int windowsErrorCode(unsigned long error) {
     for (const ErrorRange& range : ERROR_CODES) {
         if (error >= range.first && error <= range.last) {
-            return range.first == range.last ? range.code
-                                             : range.code + static_cast<int>(error - range.first);
+            return range.code + static_cast<int>(error - range.first);
         }
     }
-    auto code = static_cast<int>(error & 0xFFFFU);
+    // A number beyond 16 bits would be cut short by the pending code's width.
     if (error > 0xFFFFU) return CODE_GENERAL_FAILURE;
+    auto code = static_cast<int>(error);
     return isOwnCode(code) ? CODE_GENERAL_FAILURE : code;
 }
 

@@ -13,14 +13,22 @@ emulator=${2:-}
 if [ -n "$emulator" ]; then
     copy=$scratch/figures-program${program##*/figures}
     cp "$program" "$copy"
-    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$emulator" "$copy" >"$scratch/figures"
+    # An emulator that is a script of the project's comes along too, so that the unprivileged
+    # user of the permission cases reaches it wherever the project lies.
+    read -r launcher options <<<"$emulator"
+    if [ -f "$launcher" ]; then
+        cp "$launcher" "$scratch/emulator"
+        chmod 755 "$scratch/emulator"
+        launcher=$scratch/emulator
+    fi
+    printf '#!/bin/sh\nexec %s %s "%s" "$@"\n' "$launcher" "${options:-}" "$copy" >"$scratch/figures"
     chmod 755 "$scratch/figures"
 else
     cp "$program" "$scratch/figures"
 fi
 
-# native: true when the program runs directly on this system, so that Linux tools (strace) and
-# Linux behaviour (descriptors, signals, FIFOs) apply to it.
+# native: true when the program runs directly on this system, so that the system calls strace
+# shows are its own and not an emulator's.
 native() { [ -z "$emulator" ]; }
 failures=0
 runner=()  # a command that runs the program, such as setpriv with its options

@@ -29,21 +29,22 @@ protected:
     }
     std::string path(const char* name) const { return folder + "\\" + name; }
 
-    int openForReading(const std::string& name, Handle* handle) const {
+    using Opening = int (*)(void*, const char*, Handle*, bool*);
+
+    // Either opening; a handle it hands out is never a standard one.
+    static int open(Opening opening, const std::string& name, Handle* handle) {
         bool permanent = true;
-        int code = SYSTEM.openExisting(SYSTEM.context, name.c_str(), handle, &permanent);
+        int code = opening(SYSTEM.context, name.c_str(), handle, &permanent);
         if (code == 0) {
             EXPECT_FALSE(permanent);
         }
         return code;
     }
-    int create(const std::string& name, Handle* handle) const {
-        bool permanent = true;
-        int code = SYSTEM.createOrTruncate(SYSTEM.context, name.c_str(), handle, &permanent);
-        if (code == 0) {
-            EXPECT_FALSE(permanent);
-        }
-        return code;
+    static int openForReading(const std::string& name, Handle* handle) {
+        return open(SYSTEM.openExisting, name, handle);
+    }
+    static int create(const std::string& name, Handle* handle) {
+        return open(SYSTEM.createOrTruncate, name, handle);
     }
 
     std::string folder;

@@ -8,7 +8,8 @@ namespace {
 
 FakeProcess& self(void* context) { return *static_cast<FakeProcess*>(context); }
 
-void prepareCall(void* context) { self(context).prepared = true; }
+// An in-memory process has no handles or signals to make sound.
+void prepareCall(void* /*context*/) {}
 void writeConsoleCall(void* context, const char* bytes, int count) {
     self(context).writeConsole(bytes, count);
 }

@@ -29,8 +29,6 @@ public:
     // The interrupt key: runs what the program arranged for it, if anything.
     void pressBreak();
 
-    bool prepared = false;  // whether the program asked for a sound process
-
     void writeConsole(const char* bytes, int count) {
         console_.append(bytes, static_cast<std::size_t>(count));
     }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, quietly, in a prefix of its own (WINEPREFIX, by default
-# /tmp/figures-wine-$UID). The prefix is made on first use; its wineserver is kept alive between
-# runs, which makes each run cost milliseconds instead of most of a second.
+# /tmp/figures-wine-$UID). The prefix is made on first use, once even when many runs start
+# together; its wineserver is kept alive between runs, which makes each run cost milliseconds
+# instead of most of a second.
 #   tools/wine_run.sh PROGRAM.exe [ARGUMENTS]
+#   tools/wine_run.sh --prepare      makes the prefix and starts its server, runs nothing
 set -euo pipefail
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 export WINEPREFIX=${WINEPREFIX:-/tmp/figures-wine-$(id -u)}
@@ -12,12 +14,23 @@ if [ -e "$WINEPREFIX" ] && [ ! -O "$WINEPREFIX" ]; then export WINEPREFIX=/tmp/f
 [ -d "${HOME:-}" ] && [ -w "${HOME:-}" ] || export HOME=$WINEPREFIX
 loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader=$(command -v wine64 || command -v wine)
-if [ ! -d "$WINEPREFIX/drive_c" ]; then
-    # Wine makes a prefix only in a folder its user owns.
-    mkdir -p "$WINEPREFIX"
-    "$loader" wineboot --init >/dev/null 2>&1 </dev/null
-    wineserver -w 2>/dev/null || true
-fi
-# A server that outlives this run; ended with: WINEPREFIX=... wineserver -k
-pgrep -u "$(id -u)" wineserver >/dev/null 2>&1 || wineserver -p >/dev/null 2>&1 || true
+# Wine makes a prefix only in a folder its user owns. One run at a time makes the prefix and
+# starts its server.
+mkdir -p "$WINEPREFIX"
+(
+    flock 9
+    if [ ! -d "$WINEPREFIX/drive_c" ]; then
+        "$loader" wineboot --init >/dev/null 2>&1 </dev/null 9>&-
+        wineserver -w 2>/dev/null 9>&- || true
+    fi
+    # A server that outlives this run; ended with: WINEPREFIX=... wineserver -k. When one is
+    # running already this fails at once and changes nothing. A new server gets Wine's own
+    # services started here, with none of the caller's descriptors: started by the program, they
+    # would hold its output open for as long as the server lives, and a caller reading that
+    # output to its end would wait for ever.
+    if wineserver -p >/dev/null 2>&1 </dev/null 9>&-; then
+        "$loader" wineboot >/dev/null 2>&1 </dev/null 9>&- || true
+    fi
+) 9>"$WINEPREFIX/.figures-lock"
+[ "${1:-}" = --prepare ] && exit 0
 exec "$loader" "$@"

@@ -1,0 +1,264 @@
+// The explanation as one JSON object. Byte strings are written byte by byte: printable ASCII as
+// itself, CR, LF and TAB as \r, \n and \t, every other byte as \u00XX.
+#include <cstdio>
+#include <string>
+
+#include "explain/reports.h"
+
+namespace explain {
+namespace {
+
+// A small writer: values are appended with the commas between them.
+class Json {
+public:
+    std::string text;
+
+    Json& open(char bracket) {
+        separate();
+        text += bracket;
+        fresh_ = true;
+        return *this;
+    }
+    Json& close(char bracket) {
+        text += bracket;
+        fresh_ = false;
+        return *this;
+    }
+    Json& key(const char* name) {
+        separate();
+        appendString(name, name + std::char_traits<char>::length(name));
+        text += ':';
+        fresh_ = true;
+        return *this;
+    }
+    Json& number(long long value) {
+        separate();
+        text += std::to_string(value);
+        return *this;
+    }
+    Json& boolean(bool value) {
+        separate();
+        text += value ? "true" : "false";
+        return *this;
+    }
+    Json& null() {
+        separate();
+        text += "null";
+        return *this;
+    }
+    template <typename Iterator>
+    Json& string(Iterator begin, Iterator end) {
+        separate();
+        appendString(begin, end);
+        return *this;
+    }
+    Json& string(const std::string& value) { return string(value.begin(), value.end()); }
+    Json& pair(std::uint16_t row, std::uint16_t column) {
+        open('[').number(row).number(column).close(']');
+        return *this;
+    }
+
+private:
+    bool fresh_ = true;  // nothing written yet in the current object or array, or after a key
+
+    void separate() {
+        if (!fresh_) text += ',';
+        fresh_ = false;
+    }
+    template <typename Iterator>
+    void appendString(Iterator begin, Iterator end) {
+        text += '"';
+        for (Iterator at = begin; at != end; ++at) {
+            auto byte = static_cast<unsigned char>(*at);
+            if (byte == '"' || byte == '\\') {
+                text += '\\';
+                text += static_cast<char>(byte);
+            } else if (byte == '\r') {
+                text += "\\r";
+            } else if (byte == '\n') {
+                text += "\\n";
+            } else if (byte == '\t') {
+                text += "\\t";
+            } else if (byte < 0x20 || byte >= 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+                text += escape;
+            } else {
+                text += static_cast<char>(byte);
+            }
+        }
+        text += '"';
+    }
+};
+
+const char* stepName(analysis::StepDirection step) {
+    switch (step) {
+        case analysis::STEP_DOWN:
+            return "down";
+        case analysis::STEP_RIGHT:
+            return "right";
+        default:
+            return "none";
+    }
+}
+
+const char* moveName(analysis::WalkMove move) {
+    switch (move) {
+        case analysis::MOVE_DOWN:
+            return "down";
+        case analysis::MOVE_RIGHT:
+            return "right";
+        case analysis::MOVE_UP:
+            return "up";
+        case analysis::MOVE_UNTESTED:
+            return "untested";
+        default:
+            return "restart";
+    }
+}
+
+const char* skipEndName(SkipEnd end) {
+    switch (end) {
+        case SkipEnd::CARRIAGE_RETURN:
+            return "CR";
+        case SkipEnd::CR_LF:
+            return "CR LF";
+        case SkipEnd::END_OF_FILE_CHAR:
+            return "SUB";
+        default:
+            return "end of data";
+    }
+}
+
+void bytesAt(Json& json, const Bytes& bytes, std::size_t from, std::size_t to) {
+    json.key("offset").number(static_cast<long long>(from));
+    json.key("bytes").string(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+void count(Json& json, const Explanation& explanation, const std::optional<CountRead>& read) {
+    if (!read) {
+        json.null();
+        return;
+    }
+    json.open('{');
+    bytesAt(json, explanation.bytes, read->start, read->end);
+    json.key("value").number(read->value).key("kept").number(read->kept);
+    json.close('}');
+}
+
+void header(Json& json, const Explanation& explanation) {
+    const HeaderRead& header = explanation.header;
+    const Bytes& bytes = explanation.bytes;
+    json.open('{');
+    json.key("rows");
+    count(json, explanation, header.rows);
+    json.key("columns");
+    count(json, explanation, header.columns);
+    json.key("discarded");
+    if (header.discardedAt) {
+        json.open('{');
+        bytesAt(json, bytes, *header.discardedAt, *header.discardedAt + 1);
+        json.close('}');
+    } else {
+        json.null();
+    }
+    json.key("skip");
+    if (header.countsAccepted) {
+        json.open('{');
+        bytesAt(json, bytes, header.skipStart, header.cellsStart);
+        json.key("end").string(std::string(skipEndName(header.skipEnd)));
+        json.close('}');
+        json.key("cellsOffset").number(static_cast<long long>(header.cellsStart));
+    } else {
+        json.null().key("cellsOffset").null();
+    }
+    json.close('}');
+}
+
+void figures(Json& json, const Explanation& explanation) {
+    json.open('[');
+    for (const FigureTrace& figure : explanation.figures) {
+        json.open('{');
+        json.key("number").number(figure.number).key("size").number(figure.size);
+        json.key("row").number(figure.row).key("column").number(figure.column);
+        json.key("carriedStep").string(std::string(stepName(figure.carried)));
+        json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
+        json.key("cells").open('[');
+        for (const auto& [row, column] : figure.cells) json.pair(row, column);
+        json.close(']');
+        json.key("steps").open('[');
+        for (const Step& step : figure.steps) {
+            json.open('{').key("move").string(std::string(moveName(step.move)));
+            json.key("from").pair(step.fromRow, step.fromColumn);
+            json.key("to").pair(step.row, step.column).close('}');
+        }
+        json.close(']').close('}');
+    }
+    json.close(']');
+}
+
+void summary(Json& json, const Explanation& explanation) {
+    if (!explanation.pictureLoaded) {
+        json.null();
+        return;
+    }
+    json.open('{');
+    json.key("positiveCount").number(explanation.summary.positiveCount);
+    json.key("repeatBase").number(explanation.summary.repeatBase);
+    json.key("slots").open('[');
+    for (const SlotTrace& slot : explanation.slots) {
+        json.open('{').key("slot").number(slot.slot).key("size").number(slot.size);
+        json.key("recursAt");
+        if (slot.recursAt != 0) {
+            json.number(slot.recursAt);
+        } else {
+            json.null();
+        }
+        json.key("positiveSoFar").number(slot.positiveSoFar).close('}');
+    }
+    json.close(']').close('}');
+}
+
+}  // namespace
+
+std::string jsonReport(const Explanation& explanation) {
+    const Outcome& outcome = explanation.outcome;
+    Json json;
+    json.open('{');
+    json.key("picture").string(explanation.pictureName);
+    json.key("status").number(outcome.status);
+    json.key("result");
+    if (outcome.result) {
+        json.string(outcome.result->begin(), outcome.result->end());
+    } else {
+        json.null();
+    }
+    json.key("message");
+    if (outcome.message) {
+        json.string(*outcome.message);
+    } else {
+        json.null();
+    }
+    bool counted = explanation.header.countsAccepted;
+    json.key("rows");
+    counted ? json.number(explanation.rowCount) : json.null();
+    json.key("columns");
+    counted ? json.number(explanation.columnCount) : json.null();
+    json.key("header");
+    header(json, explanation);
+    json.key("figureCount").number(explanation.figureCount);
+    json.key("figures");
+    figures(json, explanation);
+    json.key("summary");
+    summary(json, explanation);
+    json.key("warnings").open('[');
+    for (const Warning& warning : explanation.warnings) {
+        json.open('{').key("kind").string(warning.kind).key("text").string(warning.text);
+        json.close('}');
+    }
+    json.close(']').close('}');
+    return json.text + "\n";
+}
+
+}  // namespace explain

@@ -1,0 +1,369 @@
+// The explanation as text: header, warnings, picture, walk, figures, summary and outcome.
+#include <algorithm>
+#include <string>
+
+#include "analysis/program_run.h"
+#include "explain/reports.h"
+#include "platform/program_codes.h"
+
+namespace explain {
+namespace {
+
+// Terminal colours, or nothing.
+struct Paint {
+    bool on;
+    std::string wrap(const std::string& text, const char* code) const {
+        return on ? std::string("\033[") + code + "m" + text + "\033[0m" : text;
+    }
+    std::string heading(const std::string& text) const { return wrap(text, "1"); }
+    std::string figure(const std::string& text, std::uint16_t number, bool first) const {
+        static const char* const COLOURS[] = {"31", "32", "33", "34", "35", "36",
+                                              "91", "92", "93", "94", "95", "96"};
+        std::string code = COLOURS[(number - 1u) % 12u];
+        if (first) code += ";1;4";
+        return wrap(text, code.c_str());
+    }
+    std::string faint(const std::string& text) const { return wrap(text, "2"); }
+};
+
+std::string offsets(std::size_t from, std::size_t to) {
+    if (to <= from + 1) return "offset " + std::to_string(from);
+    return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
+}
+
+std::string counted(std::size_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+std::string cellAt(std::uint16_t row, std::uint16_t column) {
+    return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
+}
+
+const char* stepWord(analysis::StepDirection step) {
+    switch (step) {
+        case analysis::STEP_DOWN:
+            return "down";
+        case analysis::STEP_RIGHT:
+            return "right";
+        default:
+            return "none";
+    }
+}
+
+const char* moveWord(analysis::WalkMove move) {
+    switch (move) {
+        case analysis::MOVE_DOWN:
+            return "down";
+        case analysis::MOVE_RIGHT:
+            return "right";
+        case analysis::MOVE_UP:
+            return "up";
+        case analysis::MOVE_UNTESTED:
+            return "untested";
+        default:
+            return "restart";
+    }
+}
+
+const char* locationWord(std::uint32_t location) {
+    switch (location) {
+        case analysis::AFTER_OPEN_PICTURE:
+            return "opening the picture";
+        case analysis::AFTER_OPEN_RESULT:
+            return "creating test.res";
+        case analysis::AFTER_HEADER_NUMBERS:
+            return "reading the header's counts";
+        case analysis::AFTER_HEADER_END:
+            return "reading the header's end";
+        case analysis::AFTER_PICTURE_CELL:
+            return "reading a picture cell";
+        case analysis::AFTER_RESULT_LINE:
+            return "writing the result line";
+        case analysis::AFTER_CLOSE_PICTURE:
+            return "closing the picture";
+        default:
+            return "closing test.res";
+    }
+}
+
+const char* codeWord(std::uint16_t code) {
+    switch (code) {
+        case platform::CODE_FILE_NOT_FOUND:
+            return "file not found";
+        case platform::CODE_PATH_NOT_FOUND:
+            return "path not found";
+        case platform::CODE_TOO_MANY_OPEN_FILES:
+            return "too many open files";
+        case platform::CODE_ACCESS_DENIED:
+            return "access denied";
+        case platform::CODE_DISK_FULL:
+            return "disk full";
+        case platform::CODE_NOT_A_NUMBER:
+            return "a header count is not a number";
+        case platform::CODE_PICTURE_TOO_LARGE:
+            return "the picture does not fit the grid";
+        case platform::CODE_GENERAL_FAILURE:
+            return "general failure";
+        default:
+            return "the system's code for the failure";
+    }
+}
+
+// A ruler of column numbers over cells of the given width, tens above units.
+void columnRuler(std::string& out, std::uint32_t columns, int width, int indent) {
+    for (int line = 0; line < 2; ++line) {
+        std::string text(static_cast<std::size_t>(indent), ' ');
+        for (std::uint32_t column = 1; column <= columns; ++column) {
+            int digit =
+                line == 0 ? static_cast<int>(column / 10 % 10) : static_cast<int>(column % 10);
+            bool blank = line == 0 && column < 10;
+            text += std::string(static_cast<std::size_t>(width - 1), ' ');
+            text += blank ? ' ' : static_cast<char>('0' + digit);
+            if (width > 1) text += ' ';
+        }
+        if (line == 1 || columns >= 10) out += text + "\n";
+    }
+}
+
+std::string rowLabel(std::uint32_t row) {
+    std::string label = std::to_string(row);
+    return std::string(4 - std::min<std::size_t>(label.size(), 4), ' ') + label + "  ";
+}
+
+void headerPart(std::string& out, const Explanation& explanation, const Paint& paint) {
+    const HeaderRead& header = explanation.header;
+    const Bytes& bytes = explanation.bytes;
+    out += paint.heading("Header") + " (offsets count bytes from 0)\n";
+    if (!header.rows) {
+        out += "  not read: the picture could not be opened\n";
+        return;
+    }
+    for (const auto& [name, count] :
+         {std::pair{"rows", header.rows}, std::pair{"columns", header.columns}}) {
+        if (!count) continue;
+        out += std::string("  ") + name + ": ";
+        if (count->start == count->end) {
+            out += "no token (" +
+                   std::string(count->end < bytes.size() ? "a SUB" : "the end of the data") +
+                   " at offset " + std::to_string(count->end) + ")";
+        } else {
+            out += describeBytes(bytes, count->start, count->end) + " at " +
+                   offsets(count->start, count->end);
+        }
+        out += ", " + std::to_string(count->value);
+        if (count->value != count->kept) {
+            out += ", kept as " + std::to_string(count->kept) + " (the low 16 bits)";
+        }
+        out += "\n";
+    }
+    if (!header.countsAccepted) return;
+    if (header.discardedAt) {
+        out += "  thrown away after the second count: " + byteName(bytes[*header.discardedAt]) +
+               " at offset " + std::to_string(*header.discardedAt) + "\n";
+    } else {
+        out += "  thrown away after the second count: nothing, the data has ended\n";
+    }
+    out += "  line skip: ";
+    if (header.cellsStart == header.skipStart) {
+        out += "took nothing";
+    } else {
+        out += "took " + std::to_string(header.cellsStart - header.skipStart) + " bytes (" +
+               describeBytes(bytes, header.skipStart, header.cellsStart) + ") at " +
+               offsets(header.skipStart, header.cellsStart);
+    }
+    switch (header.skipEnd) {
+        case SkipEnd::CR_LF:
+            out += ", ended at CR LF\n";
+            break;
+        case SkipEnd::CARRIAGE_RETURN:
+            out += ", ended at a CR\n";
+            break;
+        case SkipEnd::END_OF_FILE_CHAR:
+            out += ", stopped in front of a SUB\n";
+            break;
+        default:
+            out += ", ended at the end of the data\n";
+            break;
+    }
+    out += "  cells start at offset " + std::to_string(header.cellsStart) + "\n";
+}
+
+void warningsPart(std::string& out, const Explanation& explanation, const Paint& paint) {
+    out += "\n" + paint.heading("Warnings") + "\n";
+    if (explanation.warnings.empty()) out += "  none\n";
+    for (const Warning& warning : explanation.warnings) {
+        out += "  " + paint.wrap(warning.kind, "33;1") + ": " + warning.text + "\n";
+    }
+}
+
+void picturePart(std::string& out, const Explanation& explanation, const Paint& paint) {
+    std::uint32_t rows = explanation.rowCount, columns = explanation.columnCount;
+    out += "\n" + paint.heading("Picture") + " (" + std::to_string(rows) + " rows x " +
+           std::to_string(columns) + " columns; # filled, . empty";
+    if (explanation.cellsFromData < std::size_t{rows} * columns) {
+        out += ", * filled by the end of the data";
+    }
+    out += ")\n";
+    columnRuler(out, columns, 1, 6);
+    for (std::uint32_t row = 1; row <= rows; ++row) {
+        out += rowLabel(row);
+        for (std::uint32_t column = 1; column <= columns; ++column) {
+            const CellTrace& cell = explanation.cell(row, column);
+            out += !cell.filled ? "." : cell.fromData ? "#" : "*";
+        }
+        out += "\n";
+    }
+}
+
+void walkPart(std::string& out, const Explanation& explanation, const Paint& paint) {
+    std::uint32_t rows = explanation.rowCount, columns = explanation.columnCount;
+    int width = static_cast<int>(
+        std::to_string(std::max<std::uint32_t>(explanation.figureCount, 1)).size());
+    out += "\n" + paint.heading("Walk") +
+           " (each cell: the figure whose walk took it; + a cell marked while not filled; the "
+           "last row and column lie beyond the picture)\n";
+    columnRuler(out, columns + 1u, width, 6);
+    std::vector<bool> first(explanation.cells.size(), false);
+    for (const FigureTrace& figure : explanation.figures) {
+        first[(figure.row - 1u) * (columns + 1u) + (figure.column - 1u)] = true;
+    }
+    for (std::uint32_t row = 1; row <= rows + 1; ++row) {
+        out += rowLabel(row);
+        for (std::uint32_t column = 1; column <= columns + 1; ++column) {
+            const CellTrace& cell = explanation.cell(row, column);
+            std::string label;
+            if (cell.takenBy != 0) {
+                label = std::to_string(cell.takenBy);
+            } else if (cell.markedBlank != 0) {
+                label = "+";
+            } else {
+                label = cell.inPicture ? "." : " ";
+            }
+            label = std::string(static_cast<std::size_t>(width) - label.size(), ' ') + label;
+            if (cell.takenBy != 0) {
+                label = paint.figure(label, cell.takenBy,
+                                     first[(row - 1u) * (columns + 1u) + (column - 1u)]);
+            } else if (!cell.inPicture) {
+                label = paint.faint(label);
+            }
+            out += label;
+            if (width > 1) out += ' ';
+        }
+        out += "\n";
+    }
+}
+
+void figuresPart(std::string& out, const Explanation& explanation, const Paint& paint) {
+    out += "\n" + paint.heading("Figures") + " (" + std::to_string(explanation.figureCount) +
+           "; size = 1 + upward steps + restarts)\n";
+    for (const FigureTrace& figure : explanation.figures) {
+        out += "  " +
+               paint.figure("figure " + std::to_string(figure.number), figure.number, false) +
+               ": first cell " + cellAt(figure.row, figure.column) + ", carried step " +
+               stepWord(figure.carried) + ", size " + std::to_string(figure.size) + " = 1 + " +
+               counted(static_cast<std::size_t>(figure.upSteps), "upward step") + " + " +
+               counted(static_cast<std::size_t>(figure.restarts), "restart") + ", " +
+               counted(figure.cells.size(), "cell") + " taken\n";
+        out += "    steps:";
+        if (figure.steps.empty()) out += " none";
+        std::size_t shown = 0;
+        for (const Step& step : figure.steps) {
+            if (shown++ == 12) {
+                out += " ... (" + std::to_string(figure.steps.size() - 12) + " more)";
+                break;
+            }
+            out += std::string(" ") + moveWord(step.move) + " " + cellAt(step.row, step.column);
+        }
+        out += "\n";
+    }
+    if (explanation.figureCount > analysis::MAX_FIGURES) {
+        out += "  figures above " + std::to_string(analysis::MAX_FIGURES) +
+               " have no slot in the size table\n";
+    }
+}
+
+void summaryPart(std::string& out, const Explanation& explanation, const Paint& paint) {
+    std::uint32_t rows = explanation.rowCount, columns = explanation.columnCount;
+    const analysis::SizeSummary& summary = explanation.summary;
+    out += "\n" + paint.heading("Summary") + " (slots 1 to " + std::to_string(rows) +
+           " are counted, the rows; a size recurs if a later slot up to " +
+           std::to_string(columns) + ", the columns, holds it too)\n";
+    const SlotTrace* lastRepeat = nullptr;
+    for (const SlotTrace& slot : explanation.slots) {
+        out += "  slot " + std::to_string(slot.slot) + ": size " + std::to_string(slot.size) +
+               ", counted (" + std::to_string(slot.positiveSoFar) + " so far); ";
+        if (slot.recursAt != 0) {
+            out += "recurs in slot " + std::to_string(slot.recursAt) +
+                   ", so repeatBase = " + std::to_string(slot.positiveSoFar) +
+                   " - 1 = " + std::to_string(slot.positiveSoFar - 1) + "\n";
+            lastRepeat = &slot;
+        } else {
+            out += "does not recur\n";
+        }
+    }
+    if (explanation.figureCount == rows + 1u) {
+        out += "  figure " + std::to_string(rows + 1) + " is beyond slot " + std::to_string(rows) +
+               " and not counted\n";
+    } else if (explanation.figureCount > rows) {
+        out += "  figures " + std::to_string(rows + 1) + " to " +
+               std::to_string(explanation.figureCount) + " are beyond slot " +
+               std::to_string(rows) + " and not counted\n";
+    }
+    out += "  first number: positiveCount = " + std::to_string(summary.positiveCount) + "\n";
+    out +=
+        "  second number: positiveCount - repeatBase = " + std::to_string(summary.positiveCount) +
+        " - " + std::to_string(summary.repeatBase) + " = " +
+        std::to_string(static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase));
+    out += lastRepeat
+               ? " (slot " + std::to_string(lastRepeat->slot) + " is the last whose size recurs)\n"
+               : " (no size recurs)\n";
+}
+
+void outcomePart(std::string& out, const Explanation& explanation, const Paint& paint) {
+    const Outcome& outcome = explanation.outcome;
+    out += "\n" + paint.heading("Outcome") + "\n";
+    if (outcome.message) {
+        std::string message = outcome.message->substr(0, outcome.message->size() - 2);
+        out += "  figures stops: \"" + message + "\" CR LF, exit status " +
+               std::to_string(outcome.status) + "\n";
+        out += "  code " + std::to_string(outcome.run.code) + ": " + codeWord(outcome.run.code) +
+               ", found after " + locationWord(outcome.run.location) + "\n";
+    } else {
+        out += "  figures completes, exit status 0\n";
+    }
+    if (!outcome.result) {
+        out += "  test.res: not created (one already there is left as it was)\n";
+    } else if (outcome.result->empty()) {
+        out += "  test.res: created and left empty\n";
+    } else {
+        out += "  test.res: " + describeBytes(*outcome.result, 0, outcome.result->size()) + " (" +
+               std::to_string(outcome.result->size()) + " bytes)\n";
+    }
+}
+
+}  // namespace
+
+std::string textReport(const Explanation& explanation, bool color) {
+    Paint paint{color};
+    std::string out = paint.heading("Picture file") + ": " + explanation.pictureName;
+    if (explanation.wholeFile) out += " (" + std::to_string(explanation.bytes.size()) + " bytes)";
+    out += "\n\n";
+    headerPart(out, explanation, paint);
+    warningsPart(out, explanation, paint);
+    if (explanation.pictureLoaded) {
+        if (explanation.cells.empty()) {
+            out += "\n" + paint.heading("Picture") + ": no cell, with " +
+                   std::to_string(explanation.rowCount) + " rows and " +
+                   std::to_string(explanation.columnCount) + " columns\n";
+        } else {
+            picturePart(out, explanation, paint);
+            walkPart(out, explanation, paint);
+        }
+        figuresPart(out, explanation, paint);
+        summaryPart(out, explanation, paint);
+    }
+    outcomePart(out, explanation, paint);
+    return out;
+}
+
+}  // namespace explain

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 status=0
-for target in run_fuzzer read_integer_fuzzer; do
+targets=$(ls build/fuzz/fuzz | grep "_fuzzer$")
+for target in $targets; do
     work=$(mktemp -d "/tmp/figures-$target-XXXXXX")
     mkdir "$work/corpus"
     if (cd "$work" && "$OLDPWD/build/fuzz/fuzz/$target" -max_total_time="$seconds" -max_len=4096 \

@@ -81,8 +81,8 @@ std::string svgReport(const Explanation& explanation) {
     bool drawn = !explanation.cells.empty();
     std::uint32_t rows = drawn ? explanation.rowCount : 0;
     std::uint32_t columns = drawn ? explanation.columnCount : 0;
-    int width = std::max(LEFT + static_cast<int>(columns + 1) * CELL + 16, 420);
-    int height = TOP + static_cast<int>(rows + 1) * CELL + 70;
+    int width = std::max(LEFT + static_cast<int>(columns + 1) * CELL + 16, 480);
+    int height = TOP + static_cast<int>(rows + 1) * CELL + 90;
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
@@ -102,7 +102,8 @@ std::string svgReport(const Explanation& explanation) {
     }
     out += "<text x=\"8\" y=\"20\" font-size=\"14\">" + escaped(explanation.pictureName) + ": " +
            number(explanation.rowCount) + " x " + number(explanation.columnCount) + ", " +
-           number(static_cast<int>(explanation.figureCount)) + " figures, " + escaped(result) +
+           number(static_cast<int>(explanation.figureCount)) +
+           (explanation.figureCount == 1 ? " figure, " : " figures, ") + escaped(result) +
            "</text>\n";
 
     // Column and row numbers, the border's in grey.
@@ -150,13 +151,17 @@ std::string svgReport(const Explanation& explanation) {
         for (const Step& step : figure.steps) arrow(out, step);
     }
 
-    int legend = TOP + static_cast<int>(rows + 1) * CELL + 22;
-    out += "<text x=\"8\" y=\"" + number(legend) +
-           "\" font-size=\"11\">framed: a figure's first cell; solid arrow: a tested step; "
-           "dashed: the untested first move;</text>\n";
-    out += "<text x=\"8\" y=\"" + number(legend + 16) +
-           "\" font-size=\"11\">dotted curve: a restart from the first cell; +N: marked by "
-           "figure N while not filled; grey: beyond the picture</text>\n";
+    static const char* const LEGEND[] = {
+        "framed: a figure's first cell",
+        "solid arrow: a tested step; dashed: the untested first move",
+        "dotted curve: a restart from the first cell; dotted ring: a move that stays put",
+        "+N: marked by figure N while not filled; grey: beyond the picture",
+    };
+    int line = TOP + static_cast<int>(rows + 1) * CELL + 22;
+    for (const char* text : LEGEND) {
+        out += "<text x=\"8\" y=\"" + number(line) + "\" font-size=\"11\">" + text + "</text>\n";
+        line += 15;
+    }
     out += "</svg>\n";
     return out;
 }

@@ -17,9 +17,9 @@ class Explain : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("figures-explain-test-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                ->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("figures-explain-test-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -52,9 +52,20 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         {"no byte after the second count", "1 3\r\n###\r\n# #", {"no-byte-after-count"}},
         {"line ends in the picture", "2 2 \r\n##\r\n##", {"line-end-in-picture", "data-left-over"}},
         {"tabs as cells", "1 3 \r\n#\t#", {"control-cell"}},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "1 1 \r\n#", {"byte-order-mark"}},
-        {"UTF-16 with a mark", std::string("\xFF\xFE" "1\0 \0" "1\0", 8), {"utf-16"}},
-        {"UTF-16 without a mark", std::string("1\0 \0" "1\0 \0\r\0\n\0", 12),
+        {"UTF-8 byte-order mark",
+         "\xEF\xBB\xBF"
+         "1 1 \r\n#",
+         {"byte-order-mark"}},
+        {"UTF-16 with a mark",
+         std::string("\xFF\xFE"
+                     "1\0 \0"
+                     "1\0",
+                     8),
+         {"utf-16"}},
+        {"UTF-16 without a mark",
+         std::string("1\0 \0"
+                     "1\0 \0\r\0\n\0",
+                     12),
          {"utf-16", "control-cell", "data-left-over"}},
         {"data short", "2 2 \r\n#", {"data-short"}},
         {"data left over", "1 2 \r\n## #", {"data-left-over"}},
@@ -147,11 +158,12 @@ TEST_F(Explain, JsonWritesEveryOtherByteAsAnEscape) {
     std::string json = explain::jsonReport(e);
     EXPECT_NE(json.find(R"("bytes":"\r\n")"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("result":"1 1\r\n")"), std::string::npos) << json;
-    explain::Explanation bom = explainBytes("\xEF\xBB\xBF" "1 1 \r\n#");
+    explain::Explanation bom = explainBytes(
+        "\xEF\xBB\xBF"
+        "1 1 \r\n#");
     std::string bomJson = explain::jsonReport(bom);
     EXPECT_NE(bomJson.find(R"("bytes":"\u00EF\u00BB\u00BF1")"), std::string::npos) << bomJson;
-    EXPECT_NE(bomJson.find(R"("message":"Runtime error 106 at 0001:0005.\r\n")"),
-              std::string::npos)
+    EXPECT_NE(bomJson.find(R"("message":"Runtime error 106 at 0001:0005.\r\n")"), std::string::npos)
         << bomJson;
 }
 

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# figures-explain's command line: options, usage errors, exit statuses, colour, and that it
+# writes nothing but what it is asked to.
+#   command_line.sh EXPLAIN [EMULATOR]
+set -u
+read -r -a emulator <<<"${2:-}"
+explain=("${emulator[@]}" "$1")
+work=$(mktemp -d /tmp/figures-explain-cli-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect NAME STATUS STDERR_LINES -- ARGUMENTS: the status, and how many lines went to stderr.
+expect() {
+    local name=$1 status=$2 errors=$3
+    shift 4
+    "${explain[@]}" "$@" >out 2>err </dev/null
+    local got=$?
+    [ "$got" = "$status" ] || fail "$name: status $got, expected $status"
+    [ "$(wc -l <err)" = "$errors" ] || fail "$name: stderr $(cat err)"
+}
+
+printf '2 5 \r\n##  #    #' >clean.dat
+printf '2 5\n##  #\n    #\n' >warned.dat
+mkdir folder
+
+expect "clean picture" 0 0 -- clean.dat
+grep -q 'test.res: "2" SP "1" CR LF' out || fail "clean picture: no result line in the report"
+expect "warned picture" 1 0 -- warned.dat
+grep -q 'bare-line-feed' out || fail "warned picture: no warning"
+expect "missing picture" 1 0 -- missing.dat
+grep -q 'Runtime error 002 at 0001:0003.' out || fail "missing picture: not the run's stop"
+expect "folder as picture" 1 0 -- folder
+grep -q 'Runtime error 005 at 0001:0003.' out || fail "folder: not the run's stop"
+expect "JSON" 0 0 -- --json clean.dat
+python3 -c 'import json,sys; d=json.load(open("out")); sys.exit(d["result"] != "2 1\r\n")' ||
+    fail "JSON: not an object with the result"
+expect "help" 0 0 -- --help
+grep -q '^Usage: figures-explain' out || fail "help: no usage line"
+expect "version" 0 0 -- --version
+grep -Eq '^figures-explain [0-9]+\.[0-9]+\.[0-9]+$' out || fail "version: $(cat out)"
+
+expect "unknown option" 2 1 -- --frobnicate clean.dat
+grep -q "unknown option '--frobnicate'" err || fail "unknown option: $(cat err)"
+expect "two pictures" 2 1 -- clean.dat warned.dat
+expect "bad colour" 2 1 -- --color=sometimes clean.dat
+expect "svg without a file" 2 1 -- --svg
+expect "svg into a missing folder" 2 1 -- --svg nowhere/walk.svg clean.dat
+grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not name the file"
+[ -s out ] && fail "unwritable svg: a report was printed all the same"
+
+# The default picture is test.dat here, and test.res is never created or touched.
+cp clean.dat test.dat
+expect "default picture" 0 0 --
+grep -q 'Picture file: test.dat' out || fail "default picture: not test.dat"
+[ -e test.res ] && fail "test.res was created"
+printf 'old' >test.res
+expect "old result" 0 0 --
+[ "$(cat test.res)" = old ] || fail "test.res was changed"
+
+# Colour: only on request, on a terminal, and never under NO_COLOR unless asked for.
+esc=$(printf '\033')
+expect "colour always" 0 0 -- --color=always clean.dat
+grep -q "$esc" out || fail "colour always: no colour"
+expect "colour never" 0 0 -- --color=never clean.dat
+grep -q "$esc" out && fail "colour never: colour"
+expect "colour auto into a file" 0 0 -- clean.dat
+grep -q "$esc" out && fail "colour auto: colour into a file"
+if command -v script >/dev/null; then
+    script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
+    grep -q "$esc" tty.out || fail "colour auto: no colour on a terminal"
+    NO_COLOR=1 script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
+    grep -q "$esc" tty.out && fail "NO_COLOR: colour on a terminal"
+fi
+
+[ "$failures" = 0 ] && echo "all command-line cases passed"
+[ "$failures" = 0 ]

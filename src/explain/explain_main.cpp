@@ -34,7 +34,8 @@ const char* const USAGE =
     "stops, 2 for bad usage.\n";
 
 int usageError(const std::string& problem) {
-    std::fprintf(stderr, "figures-explain: %s (see figures-explain --help)\n", problem.c_str());
+    (void)std::fprintf(stderr, "figures-explain: %s (see figures-explain --help)\n",
+                       problem.c_str());
     return STATUS_USAGE;
 }
 
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
             if (argument == "--") {
                 optionsEnded = true;
             } else if (argument == "--help") {
-                std::fputs(USAGE, stdout);
+                (void)std::fputs(USAGE, stdout);
                 return STATUS_CLEAN;
             } else if (argument == "--version") {
                 std::printf("figures-explain %s\n", FIGURES_VERSION);
@@ -116,8 +117,10 @@ int main(int argc, char** argv) {
     std::string report = options.json
                              ? explain::jsonReport(explanation)
                              : explain::textReport(explanation, colourWanted(options.color));
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    if (std::fflush(stdout) != 0) return usageError("cannot write the report");
+    if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() ||
+        std::fflush(stdout) != 0) {
+        return usageError("cannot write the report");
+    }
     bool clean =
         explanation.outcome.run.end == textio::RUN_COMPLETE && explanation.warnings.empty();
     return clean ? STATUS_CLEAN : STATUS_WARNED;

@@ -92,16 +92,18 @@ struct Replay {
     std::size_t position = 0;
 };
 
-int replayOpen(void* context, const char*, Handle* handle, bool* permanent) {
+int replayOpen(void* context, const char* /*unused*/, Handle* handle, bool* permanent) {
     static_cast<Replay*>(context)->position = 0;
     *handle = 1;
     *permanent = false;
     return 0;
 }
 
-int replayCreate(void*, const char*, Handle*, bool*) { return platform::CODE_ACCESS_DENIED; }
+int replayCreate(void* /*unused*/, const char* /*unused*/, Handle* /*unused*/, bool* /*unused*/) {
+    return platform::CODE_ACCESS_DENIED;
+}
 
-int replayRead(void* context, Handle, unsigned char* into, int capacity, int* count) {
+int replayRead(void* context, Handle /*unused*/, unsigned char* into, int capacity, int* count) {
     Replay& replay = *static_cast<Replay*>(context);
     std::size_t left = replay.bytes->size() - replay.position;
     std::size_t taken = std::min(left, static_cast<std::size_t>(capacity));
@@ -111,13 +113,14 @@ int replayRead(void* context, Handle, unsigned char* into, int capacity, int* co
     return 0;
 }
 
-int replayWrite(void*, Handle, const unsigned char*, int, int*) {
+int replayWrite(void* /*unused*/, Handle /*unused*/, const unsigned char* /*unused*/,
+                int /*unused*/, int* /*unused*/) {
     return platform::CODE_NOT_OPEN_FOR_WRITING;
 }
 
-int replayRelease(void*, Handle) { return 0; }
+int replayRelease(void* /*unused*/, Handle /*unused*/) { return 0; }
 
-int replayIsDevice(void*, Handle, bool* answer) {
+int replayIsDevice(void* /*unused*/, Handle /*unused*/, bool* answer) {
     *answer = false;
     return 0;
 }
@@ -129,7 +132,7 @@ platform::FileServices replayServices(Replay& replay) {
 
 // Where the run stopped, as a check location; past every check for a complete run.
 std::uint32_t stopLocation(const textio::RunOutcome& outcome) {
-    return outcome.end == textio::RUN_STOPPED ? outcome.location : 0xFFFFFFFFu;
+    return outcome.end == textio::RUN_STOPPED ? outcome.location : 0xFFFFFFFFU;
 }
 
 // The whole file, when the picture is a plain file on disk that still begins with what the
@@ -220,7 +223,7 @@ struct Tracer {
         Explanation& explanation = tracer.explanation;
         FigureTrace& figure = explanation.figures.back();
         CellTrace& cell =
-            explanation.cells[(row - 1u) * (explanation.columnCount + 1u) + (column - 1u)];
+            explanation.cells[(row - 1U) * (explanation.columnCount + 1U) + (column - 1U)];
         if (cell.filled && cell.takenBy == 0) {
             cell.takenBy = figure.number;
             figure.cells.emplace_back(row, column);
@@ -260,13 +263,14 @@ void traceCells(Explanation& explanation) {
     textio::RunOutcome loaded{};
     if (!analysis::loadPicture(*run, "picture", loaded)) std::abort();  // the run got past it
 
-    std::uint32_t rows = run->rowCount, columns = run->columnCount;
+    std::uint32_t rows = run->rowCount;
+    std::uint32_t columns = run->columnCount;
     // A picture without cells has no walk to show, whatever its other count.
     if (rows != 0 && columns != 0)
-        explanation.cells.assign((rows + 1) * (columns + 1), CellTrace{});
+        explanation.cells.assign(std::size_t{rows + 1} * (columns + 1), CellTrace{});
     std::size_t start = explanation.header.cellsStart;
     std::size_t available = explanation.bytes.size() - std::min(start, explanation.bytes.size());
-    explanation.cellsFromData = std::min<std::size_t>(available, rows * columns);
+    explanation.cellsFromData = std::min(available, std::size_t{rows} * columns);
     for (std::uint32_t row = 1; row <= rows; ++row) {
         for (std::uint32_t column = 1; column <= columns; ++column) {
             CellTrace& cell = explanation.cells[(row - 1) * (columns + 1) + (column - 1)];
@@ -285,7 +289,8 @@ void traceCells(Explanation& explanation) {
     explanation.figureCount = run->figures.figureCount;
 
     const analysis::SizeTable& table = run->figures.sizeTable;
-    std::uint16_t positive = 0, base = 0;
+    std::uint16_t positive = 0;
+    std::uint16_t base = 0;
     for (std::uint32_t slot = 1; slot <= rows; ++slot) {
         std::int16_t size = analysis::sizeAt(table, slot);
         if (size <= 0) continue;
@@ -364,9 +369,9 @@ std::string byteName(unsigned char byte) {
     }
     char text[8];
     if (byte > 32 && byte < 127) {
-        std::snprintf(text, sizeof text, "\"%c\"", byte);
+        (void)std::snprintf(text, sizeof text, "\"%c\"", byte);
     } else {
-        std::snprintf(text, sizeof text, "0x%02X", byte);
+        (void)std::snprintf(text, sizeof text, "0x%02X", byte);
     }
     return text;
 }

@@ -109,8 +109,8 @@ struct Explanation {
     std::vector<Warning> warnings;
     Outcome outcome;
 
-    const CellTrace& cell(std::uint32_t row, std::uint32_t column) const {
-        return cells[(row - 1) * (columnCount + 1u) + (column - 1)];
+    [[nodiscard]] const CellTrace& cell(std::uint32_t row, std::uint32_t column) const {
+        return cells[(row - 1) * (columnCount + 1U) + (column - 1)];
     }
 };
 

@@ -16,19 +16,19 @@ public:
     Json& open(char bracket) {
         separate();
         text += bracket;
-        fresh_ = true;
+        fresh = true;
         return *this;
     }
     Json& close(char bracket) {
         text += bracket;
-        fresh_ = false;
+        fresh = false;
         return *this;
     }
     Json& key(const char* name) {
         separate();
         appendString(name, name + std::char_traits<char>::length(name));
         text += ':';
-        fresh_ = true;
+        fresh = true;
         return *this;
     }
     Json& number(long long value) {
@@ -59,11 +59,11 @@ public:
     }
 
 private:
-    bool fresh_ = true;  // nothing written yet in the current object or array, or after a key
+    bool fresh = true;  // nothing written yet in the current object or array, or after a key
 
     void separate() {
-        if (!fresh_) text += ',';
-        fresh_ = false;
+        if (!fresh) text += ',';
+        fresh = false;
     }
     template <typename Iterator>
     void appendString(Iterator begin, Iterator end) {
@@ -81,7 +81,7 @@ private:
                 text += "\\t";
             } else if (byte < 0x20 || byte >= 0x7F) {
                 char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+                (void)std::snprintf(escape, sizeof escape, "\\u%04X", byte);
                 text += escape;
             } else {
                 text += static_cast<char>(byte);

@@ -40,8 +40,8 @@ std::string escaped(const std::string& text) {
 // Light colours, far apart on the colour wheel for neighbouring numbers.
 std::string colour(std::uint16_t figure) {
     char text[40];
-    std::snprintf(text, sizeof text, "hsl(%d,70%%,72%%)",
-                  static_cast<int>((figure - 1) * 137.508) % 360);
+    (void)std::snprintf(text, sizeof text, "hsl(%d,70%%,72%%)",
+                        static_cast<int>((figure - 1) * 137.508) % 360);
     return text;
 }
 
@@ -51,8 +51,10 @@ int centreY(std::uint32_t row) { return TOP + static_cast<int>(row - 1) * CELL +
 std::string number(int value) { return std::to_string(value); }
 
 void arrow(std::string& out, const Step& step) {
-    int x1 = centreX(step.fromColumn), y1 = centreY(step.fromRow);
-    int x2 = centreX(step.column), y2 = centreY(step.row);
+    int x1 = centreX(step.fromColumn);
+    int y1 = centreY(step.fromRow);
+    int x2 = centreX(step.column);
+    int y2 = centreY(step.row);
     if (x1 == x2 && y1 == y2) {
         // A move by no step at all: the cursor stays where it is.
         out += "<circle cx=\"" + number(x1) + "\" cy=\"" + number(y1) +
@@ -70,7 +72,7 @@ void arrow(std::string& out, const Step& step) {
         return;
     }
     out += "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
-           "\" y2=\"" + number(y2) + "\" stroke=\"#222\" stroke-width=\"1.5\"";
+           "\" y2=\"" + number(y2) + R"(" stroke="#222" stroke-width="1.5")";
     if (step.move == analysis::MOVE_UNTESTED) out += " stroke-dasharray=\"4 3\"";
     out += " marker-end=\"url(#arrow)\"/>\n";
 }
@@ -85,7 +87,7 @@ std::string svgReport(const Explanation& explanation) {
     int height = TOP + static_cast<int>(rows + 1) * CELL + 90;
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
+    out += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + number(width) + "\" height=\"" +
            number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
            "\" font-family=\"sans-serif\">\n";
     out +=
@@ -100,7 +102,7 @@ std::string svgReport(const Explanation& explanation) {
         const Bytes& bytes = *explanation.outcome.result;
         result = "result " + std::string(bytes.begin(), bytes.end() - 2);
     }
-    out += "<text x=\"8\" y=\"20\" font-size=\"14\">" + escaped(explanation.pictureName) + ": " +
+    out += R"(<text x="8" y="20" font-size="14">)" + escaped(explanation.pictureName) + ": " +
            number(explanation.rowCount) + " x " + number(explanation.columnCount) + ", " +
            number(static_cast<int>(explanation.figureCount)) +
            (explanation.figureCount == 1 ? " figure, " : " figures, ") + escaped(result) +
@@ -109,13 +111,13 @@ std::string svgReport(const Explanation& explanation) {
     // Column and row numbers, the border's in grey.
     for (std::uint32_t column = 1; column <= columns + 1; ++column) {
         out += "<text x=\"" + number(centreX(column)) + "\" y=\"" + number(TOP - 8) +
-               "\" font-size=\"10\" text-anchor=\"middle\"" +
+               R"(" font-size="10" text-anchor="middle")" +
                (column > columns ? " fill=\"#999\"" : "") + ">" + number(static_cast<int>(column)) +
                "</text>\n";
     }
     for (std::uint32_t row = 1; row <= rows + 1 && columns > 0; ++row) {
         out += "<text x=\"" + number(LEFT - 6) + "\" y=\"" + number(centreY(row) + 4) +
-               "\" font-size=\"10\" text-anchor=\"end\"" + (row > rows ? " fill=\"#999\"" : "") +
+               R"(" font-size="10" text-anchor="end")" + (row > rows ? " fill=\"#999\"" : "") +
                ">" + number(static_cast<int>(row)) + "</text>\n";
     }
     for (std::uint32_t row = 1; row <= rows + 1 && columns > 0; ++row) {
@@ -132,10 +134,10 @@ std::string svgReport(const Explanation& explanation) {
                    (cell.inPicture ? "" : " stroke-dasharray=\"3 2\"") + "/>\n";
             if (cell.takenBy != 0) {
                 out += "<text x=\"" + number(x + 3) + "\" y=\"" + number(y + 10) +
-                       "\" font-size=\"8\" fill=\"#333\">" + number(cell.takenBy) + "</text>\n";
+                       R"(" font-size="8" fill="#333">)" + number(cell.takenBy) + "</text>\n";
             } else if (cell.markedBlank != 0) {
                 out += "<text x=\"" + number(x + CELL - 3) + "\" y=\"" + number(y + 10) +
-                       "\" font-size=\"9\" text-anchor=\"end\" fill=\"#666\">+" +
+                       R"(" font-size="9" text-anchor="end" fill="#666">+)" +
                        number(cell.markedBlank) + "</text>\n";
             }
         }
@@ -151,15 +153,15 @@ std::string svgReport(const Explanation& explanation) {
         for (const Step& step : figure.steps) arrow(out, step);
     }
 
-    static const char* const LEGEND[] = {
+    static const char* const legend[] = {
         "framed: a figure's first cell",
         "solid arrow: a tested step; dashed: the untested first move",
         "dotted curve: a restart from the first cell; dotted ring: a move that stays put",
         "+N: marked by figure N while not filled; grey: beyond the picture",
     };
     int line = TOP + static_cast<int>(rows + 1) * CELL + 22;
-    for (const char* text : LEGEND) {
-        out += "<text x=\"8\" y=\"" + number(line) + "\" font-size=\"11\">" + text + "</text>\n";
+    for (const char* text : legend) {
+        out += R"(<text x="8" y=")" + number(line) + R"(" font-size="11">)" + text + "</text>\n";
         line += 15;
     }
     out += "</svg>\n";

@@ -15,15 +15,16 @@ struct Paint {
     std::string wrap(const std::string& text, const char* code) const {
         return on ? std::string("\033[") + code + "m" + text + "\033[0m" : text;
     }
-    std::string heading(const std::string& text) const { return wrap(text, "1"); }
-    std::string figure(const std::string& text, std::uint16_t number, bool first) const {
-        static const char* const COLOURS[] = {"31", "32", "33", "34", "35", "36",
+    [[nodiscard]] std::string heading(const std::string& text) const { return wrap(text, "1"); }
+    [[nodiscard]] std::string figure(const std::string& text, std::uint16_t number,
+                                     bool first) const {
+        static const char* const colours[] = {"31", "32", "33", "34", "35", "36",
                                               "91", "92", "93", "94", "95", "96"};
-        std::string code = COLOURS[(number - 1u) % 12u];
+        std::string code = colours[(number - 1U) % 12U];
         if (first) code += ";1;4";
         return wrap(text, code.c_str());
     }
-    std::string faint(const std::string& text) const { return wrap(text, "2"); }
+    [[nodiscard]] std::string faint(const std::string& text) const { return wrap(text, "2"); }
 };
 
 std::string offsets(std::size_t from, std::size_t to) {
@@ -197,7 +198,8 @@ void warningsPart(std::string& out, const Explanation& explanation, const Paint&
 }
 
 void picturePart(std::string& out, const Explanation& explanation, const Paint& paint) {
-    std::uint32_t rows = explanation.rowCount, columns = explanation.columnCount;
+    std::uint32_t rows = explanation.rowCount;
+    std::uint32_t columns = explanation.columnCount;
     out += "\n" + paint.heading("Picture") + " (" + std::to_string(rows) + " rows x " +
            std::to_string(columns) + " columns; # filled, . empty";
     if (explanation.cellsFromData < std::size_t{rows} * columns) {
@@ -216,16 +218,17 @@ void picturePart(std::string& out, const Explanation& explanation, const Paint& 
 }
 
 void walkPart(std::string& out, const Explanation& explanation, const Paint& paint) {
-    std::uint32_t rows = explanation.rowCount, columns = explanation.columnCount;
+    std::uint32_t rows = explanation.rowCount;
+    std::uint32_t columns = explanation.columnCount;
     int width = static_cast<int>(
         std::to_string(std::max<std::uint32_t>(explanation.figureCount, 1)).size());
     out += "\n" + paint.heading("Walk") +
            " (each cell: the figure whose walk took it; + a cell marked while not filled; the "
            "last row and column lie beyond the picture)\n";
-    columnRuler(out, columns + 1u, width, 6);
+    columnRuler(out, columns + 1U, width, 6);
     std::vector<bool> first(explanation.cells.size(), false);
     for (const FigureTrace& figure : explanation.figures) {
-        first[(figure.row - 1u) * (columns + 1u) + (figure.column - 1u)] = true;
+        first[(figure.row - 1U) * (columns + 1U) + (figure.column - 1U)] = true;
     }
     for (std::uint32_t row = 1; row <= rows + 1; ++row) {
         out += rowLabel(row);
@@ -239,10 +242,10 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
             } else {
                 label = cell.inPicture ? "." : " ";
             }
-            label = std::string(static_cast<std::size_t>(width) - label.size(), ' ') + label;
+            label.insert(0, static_cast<std::size_t>(width) - label.size(), ' ');
             if (cell.takenBy != 0) {
                 label = paint.figure(label, cell.takenBy,
-                                     first[(row - 1u) * (columns + 1u) + (column - 1u)]);
+                                     first[(row - 1U) * (columns + 1U) + (column - 1U)]);
             } else if (!cell.inPicture) {
                 label = paint.faint(label);
             }
@@ -283,7 +286,8 @@ void figuresPart(std::string& out, const Explanation& explanation, const Paint& 
 }
 
 void summaryPart(std::string& out, const Explanation& explanation, const Paint& paint) {
-    std::uint32_t rows = explanation.rowCount, columns = explanation.columnCount;
+    std::uint32_t rows = explanation.rowCount;
+    std::uint32_t columns = explanation.columnCount;
     const analysis::SizeSummary& summary = explanation.summary;
     out += "\n" + paint.heading("Summary") + " (slots 1 to " + std::to_string(rows) +
            " are counted, the rows; a size recurs if a later slot up to " +
@@ -301,7 +305,7 @@ void summaryPart(std::string& out, const Explanation& explanation, const Paint& 
             out += "does not recur\n";
         }
     }
-    if (explanation.figureCount == rows + 1u) {
+    if (explanation.figureCount == rows + 1U) {
         out += "  figure " + std::to_string(rows + 1) + " is beyond slot " + std::to_string(rows) +
                " and not counted\n";
     } else if (explanation.figureCount > rows) {

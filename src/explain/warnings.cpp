@@ -115,7 +115,9 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     std::size_t start = explanation.header.cellsStart;
     std::uint16_t columns = explanation.columnCount;
     std::size_t cells = std::size_t{explanation.rowCount} * columns;
-    std::size_t lineEnds = 0, firstLineEnd = 0, controls = 0;
+    std::size_t lineEnds = 0;
+    std::size_t firstLineEnd = 0;
+    std::size_t controls = 0;
     std::string controlNames;
     for (std::size_t index = 0; index < explanation.cellsFromData; ++index) {
         unsigned char byte = b[start + index];

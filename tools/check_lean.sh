@@ -5,6 +5,12 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+missing=()
+for tool in ldd valgrind strace; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "FAIL: not installed, and needed by this check: ${missing[*]} (Debian: apt-get install ${missing[*]/ldd/libc-bin})"
+    exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

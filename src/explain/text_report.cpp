@@ -139,9 +139,20 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
         out += "  not read: the picture could not be opened\n";
         return;
     }
+    // A count that is no number stops the run at once: it is the last one read.
+    const textio::RunOutcome& run = explanation.outcome.run;
+    bool malformed = run.end == textio::RUN_STOPPED && run.code == platform::CODE_NOT_A_NUMBER &&
+                     run.location == analysis::AFTER_HEADER_NUMBERS;
     for (const auto& [name, count] :
          {std::pair{"rows", header.rows}, std::pair{"columns", header.columns}}) {
         if (!count) continue;
+        bool last = std::string(name) == "columns" || !header.columns;
+        if (malformed && last) {
+            out += std::string("  ") + name + ": " +
+                   describeBytes(bytes, count->start, count->end) + " at " +
+                   offsets(count->start, count->end) + ", not a number (106)\n";
+            continue;
+        }
         out += std::string("  ") + name + ": ";
         if (count->start == count->end) {
             out += "no token (" +

@@ -149,6 +149,8 @@ TEST_F(Explain, OutcomeIsTheRunsAndNothingIsWritten) {
     ASSERT_TRUE(malformed.outcome.result);
     EXPECT_TRUE(malformed.outcome.result->empty());
     EXPECT_FALSE(malformed.pictureLoaded);
+    EXPECT_NE(explain::textReport(malformed, false).find("\"3x\" at offsets 0 to 1, not a number"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("test.res"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "test.res"));
 }

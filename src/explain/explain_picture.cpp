@@ -214,6 +214,7 @@ struct Tracer {
         trace.column = column;
         trace.carried = tracer.lastStep;
         tracer.explanation.figures.push_back(std::move(trace));
+        tracer.explanation.cell(row, column).isFirst = true;
         tracer.row = row;
         tracer.column = column;
     }
@@ -222,8 +223,7 @@ struct Tracer {
         Tracer& tracer = of(context);
         Explanation& explanation = tracer.explanation;
         FigureTrace& figure = explanation.figures.back();
-        CellTrace& cell =
-            explanation.cells[(row - 1U) * (explanation.columnCount + 1U) + (column - 1U)];
+        CellTrace& cell = explanation.cell(row, column);
         if (cell.filled && cell.takenBy == 0) {
             cell.takenBy = figure.number;
             figure.cells.emplace_back(row, column);
@@ -273,7 +273,7 @@ void traceCells(Explanation& explanation) {
     explanation.cellsFromData = std::min(available, std::size_t{rows} * columns);
     for (std::uint32_t row = 1; row <= rows; ++row) {
         for (std::uint32_t column = 1; column <= columns; ++column) {
-            CellTrace& cell = explanation.cells[(row - 1) * (columns + 1) + (column - 1)];
+            CellTrace& cell = explanation.cell(row, column);
             std::size_t index = (row - 1) * columns + (column - 1);
             cell.inPicture = true;
             cell.filled = analysis::isFilled(run->grid, row, column);
@@ -348,6 +348,32 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
     if (explanation.pictureLoaded) traceCells(explanation);
     findWarnings(explanation);
     return explanation;
+}
+
+const char* stepName(analysis::StepDirection step) {
+    switch (step) {
+        case analysis::STEP_DOWN:
+            return "down";
+        case analysis::STEP_RIGHT:
+            return "right";
+        default:
+            return "none";
+    }
+}
+
+const char* moveName(analysis::WalkMove move) {
+    switch (move) {
+        case analysis::MOVE_DOWN:
+            return "down";
+        case analysis::MOVE_RIGHT:
+            return "right";
+        case analysis::MOVE_UP:
+            return "up";
+        case analysis::MOVE_UNTESTED:
+            return "untested";
+        default:
+            return "restart";
+    }
 }
 
 std::string byteName(unsigned char byte) {

@@ -50,6 +50,7 @@ struct CellTrace {
     bool fromData = false;          // false: past the end of the data, the end-of-file character
     std::uint16_t takenBy = 0;      // the figure whose walk marked it while it was filled
     std::uint16_t markedBlank = 0;  // the first figure that marked it while it was not filled
+    bool isFirst = false;           // a figure's first cell
 };
 
 // One move of a walk, from where the cursor stood to where it arrived.
@@ -109,6 +110,9 @@ struct Explanation {
     std::vector<Warning> warnings;
     Outcome outcome;
 
+    [[nodiscard]] CellTrace& cell(std::uint32_t row, std::uint32_t column) {
+        return cells[(row - 1) * (columnCount + 1U) + (column - 1)];
+    }
     [[nodiscard]] const CellTrace& cell(std::uint32_t row, std::uint32_t column) const {
         return cells[(row - 1) * (columnCount + 1U) + (column - 1)];
     }
@@ -120,6 +124,11 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
 
 // A byte for a reader: SP, CR, LF, TAB, NUL, SUB, a printable character in quotes, else hex.
 std::string byteName(unsigned char byte);
+
+// The words for a step direction (none, down, right) and a walk move (down, right, up,
+// untested, restart), in the text and the JSON alike.
+const char* stepName(analysis::StepDirection step);
+const char* moveName(analysis::WalkMove move);
 
 // The bytes [from, to) of the explanation's data, in byteName's words, cut after limit bytes.
 std::string describeBytes(const Bytes& bytes, std::size_t from, std::size_t to,

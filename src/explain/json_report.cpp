@@ -91,32 +91,6 @@ private:
     }
 };
 
-const char* stepName(analysis::StepDirection step) {
-    switch (step) {
-        case analysis::STEP_DOWN:
-            return "down";
-        case analysis::STEP_RIGHT:
-            return "right";
-        default:
-            return "none";
-    }
-}
-
-const char* moveName(analysis::WalkMove move) {
-    switch (move) {
-        case analysis::MOVE_DOWN:
-            return "down";
-        case analysis::MOVE_RIGHT:
-            return "right";
-        case analysis::MOVE_UP:
-            return "up";
-        case analysis::MOVE_UNTESTED:
-            return "untested";
-        default:
-            return "restart";
-    }
-}
-
 const char* skipEndName(SkipEnd end) {
     switch (end) {
         case SkipEnd::CARRIAGE_RETURN:

@@ -40,32 +40,6 @@ std::string cellAt(std::uint16_t row, std::uint16_t column) {
     return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
 }
 
-const char* stepWord(analysis::StepDirection step) {
-    switch (step) {
-        case analysis::STEP_DOWN:
-            return "down";
-        case analysis::STEP_RIGHT:
-            return "right";
-        default:
-            return "none";
-    }
-}
-
-const char* moveWord(analysis::WalkMove move) {
-    switch (move) {
-        case analysis::MOVE_DOWN:
-            return "down";
-        case analysis::MOVE_RIGHT:
-            return "right";
-        case analysis::MOVE_UP:
-            return "up";
-        case analysis::MOVE_UNTESTED:
-            return "untested";
-        default:
-            return "restart";
-    }
-}
-
 const char* locationWord(std::uint32_t location) {
     switch (location) {
         case analysis::AFTER_OPEN_PICTURE:
@@ -237,10 +211,6 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
            " (each cell: the figure whose walk took it; + a cell marked while not filled; the "
            "last row and column lie beyond the picture)\n";
     columnRuler(out, columns + 1U, width, 6);
-    std::vector<bool> first(explanation.cells.size(), false);
-    for (const FigureTrace& figure : explanation.figures) {
-        first[(figure.row - 1U) * (columns + 1U) + (figure.column - 1U)] = true;
-    }
     for (std::uint32_t row = 1; row <= rows + 1; ++row) {
         out += rowLabel(row);
         for (std::uint32_t column = 1; column <= columns + 1; ++column) {
@@ -255,8 +225,7 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
             }
             label.insert(0, static_cast<std::size_t>(width) - label.size(), ' ');
             if (cell.takenBy != 0) {
-                label = paint.figure(label, cell.takenBy,
-                                     first[(row - 1U) * (columns + 1U) + (column - 1U)]);
+                label = paint.figure(label, cell.takenBy, cell.isFirst);
             } else if (!cell.inPicture) {
                 label = paint.faint(label);
             }
@@ -274,7 +243,7 @@ void figuresPart(std::string& out, const Explanation& explanation, const Paint& 
         out += "  " +
                paint.figure("figure " + std::to_string(figure.number), figure.number, false) +
                ": first cell " + cellAt(figure.row, figure.column) + ", carried step " +
-               stepWord(figure.carried) + ", size " + std::to_string(figure.size) + " = 1 + " +
+               stepName(figure.carried) + ", size " + std::to_string(figure.size) + " = 1 + " +
                counted(static_cast<std::size_t>(figure.upSteps), "upward step") + " + " +
                counted(static_cast<std::size_t>(figure.restarts), "restart") + ", " +
                counted(figure.cells.size(), "cell") + " taken\n";
@@ -286,7 +255,7 @@ void figuresPart(std::string& out, const Explanation& explanation, const Paint& 
                 out += " ... (" + std::to_string(figure.steps.size() - 12) + " more)";
                 break;
             }
-            out += std::string(" ") + moveWord(step.move) + " " + cellAt(step.row, step.column);
+            out += std::string(" ") + moveName(step.move) + " " + cellAt(step.row, step.column);
         }
         out += "\n";
     }

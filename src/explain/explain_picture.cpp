@@ -194,7 +194,6 @@ void readHeader(Explanation& explanation, std::uint32_t stoppedAt) {
     } else {
         header.skipEnd = SkipEnd::END_OF_DATA;
     }
-    header.headerRead = stoppedAt > analysis::AFTER_HEADER_END;
 }
 
 // Hears the walk and files each step under its figure and each mark under its cell.
@@ -297,7 +296,6 @@ void traceCells(Explanation& explanation) {
         SlotTrace trace;
         trace.slot = static_cast<std::uint16_t>(slot);
         trace.size = size;
-        trace.counted = true;
         trace.positiveSoFar = ++positive;
         for (std::uint32_t later = slot + 1; later <= columns; ++later) {
             if (analysis::sizeAt(table, later) == size) {
@@ -305,10 +303,7 @@ void traceCells(Explanation& explanation) {
                 break;
             }
         }
-        if (trace.recursAt != 0) {
-            trace.setsBase = true;
-            base = static_cast<std::uint16_t>(positive - 1);
-        }
+        if (trace.recursAt != 0) base = static_cast<std::uint16_t>(positive - 1);
         explanation.slots.push_back(trace);
     }
     // The slot by slot account must come to the summary's own numbers.

@@ -38,7 +38,6 @@ struct HeaderRead {
     std::size_t skipStart = 0;  // the line skip's bytes: [skipStart, cellsStart)
     SkipEnd skipEnd = SkipEnd::END_OF_DATA;
     std::size_t cellsStart = 0;
-    bool headerRead = false;  // the check after the line skip passed
 };
 
 // One cell of the walk's view, the border of one row and one column beyond the picture
@@ -70,14 +69,13 @@ struct FigureTrace {
     std::vector<Step> steps;
 };
 
-// One slot of the size table as the summary reads it.
+// One slot of the size table as the summary reads it: only slots 1 to rowCount that hold a
+// figure are listed, and each of them counts.
 struct SlotTrace {
     std::uint16_t slot = 0;
     std::int16_t size = 0;
-    bool counted = false;             // a positive size among slots 1 to rowCount
     std::uint16_t positiveSoFar = 0;  // positiveCount after this slot
     std::uint16_t recursAt = 0;       // the first later slot up to columnCount with the same size
-    bool setsBase = false;            // the repeat sets repeatBase to positiveSoFar - 1
 };
 
 struct Warning {

@@ -155,7 +155,7 @@ TEST_F(Explain, OutcomeIsTheRunsAndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "test.res"));
 }
 
-TEST_F(Explain, JsonWritesEveryOtherByteAsAnEscape) {
+TEST_F(Explain, JsonEscapesEveryByteOutsidePrintableAscii) {
     explain::Explanation e = explainBytes("1 1 \r\n\xE9");
     std::string json = explain::jsonReport(e);
     EXPECT_NE(json.find(R"("bytes":"\r\n")"), std::string::npos) << json;

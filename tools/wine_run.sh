@@ -37,15 +37,16 @@ mkdir -p "$WINEPREFIX"
 # (about 1 start in 5,000 with 15 at once here). A test that meets it is run again by CTest; the
 # listing of the GoogleTest cases, which CTest does not repeat, is asked again here, which is
 # safe because it prints and changes nothing else.
-for argument in "$@"; do
-    [ "$argument" = --gtest_list_tests ] || continue
-    for _ in 1 2 3; do
-        status=0
-        listing=$("$loader" "$@") || status=$?
-        [ "$status" -eq 1 ] && [ -z "$listing" ] && continue
-        printf '%s\n' "$listing"
-        exit "$status"
-    done
-    exit 1
+listsCases() {
+    for argument; do [ "$argument" = --gtest_list_tests ] && return 0; done
+    return 1
+}
+listsCases "$@" || exec "$loader" "$@"
+for _ in 1 2 3; do
+    status=0
+    listing=$("$loader" "$@") || status=$?
+    [ "$status" -eq 1 ] && [ -z "$listing" ] && continue
+    printf '%s\n' "$listing"
+    exit "$status"
 done
-exec "$loader" "$@"
+exit 1

@@ -244,21 +244,59 @@ TEST_F(Explain, HeaderShowsWhatEachStepTook) {
     }
 }
 
+// Each figure as "first cell, remembered direction, size = up steps + restarts, cells taken:
+// moves", in the names the text and the JSON use.
+std::string walkOf(const explain::Explanation& e) {
+    std::string out;
+    for (const explain::FigureTrace& f : e.figures) {
+        if (!out.empty()) out += " | ";
+        out += std::to_string(f.row) + "," + std::to_string(f.column) + " " +
+               explain::stepName(f.carried) + " " + std::to_string(f.size) + "=" +
+               std::to_string(f.upSteps) + "u" + std::to_string(f.restarts) + "r " +
+               std::to_string(f.cells.size()) + "c:";
+        for (const explain::Step& step : f.steps) {
+            out += std::string(" ") + explain::moveName(step.move) + ">" +
+                   std::to_string(step.row) + "," + std::to_string(step.column);
+        }
+    }
+    return out;
+}
+
+struct WalkCase {
+    const char* name;
+    const char* bytes;
+    const char* walk;
+};
+
 TEST_F(Explain, WalkIsToldFigureByFigure) {
-    // The bars: a bar of two taken by one restart, then two single cells; the second figure's
-    // untested move marks the blank cell beyond the first row.
+    const WalkCase cases[] = {
+        {"one cell", "1 1 \r\n#", "1,1 none 1=0u0r 1c:"},
+        {"a vertical bar", "3 1 \r\n###", "1,1 none 1=0u0r 3c: untested>1,1 down>2,1 down>3,1"},
+        {"a horizontal bar", "1 3 \r\n###", "1,1 none 2=0u1r 3c: restart>1,1 right>1,2 right>1,3"},
+        {"two by two", "2 2 \r\n####",
+         "1,1 none 2=1u0r 4c: untested>1,1 down>2,1 right>2,2 up>1,2"},
+        {"a ring", "3 3 \r\n#### ####",
+         "1,1 none 4=2u1r 8c: untested>1,1 down>2,1 down>3,1 right>3,2 right>3,3 up>2,3 up>1,3 "
+         "restart>1,2"},
+        {"a U", "3 3 \r\n# ## ####",
+         "1,1 none 3=2u0r 7c: untested>1,1 down>2,1 down>3,1 right>3,2 right>3,3 up>2,3 up>1,3"},
+        {"a T", "3 3 \r\n### #  # ",
+         "1,1 none 2=0u1r 4c: restart>1,1 right>1,2 down>2,2 down>3,2 | 1,3 down 1=0u0r 1c:"},
+        {"the bars", "2 5 \r\n##  #    #",
+         "1,1 none 2=0u1r 2c: restart>1,1 right>1,2 | 1,5 right 1=0u0r 1c: untested>1,6 | "
+         "2,5 right 1=0u0r 1c:"},
+        {"a restart down onto a blank, then right", "2 4 \r\n### # ##",
+         "1,1 none 2=0u1r 2c: untested>1,1 down>2,1 restart>2,1 | 1,2 down 3=0u2r 4c: "
+         "restart>2,2 right>2,3 right>2,4 restart>1,3"},
+    };
+    for (const WalkCase& c : cases) {
+        explain::Explanation e = explainBytes(c.bytes);
+        EXPECT_EQ(walkOf(e), c.walk) << c.name;
+    }
+
+    // The bars in full: the cells each walk took or marked, and the summary figure by figure.
     explain::Explanation e = explainBytes("2 5 \r\n##  #    #");
     ASSERT_TRUE(e.pictureLoaded);
-    ASSERT_EQ(e.figures.size(), 3u);
-    const explain::FigureTrace& bar = e.figures[0];
-    EXPECT_EQ(bar.size, 2);
-    EXPECT_EQ(bar.restarts, 1);
-    EXPECT_EQ(bar.upSteps, 0);
-    EXPECT_EQ(bar.carried, analysis::STEP_NONE);
-    EXPECT_EQ(bar.cells.size(), 2u);
-    EXPECT_EQ(e.figures[1].carried, analysis::STEP_RIGHT);
-    EXPECT_EQ(e.figures[1].row, 1);
-    EXPECT_EQ(e.figures[1].column, 5);
     EXPECT_EQ(e.cell(1, 6).markedBlank, 2);
     EXPECT_FALSE(e.cell(1, 6).inPicture);
     EXPECT_EQ(e.cell(2, 5).takenBy, 3);

@@ -1,17 +1,24 @@
 // The walk drawn: one square per cell, the border row and column beyond the picture shaded,
-// each figure in a colour of its own with its first cell framed, and every step an arrow.
+// each figure in a colour of its own with its first cell framed and its size beside it, and
+// every step an arrow numbered in its figure's order. Each kind of move has a colour and a
+// line and head of its own, and moves between the same two cells are drawn side by side.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "explain/reports.h"
 
 namespace explain {
 namespace {
 
-constexpr int CELL = 28;
-constexpr int LEFT = 36;
-constexpr int TOP = 56;
+constexpr int CELL = 56;
+constexpr int LEFT = 40;
+constexpr int TOP = 64;
+constexpr int MIN_WIDTH = 480;
+constexpr double APART = 12.0;  // between arrows that join the same two cells
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -40,41 +47,136 @@ std::string escaped(const std::string& text) {
 // Light colours, far apart on the colour wheel for neighbouring numbers.
 std::string colour(std::uint16_t figure) {
     char text[40];
-    (void)std::snprintf(text, sizeof text, "hsl(%d,70%%,72%%)",
+    (void)std::snprintf(text, sizeof text, "hsl(%d,70%%,80%%)",
                         static_cast<int>((figure - 1) * 137.508) % 360);
     return text;
 }
 
-int centreX(std::uint32_t column) { return LEFT + static_cast<int>(column - 1) * CELL + CELL / 2; }
-int centreY(std::uint32_t row) { return TOP + static_cast<int>(row - 1) * CELL + CELL / 2; }
+// How each kind of move is drawn.
+struct Look {
+    const char* marker;
+    const char* colour;
+    const char* width;
+    const char* dashes;  // empty: a solid line
+    const char* words;   // in the legend
+};
+
+Look lookOf(analysis::WalkMove move) {
+    switch (move) {
+        case analysis::MOVE_DOWN:
+            return {"down", "#1f5fbf", "2", "", "step down (blue)"};
+        case analysis::MOVE_RIGHT:
+            return {"right", "#1a8a3a", "2", "", "step right (green)"};
+        case analysis::MOVE_UP:
+            return {"up", "#c0282d", "3.5", "", "step up, size + 1 (red, thick)"};
+        case analysis::MOVE_UNTESTED:
+            return {"first", "#d77a00", "2.5", "7 4",
+                    "first move, without looking (orange, dashed, open head)"};
+        case analysis::MOVE_RESTART:
+            return {"restart", "#7b3fb5", "2.5", "",
+                    "restart from the first cell, size + 1 (purple, curved, from a dot)"};
+    }
+    return {"down", "#000", "1", "", ""};
+}
 
 std::string number(int value) { return std::to_string(value); }
 
-void arrow(std::string& out, const Step& step) {
-    int x1 = centreX(step.fromColumn);
-    int y1 = centreY(step.fromRow);
-    int x2 = centreX(step.column);
-    int y2 = centreY(step.row);
+std::string decimal(double value) {
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+double centreX(std::uint32_t column) { return LEFT + (column - 1.0) * CELL + CELL / 2.0; }
+double centreY(std::uint32_t row) { return TOP + (row - 1.0) * CELL + CELL / 2.0; }
+
+std::string strokeOf(const Look& look) {
+    std::string out = std::string(" fill=\"none\" stroke=\"") + look.colour + "\" stroke-width=\"" +
+                      look.width + "\"";
+    if (look.dashes[0] != '\0') out += std::string(" stroke-dasharray=\"") + look.dashes + "\"";
+    out += std::string(" marker-end=\"url(#") + look.marker + ")\"";
+    return out;
+}
+
+void stepNumber(std::string& out, double x, double y, int order, const Look& look) {
+    out += "<circle cx=\"" + decimal(x) + "\" cy=\"" + decimal(y) +
+           "\" r=\"7.5\" fill=\"white\" stroke=\"" + look.colour + "\" stroke-width=\"1.5\"/>\n";
+    out += "<text x=\"" + decimal(x) + "\" y=\"" + decimal(y + 4) +
+           R"(" font-size="11" text-anchor="middle" fill="#000">)" + number(order) + "</text>\n";
+}
+
+// One move: the order of the move in its figure, and its place among the moves that join the
+// same two cells (lane 0 of 1 is the straight line between their centres).
+void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
+    Look look = lookOf(step.move);
+    double x1 = centreX(step.fromColumn);
+    double y1 = centreY(step.fromRow);
+    double x2 = centreX(step.column);
+    double y2 = centreY(step.row);
     if (x1 == x2 && y1 == y2) {
-        // A move by no step at all: the cursor stays where it is.
-        out += "<circle cx=\"" + number(x1) + "\" cy=\"" + number(y1) +
-               "\" r=\"9\" fill=\"none\" stroke=\"#222\" stroke-dasharray=\"2 2\"/>\n";
+        // The cursor stays where it is: three quarters of a circle round the cell's centre,
+        // clockwise from its right to its top, wider for each further such move on the cell,
+        // with the number in the middle.
+        double r = 14.0 + 5.0 * lane;
+        out += "<path d=\"M" + decimal(x1 + r) + " " + decimal(y1) + " A" + decimal(r) + " " +
+               decimal(r) + " 0 1 1 " + decimal(x1) + " " + decimal(y1 - r) + "\"" +
+               strokeOf(look) + "/>\n";
+        if (step.move == analysis::MOVE_RESTART) {
+            out += "<circle cx=\"" + decimal(x1 + r) + "\" cy=\"" + decimal(y1) +
+                   "\" r=\"3\" fill=\"" + look.colour + "\"/>\n";
+        }
+        stepNumber(out, x1, y1, order, look);
         return;
     }
-    if (step.move == analysis::MOVE_RESTART) {
-        // Back to the first cell and on: a dotted curve bowing away from the straight line.
-        int bendX = (x1 + x2) / 2 + (y2 - y1) / 2 + (y1 == y2 ? 0 : 8);
-        int bendY = (y1 + y2) / 2 - (x2 - x1) / 2 - (x1 == x2 ? 0 : 8);
-        out += "<path d=\"M" + number(x1) + " " + number(y1) + " Q" + number(bendX) + " " +
-               number(bendY) + " " + number(x2) + " " + number(y2) +
-               "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1.5\" stroke-dasharray=\"1 3\" "
-               "marker-end=\"url(#arrow)\"/>\n";
-        return;
+    double dx = x2 - x1;
+    double dy = y2 - y1;
+    double length = std::sqrt(dx * dx + dy * dy);
+    double ux = dx / length;
+    double uy = dy / length;
+    // Perpendicular, to the right of the move as drawn (below a step right, left of a step
+    // down): the step numbers go there, away from the size tag in a first cell's top right
+    // corner, and a restart bows that way. Lanes spread round the centre line.
+    double nx = -uy;
+    double ny = ux;
+    double shift = (lane - (lanes - 1) / 2.0) * APART;
+    // A restart bows out to the left of its move, past any straight lane.
+    double bow = step.move == analysis::MOVE_RESTART ? 14.0 : 0.0;
+    double sx = x1 + ux * 9 + nx * shift;
+    double sy = y1 + uy * 9 + ny * shift;
+    double ex = x2 - ux * 10 + nx * shift;
+    double ey = y2 - uy * 10 + ny * shift;
+    double mx = (sx + ex) / 2 + nx * bow;
+    double my = (sy + ey) / 2 + ny * bow;
+    if (bow != 0.0) {
+        out += "<path d=\"M" + decimal(sx) + " " + decimal(sy) + " Q" + decimal(mx + nx * bow) +
+               " " + decimal(my + ny * bow) + " " + decimal(ex) + " " + decimal(ey) + "\"" +
+               strokeOf(look) + "/>\n";
+        out += "<circle cx=\"" + decimal(sx) + "\" cy=\"" + decimal(sy) + "\" r=\"3\" fill=\"" +
+               look.colour + "\"/>\n";
+    } else {
+        out += "<line x1=\"" + decimal(sx) + "\" y1=\"" + decimal(sy) + "\" x2=\"" + decimal(ex) +
+               "\" y2=\"" + decimal(ey) + "\"" + strokeOf(look) + "/>\n";
     }
-    out += "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
-           "\" y2=\"" + number(y2) + R"(" stroke="#222" stroke-width="1.5")";
-    if (step.move == analysis::MOVE_UNTESTED) out += " stroke-dasharray=\"4 3\"";
-    out += " marker-end=\"url(#arrow)\"/>\n";
+    // The number beside the line, so that the line stays seen; a restart's beyond its bow,
+    // clear of a straight move's number between the same cells.
+    double side = bow != 0.0 ? 12.0 : 10.0;
+    stepNumber(out, mx + nx * side, my + ny * side, order, look);
+}
+
+void markers(std::string& out) {
+    out += "<defs>\n";
+    for (analysis::WalkMove move : {analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP,
+                                    analysis::MOVE_UNTESTED, analysis::MOVE_RESTART}) {
+        Look look = lookOf(move);
+        bool open = move == analysis::MOVE_UNTESTED;
+        out += std::string("<marker id=\"") + look.marker +
+               "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerUnits=\"userSpaceOnUse\" "
+               "markerWidth=\"11\" markerHeight=\"11\" orient=\"auto\"><path d=\"M1 1 L9 5 L1 9 "
+               "z\" fill=\"" +
+               (open ? "white" : look.colour) + "\" stroke=\"" + look.colour +
+               "\" stroke-width=\"1.5\"/></marker>\n";
+    }
+    out += "</defs>\n";
 }
 
 }  // namespace
@@ -83,17 +185,15 @@ std::string svgReport(const Explanation& explanation) {
     bool drawn = !explanation.cells.empty();
     std::uint32_t rows = drawn ? explanation.rowCount : 0;
     std::uint32_t columns = drawn ? explanation.columnCount : 0;
-    int width = std::max(LEFT + static_cast<int>(columns + 1) * CELL + 16, 480);
-    int height = TOP + static_cast<int>(rows + 1) * CELL + 90;
+    int width = std::max(LEFT + static_cast<int>(columns + 1) * CELL + 16, MIN_WIDTH);
+    int gridBottom = TOP + static_cast<int>(rows + 1) * CELL;
+    int height = gridBottom + 30 + 19 * 7;
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + number(width) + "\" height=\"" +
            number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
            "\" font-family=\"sans-serif\">\n";
-    out +=
-        "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
-        "markerWidth=\"6\" markerHeight=\"6\" orient=\"auto-start-reverse\">"
-        "<path d=\"M0 0 L10 5 L0 10 z\" fill=\"#222\"/></marker></defs>\n";
+    markers(out);
     out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     std::string result = "no result";
     if (explanation.outcome.message) {
@@ -102,7 +202,7 @@ std::string svgReport(const Explanation& explanation) {
         const Bytes& bytes = *explanation.outcome.result;
         result = "result " + std::string(bytes.begin(), bytes.end() - 2);
     }
-    out += R"(<text x="8" y="20" font-size="14">)" + escaped(explanation.pictureName) + ": " +
+    out += R"(<text x="8" y="24" font-size="16">)" + escaped(explanation.pictureName) + ": " +
            number(explanation.rowCount) + " x " + number(explanation.columnCount) + ", " +
            number(static_cast<int>(explanation.figureCount)) +
            (explanation.figureCount == 1 ? " figure, " : " figures, ") + escaped(result) +
@@ -110,14 +210,14 @@ std::string svgReport(const Explanation& explanation) {
 
     // Column and row numbers, the border's in grey.
     for (std::uint32_t column = 1; column <= columns + 1; ++column) {
-        out += "<text x=\"" + number(centreX(column)) + "\" y=\"" + number(TOP - 8) +
-               R"(" font-size="10" text-anchor="middle")" +
-               (column > columns ? " fill=\"#999\"" : "") + ">" + number(static_cast<int>(column)) +
+        out += "<text x=\"" + decimal(centreX(column)) + "\" y=\"" + number(TOP - 8) +
+               R"(" font-size="13" text-anchor="middle")" +
+               (column > columns ? " fill=\"#888\"" : "") + ">" + number(static_cast<int>(column)) +
                "</text>\n";
     }
     for (std::uint32_t row = 1; row <= rows + 1 && columns > 0; ++row) {
-        out += "<text x=\"" + number(LEFT - 6) + "\" y=\"" + number(centreY(row) + 4) +
-               R"(" font-size="10" text-anchor="end")" + (row > rows ? " fill=\"#999\"" : "") +
+        out += "<text x=\"" + number(LEFT - 6) + "\" y=\"" + decimal(centreY(row) + 5) +
+               R"(" font-size="13" text-anchor="end")" + (row > rows ? " fill=\"#888\"" : "") +
                ">" + number(static_cast<int>(row)) + "</text>\n";
     }
     for (std::uint32_t row = 1; row <= rows + 1 && columns > 0; ++row) {
@@ -133,11 +233,11 @@ std::string svgReport(const Explanation& explanation) {
                    (cell.inPicture ? "#999" : "#ccc") + "\"" +
                    (cell.inPicture ? "" : " stroke-dasharray=\"3 2\"") + "/>\n";
             if (cell.takenBy != 0) {
-                out += "<text x=\"" + number(x + 3) + "\" y=\"" + number(y + 10) +
-                       R"(" font-size="8" fill="#333">)" + number(cell.takenBy) + "</text>\n";
+                out += "<text x=\"" + number(x + 4) + "\" y=\"" + number(y + 14) +
+                       R"(" font-size="12" fill="#333">)" + number(cell.takenBy) + "</text>\n";
             } else if (cell.markedBlank != 0) {
-                out += "<text x=\"" + number(x + CELL - 3) + "\" y=\"" + number(y + 10) +
-                       R"(" font-size="9" text-anchor="end" fill="#666">+)" +
+                out += "<text x=\"" + number(x + CELL - 4) + "\" y=\"" + number(y + 14) +
+                       R"(" font-size="12" text-anchor="end" fill="#555">+)" +
                        number(cell.markedBlank) + "</text>\n";
             }
         }
@@ -148,21 +248,58 @@ std::string svgReport(const Explanation& explanation) {
         out += "<rect x=\"" + number(x + 2) + "\" y=\"" + number(y + 2) + "\" width=\"" +
                number(CELL - 4) + "\" height=\"" + number(CELL - 4) +
                "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\"/>\n";
+        // The size in a tag in the top right corner, which no step number reaches.
+        std::string size = number(figure.size);
+        int tag = 8 + 7 * static_cast<int>(size.size());
+        out += "<rect x=\"" + number(x + CELL - 3 - tag) + "\" y=\"" + number(y + 3) +
+               "\" width=\"" + number(tag) + R"(" height="15" rx="3" fill="#000"/>)" + "\n";
+        out += "<text x=\"" + number(x + CELL - 3 - tag / 2) + "\" y=\"" + number(y + 15) +
+               R"(" font-size="12" font-weight="bold" text-anchor="middle" fill="white">)" + size +
+               "</text>\n";
     }
     for (const FigureTrace& figure : explanation.figures) {
-        for (const Step& step : figure.steps) arrow(out, step);
+        // The moves of one figure that join the same two cells, either way, share a count.
+        using Pair = std::tuple<int, int, int, int>;
+        std::map<Pair, int> lanes;
+        auto pairOf = [](const Step& step) {
+            Pair there{step.fromRow, step.fromColumn, step.row, step.column};
+            Pair back{step.row, step.column, step.fromRow, step.fromColumn};
+            return std::min(there, back);
+        };
+        for (const Step& step : figure.steps) ++lanes[pairOf(step)];
+        std::map<Pair, int> used;
+        int order = 0;
+        for (const Step& step : figure.steps) {
+            Pair pair = pairOf(step);
+            // A move back along a pair runs the other way, so its left is the other side.
+            bool reversed = pair != Pair{step.fromRow, step.fromColumn, step.row, step.column};
+            int lane = used[pair]++;
+            int count = lanes[pair];
+            arrow(out, step, ++order, reversed ? count - 1 - lane : lane, count);
+        }
     }
 
-    static const char* const legend[] = {
-        "framed: a figure's first cell",
-        "solid arrow: a tested step; dashed: the untested first move",
-        "dotted curve: a restart from the first cell; dotted ring: a move that stays put",
-        "+N: marked by figure N while not filled; grey: beyond the picture",
+    int line = gridBottom + 26;
+    for (analysis::WalkMove move : {analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP,
+                                    analysis::MOVE_UNTESTED, analysis::MOVE_RESTART}) {
+        Look look = lookOf(move);
+        out += "<line x1=\"10\" y1=\"" + number(line - 4) + "\" x2=\"40\" y2=\"" +
+               number(line - 4) + "\"" + strokeOf(look) + "/>\n";
+        if (move == analysis::MOVE_RESTART) {
+            out += "<circle cx=\"10\" cy=\"" + number(line - 4) + "\" r=\"3\" fill=\"" +
+                   look.colour + "\"/>\n";
+        }
+        out += "<text x=\"50\" y=\"" + number(line) + R"(" font-size="12">)" + look.words +
+               "</text>\n";
+        line += 19;
+    }
+    static const char* const notes[] = {
+        "framed: a figure's first cell, its size in the black tag; circled: the order of steps",
+        "+N: an empty cell taken by figure N; grey: beyond the picture",
     };
-    int line = TOP + static_cast<int>(rows + 1) * CELL + 22;
-    for (const char* text : legend) {
-        out += R"(<text x="8" y=")" + number(line) + R"(" font-size="11">)" + text + "</text>\n";
-        line += 15;
+    for (const char* text : notes) {
+        out += R"(<text x="8" y=")" + number(line) + R"(" font-size="12">)" + text + "</text>\n";
+        line += 19;
     }
     out += "</svg>\n";
     return out;

@@ -119,9 +119,9 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
     bool malformed = run.end == textio::RUN_STOPPED && run.code == platform::CODE_NOT_A_NUMBER &&
                      run.location == program::AFTER_HEADER_NUMBERS;
     for (const auto& [name, count] :
-         {std::pair{"rows", header.rows}, std::pair{"columns", header.columns}}) {
+         {std::pair{"row count", header.rows}, std::pair{"column count", header.columns}}) {
         if (!count) continue;
-        bool last = std::string(name) == "columns" || !header.columns;
+        bool last = std::string(name) == "column count" || !header.columns;
         if (malformed && last) {
             out += std::string("  ") + name + ": " +
                    describeBytes(bytes, count->start, count->end) + " at " +
@@ -145,16 +145,16 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
     }
     if (!header.countsAccepted) return;
     if (header.discardedAt) {
-        out += "  thrown away after the second count: " + byteName(bytes[*header.discardedAt]) +
+        out += "  discarded after the second count: " + byteName(bytes[*header.discardedAt]) +
                " at offset " + std::to_string(*header.discardedAt) + "\n";
     } else {
-        out += "  thrown away after the second count: nothing, the data has ended\n";
+        out += "  discarded after the second count: nothing, the data has ended\n";
     }
     out += "  line skip: ";
     if (header.cellsStart == header.skipStart) {
         out += "took nothing";
     } else {
-        out += "took " + std::to_string(header.cellsStart - header.skipStart) + " bytes (" +
+        out += "took " + counted(header.cellsStart - header.skipStart, "byte") + " (" +
                describeBytes(bytes, header.skipStart, header.cellsStart) + ") at " +
                offsets(header.skipStart, header.cellsStart);
     }
@@ -187,7 +187,7 @@ void picturePart(std::string& out, const Explanation& explanation, const Paint& 
     std::uint32_t rows = explanation.rowCount;
     std::uint32_t columns = explanation.columnCount;
     out += "\n" + paint.heading("Picture") + " (" + std::to_string(rows) + " rows x " +
-           std::to_string(columns) + " columns; # filled, . empty";
+           std::to_string(columns) + " columns; # filled, . empty, a space in the file";
     if (explanation.cellsFromData < std::size_t{rows} * columns) {
         out += ", * filled by the end of the data";
     }
@@ -209,8 +209,8 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
     int width = static_cast<int>(
         std::to_string(std::max<std::uint32_t>(explanation.figureCount, 1)).size());
     out += "\n" + paint.heading("Walk") +
-           " (each cell: the figure whose walk took it; + a cell marked while not filled; the "
-           "last row and column lie beyond the picture)\n";
+           " (each cell: the number of the figure that took it; + an empty cell taken by a "
+           "first move or a restart; the last row and column lie beyond the picture)\n";
     columnRuler(out, columns + 1U, width, 6);
     for (std::uint32_t row = 1; row <= rows + 1; ++row) {
         out += rowLabel(row);
@@ -237,32 +237,55 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
     }
 }
 
+// A step in the README's words, numbered as in the drawing.
+std::string stepWords(const Step& step) {
+    const char* direction = step.row > step.fromRow         ? "down"
+                            : step.column > step.fromColumn ? "right"
+                            : step.row < step.fromRow       ? "up"
+                                                            : nullptr;
+    std::string to = cellAt(step.row, step.column);
+    switch (step.move) {
+        case analysis::MOVE_DOWN:
+        case analysis::MOVE_RIGHT:
+        case analysis::MOVE_UP:
+            return std::string(direction != nullptr ? direction : "stay") + " to " + to;
+        case analysis::MOVE_UNTESTED:
+            return direction != nullptr
+                       ? std::string("first move ") + direction + " without looking, to " + to
+                       : "first move: the direction is none, so it stays on " + to;
+        case analysis::MOVE_RESTART:
+            return direction != nullptr ? std::string("restart: back to the first cell, then ") +
+                                              direction + " without looking, to " + to
+                                        : "restart: back to the first cell " + to +
+                                              "; the direction is none, so it stays there";
+    }
+    return to;
+}
+
 void figuresPart(std::string& out, const Explanation& explanation, const Paint& paint) {
     out += "\n" + paint.heading("Figures") + " (" + std::to_string(explanation.figureCount) +
-           "; size = 1 + upward steps + restarts)\n";
+           "; size = 1 + steps up + restarts)\n";
     for (const FigureTrace& figure : explanation.figures) {
         out += "  " +
                paint.figure("figure " + std::to_string(figure.number), figure.number, false) +
-               ": first cell " + cellAt(figure.row, figure.column) + ", carried step " +
+               ": first cell " + cellAt(figure.row, figure.column) + ", remembered direction " +
                stepName(figure.carried) + ", size " + std::to_string(figure.size) + " = 1 + " +
-               counted(static_cast<std::size_t>(figure.upSteps), "upward step") + " + " +
+               counted(static_cast<std::size_t>(figure.upSteps), "step") + " up + " +
                counted(static_cast<std::size_t>(figure.restarts), "restart") + ", " +
                counted(figure.cells.size(), "cell") + " taken\n";
-        out += "    steps:";
-        if (figure.steps.empty()) out += " none";
+        if (figure.steps.empty()) out += "    no step\n";
         std::size_t shown = 0;
         for (const Step& step : figure.steps) {
             if (shown++ == 12) {
-                out += " ... (" + std::to_string(figure.steps.size() - 12) + " more)";
+                out += "    ... and " + counted(figure.steps.size() - 12, "step") + " more\n";
                 break;
             }
-            out += std::string(" ") + moveName(step.move) + " " + cellAt(step.row, step.column);
+            out += "    " + std::to_string(shown) + ". " + stepWords(step) + "\n";
         }
-        out += "\n";
     }
     if (explanation.figureCount > analysis::MAX_FIGURES) {
-        out += "  figures above " + std::to_string(analysis::MAX_FIGURES) +
-               " have no slot in the size table\n";
+        out += "  the sizes of figures numbered above " + std::to_string(analysis::MAX_FIGURES) +
+               " are not recorded\n";
     }
 }
 
@@ -270,38 +293,40 @@ void summaryPart(std::string& out, const Explanation& explanation, const Paint& 
     std::uint32_t rows = explanation.rowCount;
     std::uint32_t columns = explanation.columnCount;
     const analysis::SizeSummary& summary = explanation.summary;
-    out += "\n" + paint.heading("Summary") + " (slots 1 to " + std::to_string(rows) +
-           " are counted, the rows; a size recurs if a later slot up to " +
-           std::to_string(columns) + ", the columns, holds it too)\n";
+    out += "\n" + paint.heading("Summary") + " (figures 1 to " + std::to_string(rows) +
+           ", the row count, are counted; a size recurs when a later figure numbered up to " +
+           std::to_string(columns) + ", the column count, has it too)\n";
     const SlotTrace* lastRepeat = nullptr;
     for (const SlotTrace& slot : explanation.slots) {
-        out += "  slot " + std::to_string(slot.slot) + ": size " + std::to_string(slot.size) +
-               ", counted (" + std::to_string(slot.positiveSoFar) + " so far); ";
+        out += "  figure " + std::to_string(slot.slot) + ": size " + std::to_string(slot.size) +
+               ", counted, ";
         if (slot.recursAt != 0) {
-            out += "recurs in slot " + std::to_string(slot.recursAt) +
-                   ", so repeatBase = " + std::to_string(slot.positiveSoFar) +
-                   " - 1 = " + std::to_string(slot.positiveSoFar - 1) + "\n";
+            out += "recurs in figure " + std::to_string(slot.recursAt) + "\n";
             lastRepeat = &slot;
         } else {
             out += "does not recur\n";
         }
     }
     if (explanation.figureCount == rows + 1U) {
-        out += "  figure " + std::to_string(rows + 1) + " is beyond slot " + std::to_string(rows) +
-               " and not counted\n";
+        out += "  figure " + std::to_string(rows + 1) +
+               " is numbered above the row count and not counted\n";
     } else if (explanation.figureCount > rows) {
         out += "  figures " + std::to_string(rows + 1) + " to " +
-               std::to_string(explanation.figureCount) + " are beyond slot " +
-               std::to_string(rows) + " and not counted\n";
+               std::to_string(explanation.figureCount) +
+               " are numbered above the row count and not counted\n";
     }
-    out += "  first number: positiveCount = " + std::to_string(summary.positiveCount) + "\n";
-    out +=
-        "  second number: positiveCount - repeatBase = " + std::to_string(summary.positiveCount) +
-        " - " + std::to_string(summary.repeatBase) + " = " +
-        std::to_string(static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase));
-    out += lastRepeat
-               ? " (slot " + std::to_string(lastRepeat->slot) + " is the last whose size recurs)\n"
-               : " (no size recurs)\n";
+    // L is the number of the last counted figure whose size recurs, 1 when none does; the
+    // run's repeatBase is L - 1.
+    unsigned last = summary.repeatBase + 1U;
+    out += "  P = " + std::to_string(summary.positiveCount) + ", the figures counted\n";
+    out += "  L = " + std::to_string(last) +
+           (lastRepeat ? ", the last counted figure whose size recurs\n"
+                       : ", since no counted figure's size recurs\n");
+    out += "  first number P = " + std::to_string(summary.positiveCount) +
+           ", second number P + 1 - L = " + std::to_string(summary.positiveCount) + " + 1 - " +
+           std::to_string(last) + " = " +
+           std::to_string(static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase)) +
+           "\n";
 }
 
 void outcomePart(std::string& out, const Explanation& explanation, const Paint& paint) {

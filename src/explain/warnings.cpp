@@ -1,6 +1,10 @@
-// The likely mistakes: each is read off the bytes and what the reader did with them.
+// The likely mistakes: each is read off the bytes and what the reader did with them, and each
+// says what to write instead. The advice for the header always gives the whole layout, since a
+// fix of one byte alone tends to give a file that is wrong in another way.
 #include "explain/warnings.h"
 
+#include <array>
+#include <filesystem>
 #include <string>
 
 #include "platform/program_codes.h"
@@ -10,12 +14,54 @@ namespace {
 
 constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
+constexpr unsigned char SP = 32;
 
 std::string at(std::size_t offset) { return "offset " + std::to_string(offset); }
+
+std::string atOffsets(std::size_t from, std::size_t to) {
+    if (to <= from + 1) return at(from);
+    return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
+}
+
+// "1 byte", "2 bytes".
+std::string counted(std::size_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 std::string cellName(std::size_t index, std::uint16_t columns) {
     return "row " + std::to_string(index / columns + 1) + ", column " +
            std::to_string(index % columns + 1);
+}
+
+bool isLineEnd(unsigned char byte) { return byte == CR || byte == LF; }
+
+// The layout figures reads, with the header it should have: the counts' own bytes when they
+// were read, else the words standing for them.
+std::string layout(const std::string& rows, const std::string& columns) {
+    return "write the whole layout: the two counts, one byte (a space), CR LF, then the cells "
+           "with no line ends between rows; here the header is " +
+           rows + " SP " + columns + " SP CR LF";
+}
+
+std::string countText(const Explanation& explanation, const std::optional<CountRead>& count,
+                      const char* otherwise) {
+    if (!count || count->start == count->end) return otherwise;
+    if (count->value != count->kept || count->kept > 60 || count->kept == 0) return otherwise;
+    return describeBytes(explanation.bytes, count->start, count->end);
+}
+
+std::string headerLayout(const Explanation& explanation) {
+    return layout(countText(explanation, explanation.header.rows, "ROWS"),
+                  countText(explanation, explanation.header.columns, "COLUMNS"));
+}
+
+void folderWarning(const Explanation& explanation, std::vector<Warning>& out) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(explanation.pictureName, error)) return;
+    out.push_back({"picture-is-folder",
+                   explanation.pictureName +
+                       " is a folder, not a file: figures cannot read it and stops; put the "
+                       "picture into a file (figures reads test.dat in the folder it runs in)"});
 }
 
 void encodingWarnings(const Explanation& explanation, std::vector<Warning>& out) {
@@ -27,17 +73,87 @@ void encodingWarnings(const Explanation& explanation, std::vector<Warning>& out)
                        "stops with 106; save the file without a byte-order mark"});
     } else if (b.size() >= 2 &&
                ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        out.push_back(
-            {"utf-16", "the file begins with a UTF-16 byte-order mark (" + describeBytes(b, 0, 2) +
-                           "): figures reads single bytes, the first count is not a number and "
-                           "figures stops with 106; save the file as plain ASCII"});
+        out.push_back({"utf-16", "the file begins with a UTF-16 byte-order mark (" +
+                                     describeBytes(b, 0, 2) +
+                                     " at offsets 0 to 1): figures reads single bytes, the first "
+                                     "count is not a number and figures stops with 106; save "
+                                     "the file as plain ASCII"});
     } else if (b.size() >= 4 &&
                ((b[1] == 0 && b[3] == 0 && b[0] != 0) || (b[0] == 0 && b[2] == 0 && b[1] != 0))) {
-        out.push_back(
-            {"utf-16", "the file looks like UTF-16 text without a mark (" + describeBytes(b, 0, 4) +
-                           "): figures reads single bytes, so every NUL is a byte of its own, "
-                           "passed over between the counts and a filled cell in the picture; "
-                           "save the file as plain ASCII"});
+        out.push_back({"utf-16", "the file looks like UTF-16 text without a mark (" +
+                                     describeBytes(b, 0, 4) +
+                                     " at offsets 0 to 3): figures reads single bytes, so every "
+                                     "NUL is a byte of its own, passed over between the counts "
+                                     "and a filled cell in the picture; save the file as plain "
+                                     "ASCII"});
+    }
+}
+
+// The length of the line that begins at from, when a line end closes it.
+std::optional<std::size_t> lineLength(const Bytes& b, std::size_t from) {
+    for (std::size_t i = from; i < b.size(); ++i) {
+        if (isLineEnd(b[i])) return i - from;
+    }
+    return std::nullopt;
+}
+
+// One count on the first line: the reader looks for the second one on the next line, in the
+// picture itself.
+void missingCountWarning(const Explanation& explanation, std::vector<Warning>& out) {
+    const HeaderRead& header = explanation.header;
+    const Bytes& b = explanation.bytes;
+    if (!header.rows || !header.columns || header.rows->start == header.rows->end) return;
+    const CountRead& rows = *header.rows;
+    const CountRead& columns = *header.columns;
+    std::size_t lineEnd = rows.end;
+    while (lineEnd < columns.start && !isLineEnd(b[lineEnd])) ++lineEnd;
+    bool noSecond = columns.start == columns.end;
+    if (lineEnd == columns.start && !noSecond) return;
+    // The picture's first line tells the column count when it has a line end.
+    std::size_t next = lineEnd;
+    while (next < b.size() && isLineEnd(b[next]) && next < lineEnd + 2) ++next;
+    std::optional<std::size_t> width = lineLength(b, next);
+    std::string columnsText = width && *width > 0 && *width <= 60
+                                  ? "\"" + std::to_string(*width) + "\""
+                                  : std::string("COLUMNS");
+    std::string took = noSecond
+                           ? "the data ends before a second count, which reads as 0"
+                           : "the reader passes over the line end and takes " +
+                                 describeBytes(b, columns.start, columns.end) + " at " +
+                                 atOffsets(columns.start, columns.end) + " as the column count" +
+                                 (header.countsAccepted ? ""
+                                                        : ", which is not a number: figures stops "
+                                                          "with 106");
+    out.push_back(
+        {"missing-count",
+         "the header has one count only (" + describeBytes(b, rows.start, rows.end) + " at " +
+             atOffsets(rows.start, rows.end) + ") before " +
+             (lineEnd < b.size() && lineEnd < columns.start ? "its line end at " + at(lineEnd)
+                                                            : std::string("the end of the data")) +
+             ": " + took + "; give both counts, rows then columns, and " +
+             layout(describeBytes(b, rows.start, rows.end), columnsText)});
+}
+
+// A number on the header line after the two counts: the line skip passes over it.
+void extraCountWarning(const Explanation& explanation, std::vector<Warning>& out) {
+    const HeaderRead& header = explanation.header;
+    const Bytes& b = explanation.bytes;
+    if (!header.countsAccepted) return;
+    if (header.discardedAt && isLineEnd(b[*header.discardedAt])) return;
+    std::size_t i = header.skipStart;
+    while (i < header.cellsStart && !isLineEnd(b[i])) {
+        if (b[i] > SP && b[i] < 127) {
+            std::size_t end = i;
+            while (end < header.cellsStart && b[end] > SP && b[end] < 127) ++end;
+            out.push_back(
+                {"extra-count", "the header line holds more after the two counts: " +
+                                    describeBytes(b, i, end) + " at " + atOffsets(i, end) +
+                                    ", which the line skip passes over; figures reads two counts "
+                                    "only, rows then columns: delete the rest, and " +
+                                    headerLayout(explanation)});
+            return;
+        }
+        ++i;
     }
 }
 
@@ -51,7 +167,7 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     for (const auto& [name, count] :
          {std::pair{"rows", *header.rows}, std::pair{"columns", *header.columns}}) {
         if (!judged) break;
-        std::string told = std::to_string(count.kept) + " " + name;
+        std::string told = counted(count.kept, name == std::string("rows") ? "row" : "column");
         if (count.value != count.kept) {
             told += " (" + std::to_string(count.value) + " keeps its low 16 bits)";
         }
@@ -69,15 +185,21 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     for (const auto& [name, count] :
          {std::pair{"rows", *header.rows}, std::pair{"columns", *header.columns}}) {
         if (count.kept != 0) continue;
-        std::string where = count.start == count.end
-                                ? std::string("the data ends before the count, which reads as 0")
-                                : describeBytes(explanation.bytes, count.start, count.end) +
-                                      " at " + at(count.start);
+        std::string where;
+        if (count.start == count.end) {
+            where = "the data ends before the count, which reads as 0";
+        } else {
+            where =
+                describeBytes(explanation.bytes, count.start, count.end) + " at " + at(count.start);
+            if (count.value != 0) where += ", whose low 16 bits are 0";
+        }
         zeros += (zeros.empty() ? "0 " : " and 0 ") + std::string(name) + " (" + where + ")";
     }
     if (!zeros.empty()) {
         out.push_back({"zero-count", "the header gives " + zeros +
-                                         ": the picture has no cell and the result is 0 0"});
+                                         ": the picture has no cell and the result is 0 0; "
+                                         "give the picture's row and column counts, each 1 to "
+                                         "60"});
     }
 }
 
@@ -91,10 +213,11 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
         out.push_back({"no-byte-after-count",
                        "the header's line end follows the second count directly: its CR (" +
                            at(*header.discardedAt) +
-                           ") is the byte thrown away after the count, and the line skip then "
+                           ") is the byte discarded after the count, and the line skip then "
                            "took the next line as well (" +
-                           describeBytes(b, header.skipStart, header.cellsStart) +
-                           "); put one space between the second count and the line end"});
+                           describeBytes(b, header.skipStart, header.cellsStart) + " at " +
+                           atOffsets(header.skipStart, header.cellsStart) + "); " +
+                           headerLayout(explanation)});
     }
     for (std::size_t i = from; i < header.cellsStart; ++i) {
         if (b[i] != LF || (i > 0 && b[i - 1] == CR)) continue;
@@ -103,10 +226,58 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
                                 : "on to the next CR, at " + at(header.cellsStart - 1);
         out.push_back({"bare-line-feed", "the header line ends with a bare LF (" + at(i) +
                                              "), and a line skip ends only at a CR: it took " +
-                                             std::to_string(skipped) + " bytes, " + reach +
-                                             "; end the lines with CR LF"});
+                                             counted(skipped, "byte") + ", " + reach + "; " +
+                                             headerLayout(explanation)});
         break;
     }
+}
+
+// Empty cells drawn with a printable byte: most cells are one of two printable bytes and
+// hardly any is a space, so the whole picture is filled.
+void printableEmptyWarning(const Explanation& explanation, std::vector<Warning>& out) {
+    const Bytes& b = explanation.bytes;
+    std::size_t start = explanation.header.cellsStart;
+    std::size_t cells = explanation.cellsFromData;
+    std::array<std::size_t, 256> seen{};
+    for (std::size_t index = 0; index < cells; ++index) ++seen[b[start + index]];
+    std::size_t first = 0;  // 0: none yet
+    std::size_t second = 0;
+    for (std::size_t byte = SP + 1; byte < 127; ++byte) {
+        if (seen[byte] == 0) continue;
+        if (first == 0 || seen[byte] > seen[first]) {
+            second = first;
+            first = byte;
+        } else if (second == 0 || seen[byte] > seen[second]) {
+            second = byte;
+        }
+    }
+    if (second == 0 || 2 * (seen[first] + seen[second]) <= cells) return;
+    // The byte that stands for an empty cell: one people draw blanks with, else the commoner.
+    std::size_t blank = first;
+    for (std::size_t usual : {0x2EU, 0x2DU, 0x5FU, 0x30U, 0x6FU, 0x2CU}) {  // . - _ 0 o ,
+        if (usual == first || usual == second) {
+            blank = usual;
+            break;
+        }
+    }
+    std::size_t other = blank == first ? second : first;
+    if (seen[SP] >= seen[blank]) return;
+    Bytes fixed(b.begin() + static_cast<std::ptrdiff_t>(start),
+                b.begin() + static_cast<std::ptrdiff_t>(start + cells));
+    for (unsigned char& byte : fixed) {
+        if (byte == blank) byte = SP;
+    }
+    auto name = [](std::size_t byte) {
+        return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
+    };
+    out.push_back({"printable-empty-cell",
+                   counted(seen[blank] + seen[other], "cell") + " of " + std::to_string(cells) +
+                       " are " + name(blank) + " or " + name(other) + " (" +
+                       std::to_string(seen[blank]) + " and " + std::to_string(seen[other]) +
+                       "), and every byte but a space is a filled cell, so " + name(blank) +
+                       " fills its cell too; if " + name(blank) +
+                       " means an empty cell, write a space in its place: the cells from " +
+                       at(start) + " become " + describeBytes(fixed, 0, fixed.size())});
 }
 
 void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
@@ -121,48 +292,78 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     std::string controlNames;
     for (std::size_t index = 0; index < explanation.cellsFromData; ++index) {
         unsigned char byte = b[start + index];
-        if (byte == CR || byte == LF) {
+        if (isLineEnd(byte)) {
             if (lineEnds++ == 0) firstLineEnd = index;
-        } else if (byte < 32 || byte == 127) {
+        } else if (byte < SP || byte == 127) {
             if (controls++ < 3) {
                 controlNames +=
                     (controls > 1 ? ", " : "") + byteName(byte) + " at " + cellName(index, columns);
             }
         }
     }
+    printableEmptyWarning(explanation, out);
     if (lineEnds > 0) {
         out.push_back({"line-end-in-picture",
-                       std::to_string(lineEnds) +
-                           " picture cells are line-end bytes (CR or LF), the first at " +
-                           cellName(firstLineEnd, columns) + " (" + at(start + firstLineEnd) +
-                           "): the picture is read as one stream of " +
+                       counted(lineEnds, "cell") + " of the picture " +
+                           (lineEnds == 1 ? "is a line-end byte" : "are line-end bytes") +
+                           " (CR or LF), the first at " + cellName(firstLineEnd, columns) + " (" +
+                           at(start + firstLineEnd) + "): the picture is read as one stream of " +
                            std::to_string(explanation.rowCount) + " x " + std::to_string(columns) +
                            " bytes, so a line end is a filled cell and moves the rest of the "
-                           "picture along; leave out the line ends between rows"});
+                           "picture along; leave out the line ends between rows, so that the "
+                           "cells follow the header's CR LF as one run of " +
+                           counted(cells, "byte")});
     }
     if (controls > 0) {
-        out.push_back({"control-cell", std::to_string(controls) +
-                                           " picture cells are control bytes (" + controlNames +
-                                           (controls > 3 ? ", ..." : "") +
-                                           "): every byte but a space is a filled cell; use "
-                                           "spaces for empty cells"});
+        out.push_back(
+            {"control-cell", counted(controls, "cell") + " of the picture " +
+                                 (controls == 1 ? "is a control byte" : "are control bytes") +
+                                 " (" + controlNames + (controls > 3 ? ", ..." : "") +
+                                 "): every byte but a space is a filled cell; write a "
+                                 "space for each empty cell"});
     }
-    if (explanation.cellsFromData < cells) {
+    // Cells that a header's line end made the skip take are told of there, with the layout.
+    bool headerAdvised = false;
+    for (const Warning& warning : out) {
+        headerAdvised = headerAdvised || warning.kind == "bare-line-feed" ||
+                        warning.kind == "no-byte-after-count";
+    }
+    if (explanation.cellsFromData < cells && !headerAdvised) {
+        std::size_t missing = cells - explanation.cellsFromData;
         out.push_back(
             {"data-short", "the data ends after " + std::to_string(explanation.cellsFromData) +
                                " of the " + std::to_string(cells) + " cells (at " +
                                at(start + explanation.cellsFromData) + "): the other " +
-                               std::to_string(cells - explanation.cellsFromData) +
-                               " read as the end-of-file character and are filled; add the missing "
-                               "cells, spaces for empty ones"});
+                               std::to_string(missing) + (missing == 1 ? " is" : " are") +
+                               " past the end of the data, and such cells are filled; add the "
+                               "missing cells, a space for each empty one"});
     }
     std::size_t end = start + explanation.cellsFromData;
-    if (explanation.wholeFile && end < b.size()) {
-        out.push_back({"data-left-over", std::to_string(b.size() - end) +
-                                             " bytes follow the picture's last cell (" +
-                                             describeBytes(b, end, b.size()) + " from " + at(end) +
-                                             "): figures never reads them; check the counts in "
-                                             "the header"});
+    if (!explanation.wholeFile || end >= b.size()) return;
+    std::size_t left = b.size() - end;
+    bool onlyLineEnds = true;
+    for (std::size_t i = end; i < b.size(); ++i) onlyLineEnds = onlyLineEnds && isLineEnd(b[i]);
+    std::string bytes = describeBytes(b, end, b.size()) + " at " + atOffsets(end, b.size());
+    if (onlyLineEnds && lineEnds == 0) {
+        out.push_back({"trailing-line-end",
+                       "the file ends with " + bytes +
+                           " after the picture's last cell: harmless, figures never reads "
+                           "it and the result is as drawn; delete it if you want no warning"});
+    } else if (lineEnds > 0) {
+        out.push_back({"data-left-over",
+                       counted(left, "byte") + " follow the picture's last cell (" + bytes +
+                           "): the line ends in the picture took the place of as many cells "
+                           "and pushed these out; leaving out the line ends between rows "
+                           "brings them back"});
+    } else {
+        std::size_t inData = b.size() - start;
+        out.push_back({"data-left-over",
+                       counted(left, "byte") + " follow the picture's last cell (" + bytes +
+                           "): the header asks for " + std::to_string(explanation.rowCount) +
+                           " x " + std::to_string(columns) + " = " + counted(cells, "cell") +
+                           ", and the data after the header holds " + counted(inData, "byte") +
+                           "; figures never reads the rest: make the counts the picture's rows "
+                           "and columns, or delete the bytes"});
     }
 }
 
@@ -171,9 +372,12 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
 void findWarnings(Explanation& explanation) {
     std::vector<Warning>& out = explanation.warnings;
     out.clear();
+    folderWarning(explanation, out);
     encodingWarnings(explanation, out);
+    missingCountWarning(explanation, out);
     countWarnings(explanation, out);
     headerEndWarnings(explanation, out);
+    extraCountWarning(explanation, out);
     cellWarnings(explanation, out);
 }
 

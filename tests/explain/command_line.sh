@@ -72,6 +72,8 @@ if command -v script >/dev/null; then
     grep -q "$esc" tty.out || fail "colour auto: no colour on a terminal"
     NO_COLOR=1 script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
     grep -q "$esc" tty.out && fail "NO_COLOR: colour on a terminal"
+    NO_COLOR= script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
+    grep -q "$esc" tty.out || fail "an empty NO_COLOR: no colour on a terminal"
 fi
 
 [ "$failures" = 0 ] && echo "all command-line cases passed"

@@ -39,41 +39,175 @@ std::set<std::string> kinds(const explain::Explanation& explanation) {
     return found;
 }
 
+std::string textOf(const explain::Explanation& explanation, const std::string& kind) {
+    for (const explain::Warning& warning : explanation.warnings) {
+        if (warning.kind == kind) return warning.text;
+    }
+    return "";
+}
+
 struct WarningCase {
     const char* name;
     std::string bytes;
     std::set<std::string> expected;
+    // Must stand in the first expected warning's text: the bytes and offsets it names.
+    const char* names;
 };
 
+// One small picture per warning, and the boundaries around each: 60 and 61, 0 and 65536, both
+// byte orders of UTF-16, the offsets named.
 TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
+    using namespace std::string_literals;
     const WarningCase cases[] = {
-        {"clean", "2 3 \r\n## # #", {}},
-        {"bare line feeds", "2 3 \n##\n# #\n", {"bare-line-feed", "data-short"}},
-        {"no byte after the second count", "1 3\r\n###\r\n# #", {"no-byte-after-count"}},
-        {"line ends in the picture", "2 2 \r\n##\r\n##", {"line-end-in-picture", "data-left-over"}},
-        {"tabs as cells", "1 3 \r\n#\t#", {"control-cell"}},
+        {"clean", "2 3 \r\n## # #", {}, ""},
+        {"60 rows", "60 1 \r\n" + std::string(60, '#'), {}, ""},
+        {"61 rows", "61 1 \r\n#", {"count-too-large"}, "61 rows at offset 0"},
+        {"60 columns", "1 60 \r\n" + std::string(60, '#'), {}, ""},
+        {"61 columns",
+         "1 61 \r\n" + std::string(61, '#'),
+         {"count-too-large"},
+         "61 columns at offset 2"},
+        {"65537 keeps 1", "65537 2 \r\n##", {}, ""},
+        {"0 rows", "0 5 \r\n", {"zero-count"}, "0 rows (\"0\" at offset 0)"},
+        {"65536 columns",
+         "1 65536 \r\n",
+         {"zero-count"},
+         "0 columns (\"65536\" at offset 2, whose low 16 bits are 0)"},
+        {"bare LF after the counts",
+         "2 5\n##  #\n    #\n",
+         {"bare-line-feed"},
+         "bare LF (offset 3)"},
+        {"bare LF after the discarded byte",
+         "2 5 \n##  #    #",
+         {"bare-line-feed"},
+         "bare LF (offset 4)"},
+        {"no byte after the second count",
+         "1 3\r\n# #\r\n###",
+         {"no-byte-after-count"},
+         "its CR (offset 3)"},
+        {"line ends in the picture",
+         "2 2 \r\n##\r\n##",
+         {"line-end-in-picture", "data-left-over"},
+         "row 2, column 1 (offset 8)"},
+        {"tab as a cell", "1 3 \r\n#\t#", {"control-cell"}, "TAB at row 1, column 2"},
+        {"dots for empty cells",
+         "3 3 \r\n.#.###.#.",
+         {"printable-empty-cell"},
+         "from offset 6 become SP \"#\" SP \"###\" SP \"#\" SP"},
+        {"one printable byte is no mistake", "2 2 \r\n####", {}, ""},
+        {"one count only",
+         "3\r\n # \r\n###\r\n # ",
+         {"missing-count"},
+         "takes \"#\" at offset 4 as the column count"},
+        {"a third count", "1 2 9\r\n##", {"extra-count"}, "\"9\" at offset 4"},
+        {"data short", "2 2 \r\n#", {"data-short"}, "after 1 of the 4 cells (at offset 7)"},
+        {"data left over", "1 2 \r\n## #", {"data-left-over"}, "SP \"#\" at offsets 8 to 9"},
+        {"line end after the last cell",
+         "1 2 \r\n##\r\n",
+         {"trailing-line-end"},
+         "CR LF at offsets 8 to 9"},
         {"UTF-8 byte-order mark",
          "\xEF\xBB\xBF"
          "1 1 \r\n#",
-         {"byte-order-mark"}},
-        {"UTF-16 with a mark",
-         std::string("\xFF\xFE"
-                     "1\0 \0"
-                     "1\0",
-                     8),
-         {"utf-16"}},
-        {"UTF-16 without a mark",
-         std::string("1\0 \0"
-                     "1\0 \0\r\0\n\0",
-                     12),
-         {"utf-16", "control-cell", "data-left-over"}},
-        {"data short", "2 2 \r\n#", {"data-short"}},
-        {"data left over", "1 2 \r\n## #", {"data-left-over"}},
-        {"count above 60", "61 2 \r\n", {"count-too-large"}},
-        {"zero count", "0 5 \r\n#####", {"zero-count", "data-left-over"}},
+         {"byte-order-mark"},
+         "offsets 0 to 2"},
+        {"UTF-16 little-endian mark",
+         "\xFF\xFE"
+         "1\0 \0"
+         "1\0"s,
+         {"utf-16"},
+         "0xFF 0xFE at offsets 0 to 1"},
+        {"UTF-16 big-endian mark",
+         "\xFE\xFF"
+         "\0"
+         "1\0 \0"
+         "1"s,
+         {"utf-16"},
+         "0xFE 0xFF at offsets 0 to 1"},
+        {"UTF-16 little-endian",
+         "1\0 \0"
+         "1\0 \0\r\0\n\0"s,
+         {"utf-16", "control-cell", "data-left-over"},
+         "\"1\" NUL SP NUL at offsets 0 to 3"},
+        {"UTF-16 big-endian",
+         "\0"
+         "1\0 \0"
+         "1\0 \0\r\0\n"s,
+         {"utf-16", "control-cell", "trailing-line-end"},
+         "NUL \"1\" NUL SP at offsets 0 to 3"},
     };
     for (const WarningCase& c : cases) {
-        EXPECT_EQ(kinds(explainBytes(c.bytes)), c.expected) << c.name;
+        explain::Explanation e = explainBytes(c.bytes);
+        EXPECT_EQ(kinds(e), c.expected) << c.name;
+        if (!c.expected.empty()) {
+            // The table lists the warning whose text is checked first.
+            std::string kind = e.warnings.empty() ? "" : e.warnings.front().kind;
+            for (const explain::Warning& w : e.warnings) {
+                if (w.text.find(c.names) != std::string::npos) kind = w.kind;
+            }
+            EXPECT_NE(textOf(e, kind).find(c.names), std::string::npos)
+                << c.name << ": " << textOf(e, kind);
+        }
+    }
+    std::filesystem::create_directories(folder_ / "folder");
+    explain::Explanation folder =
+        explain::explainPicture((folder_ / "folder").string(), platform::systemFileServices());
+    EXPECT_EQ(kinds(folder), std::set<std::string>{"picture-is-folder"});
+    EXPECT_NE(textOf(folder, "picture-is-folder").find("is a folder"), std::string::npos);
+}
+
+struct FixCase {
+    std::string bytes;
+    const char* kind;
+    const char* fix;  // what the warning tells to write
+    std::string fixed;
+    const char* result;
+};
+
+// Each warning's advice, followed, gives a file that warns of nothing and gives what the
+// picture meant.
+TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
+    using namespace std::string_literals;
+    const FixCase cases[] = {
+        {"3 3 \r\n.#.###.#.", "printable-empty-cell", "become SP \"#\" SP \"###\" SP \"#\" SP",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3\r\n # \r\n###\r\n # ", "missing-count", "\"3\" SP \"3\" SP CR LF", "3 3 \r\n # ### # ",
+         "3 2\r\n"},
+        {"1 2 9\r\n##", "extra-count", "\"1\" SP \"2\" SP CR LF", "1 2 \r\n##", "1 1\r\n"},
+        {"2 5\n##  #\n    #\n", "bare-line-feed", "\"2\" SP \"5\" SP CR LF", "2 5 \r\n##  #    #",
+         "2 1\r\n"},
+        {"2 5\r\n##  #\r\n    #\r\n", "no-byte-after-count", "\"2\" SP \"5\" SP CR LF",
+         "2 5 \r\n##  #    #", "2 1\r\n"},
+        {"2 5 \r\n##  #\r\n    #", "line-end-in-picture", "leave out the line ends between rows",
+         "2 5 \r\n##  #    #", "2 1\r\n"},
+        {"1 3 \r\n#\t#", "control-cell", "write a space for each empty cell", "1 3 \r\n# #",
+         "1 1\r\n"},
+        {"2 2 \r\n#", "data-short", "add the missing cells, a space for each empty one",
+         "2 2 \r\n#   ", "1 1\r\n"},
+        {"1 2 \r\n## #", "data-left-over", "make the counts the picture's rows and columns",
+         "1 4 \r\n## #", "1 1\r\n"},
+        {"1 2 \r\n##\r\n", "trailing-line-end", "delete it", "1 2 \r\n##", "1 1\r\n"},
+        {"61 1 \r\n#", "count-too-large", "give at most 60", "1 1 \r\n#", "1 1\r\n"},
+        {"0 5 \r\n", "zero-count", "give the picture's row and column counts", "1 5 \r\n#####",
+         "1 1\r\n"},
+        {"\xEF\xBB\xBF"
+         "1 1 \r\n#",
+         "byte-order-mark", "without a byte-order mark", "1 1 \r\n#", "1 1\r\n"},
+        {"\xFF\xFE"
+         "1\0 \0"
+         "1\0 \0\r\0\n\0#\0"s,
+         "utf-16", "save the file as plain ASCII", "1 1 \r\n#", "1 1\r\n"},
+    };
+    for (const FixCase& c : cases) {
+        explain::Explanation wrong = explainBytes(c.bytes);
+        EXPECT_NE(textOf(wrong, c.kind).find(c.fix), std::string::npos)
+            << c.kind << ": " << textOf(wrong, c.kind);
+        explain::Explanation fixed = explainBytes(c.fixed);
+        EXPECT_TRUE(fixed.warnings.empty())
+            << c.kind << ": " << (fixed.warnings.empty() ? "" : fixed.warnings[0].text);
+        ASSERT_TRUE(fixed.outcome.result) << c.kind;
+        EXPECT_EQ(std::string(fixed.outcome.result->begin(), fixed.outcome.result->end()), c.result)
+            << c.kind;
     }
 }
 
@@ -110,21 +244,59 @@ TEST_F(Explain, HeaderShowsWhatEachStepTook) {
     }
 }
 
+// Each figure as "first cell, remembered direction, size = up steps + restarts, cells taken:
+// moves", in the names the text and the JSON use.
+std::string walkOf(const explain::Explanation& e) {
+    std::string out;
+    for (const explain::FigureTrace& f : e.figures) {
+        if (!out.empty()) out += " | ";
+        out += std::to_string(f.row) + "," + std::to_string(f.column) + " " +
+               explain::stepName(f.carried) + " " + std::to_string(f.size) + "=" +
+               std::to_string(f.upSteps) + "u" + std::to_string(f.restarts) + "r " +
+               std::to_string(f.cells.size()) + "c:";
+        for (const explain::Step& step : f.steps) {
+            out += std::string(" ") + explain::moveName(step.move) + ">" +
+                   std::to_string(step.row) + "," + std::to_string(step.column);
+        }
+    }
+    return out;
+}
+
+struct WalkCase {
+    const char* name;
+    const char* bytes;
+    const char* walk;
+};
+
 TEST_F(Explain, WalkIsToldFigureByFigure) {
-    // The bars: a bar of two taken by one restart, then two single cells; the second figure's
-    // untested move marks the blank cell beyond the first row.
+    const WalkCase cases[] = {
+        {"one cell", "1 1 \r\n#", "1,1 none 1=0u0r 1c:"},
+        {"a vertical bar", "3 1 \r\n###", "1,1 none 1=0u0r 3c: untested>1,1 down>2,1 down>3,1"},
+        {"a horizontal bar", "1 3 \r\n###", "1,1 none 2=0u1r 3c: restart>1,1 right>1,2 right>1,3"},
+        {"two by two", "2 2 \r\n####",
+         "1,1 none 2=1u0r 4c: untested>1,1 down>2,1 right>2,2 up>1,2"},
+        {"a ring", "3 3 \r\n#### ####",
+         "1,1 none 4=2u1r 8c: untested>1,1 down>2,1 down>3,1 right>3,2 right>3,3 up>2,3 up>1,3 "
+         "restart>1,2"},
+        {"a U", "3 3 \r\n# ## ####",
+         "1,1 none 3=2u0r 7c: untested>1,1 down>2,1 down>3,1 right>3,2 right>3,3 up>2,3 up>1,3"},
+        {"a T", "3 3 \r\n### #  # ",
+         "1,1 none 2=0u1r 4c: restart>1,1 right>1,2 down>2,2 down>3,2 | 1,3 down 1=0u0r 1c:"},
+        {"the bars", "2 5 \r\n##  #    #",
+         "1,1 none 2=0u1r 2c: restart>1,1 right>1,2 | 1,5 right 1=0u0r 1c: untested>1,6 | "
+         "2,5 right 1=0u0r 1c:"},
+        {"a restart down onto a blank, then right", "2 4 \r\n### # ##",
+         "1,1 none 2=0u1r 2c: untested>1,1 down>2,1 restart>2,1 | 1,2 down 3=0u2r 4c: "
+         "restart>2,2 right>2,3 right>2,4 restart>1,3"},
+    };
+    for (const WalkCase& c : cases) {
+        explain::Explanation e = explainBytes(c.bytes);
+        EXPECT_EQ(walkOf(e), c.walk) << c.name;
+    }
+
+    // The bars in full: the cells each walk took or marked, and the summary figure by figure.
     explain::Explanation e = explainBytes("2 5 \r\n##  #    #");
     ASSERT_TRUE(e.pictureLoaded);
-    ASSERT_EQ(e.figures.size(), 3u);
-    const explain::FigureTrace& bar = e.figures[0];
-    EXPECT_EQ(bar.size, 2);
-    EXPECT_EQ(bar.restarts, 1);
-    EXPECT_EQ(bar.upSteps, 0);
-    EXPECT_EQ(bar.carried, analysis::STEP_NONE);
-    EXPECT_EQ(bar.cells.size(), 2u);
-    EXPECT_EQ(e.figures[1].carried, analysis::STEP_RIGHT);
-    EXPECT_EQ(e.figures[1].row, 1);
-    EXPECT_EQ(e.figures[1].column, 5);
     EXPECT_EQ(e.cell(1, 6).markedBlank, 2);
     EXPECT_FALSE(e.cell(1, 6).inPicture);
     EXPECT_EQ(e.cell(2, 5).takenBy, 3);

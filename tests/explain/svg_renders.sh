@@ -17,6 +17,12 @@ for example in "$project"/examples/*/; do
     python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); sys.exit(r.tag != "{http://www.w3.org/2000/svg}svg")' \
         "$work/$name.svg" || fail "$name: not a well-formed SVG"
 done
+# A name with the bytes XML gives a meaning comes out in the title as itself.
+odd='a&b<c>"d'"'"'e.dat'
+cp "$project/examples/bars/test.dat" "$work/$odd"
+(cd "$work" && "${explain[@]}" --svg "$work/odd-name.svg" "$odd" >/dev/null)
+python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); title = "".join(r.find("{http://www.w3.org/2000/svg}text").itertext()); sys.exit(not title.startswith(sys.argv[2] + ":"))' \
+    "$work/odd-name.svg" "$odd" || fail "a name with & < > \" ' is not given back in the title"
 (cd "$project/examples/bars" && "${explain[@]}" --svg "$work/bars-now.svg" >/dev/null)
 cmp -s "$work/bars-now.svg" "$project/doc/bars.svg" ||
     fail "doc/bars.svg is not what figures-explain draws now (regenerate it, see HACKING.md)"

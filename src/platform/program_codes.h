@@ -42,8 +42,10 @@ struct ProgramCode {
     const char* words;
 };
 
-// Every code the program gives a meaning of its own, in ascending order.
-inline constexpr ProgramCode PROGRAM_CODES[] = {
+// Every code the program gives a meaning of its own, in ascending order. Like the constants above,
+// the table and the functions over it belong to each file that includes them, so that no symbol
+// is shared between files.
+constexpr ProgramCode PROGRAM_CODES[] = {
     {CODE_FILE_NOT_FOUND, "FILE_NOT_FOUND", "file not found"},
     {CODE_PATH_NOT_FOUND, "PATH_NOT_FOUND", "path not found"},
     {CODE_TOO_MANY_OPEN_FILES, "TOO_MANY_OPEN_FILES", "too many open files"},
@@ -92,10 +94,10 @@ inline constexpr ProgramCode PROGRAM_CODES[] = {
 };
 
 // What a code the table does not hold is: a system's error number passed on.
-inline constexpr const char* SYSTEM_CODE_WORDS = "the system's own error number";
+constexpr const char* SYSTEM_CODE_WORDS = "the system's own error number";
 
 // The table's entry for a code, or null when the code is none of the program's.
-constexpr const ProgramCode* findCode(int code) {
+static constexpr const ProgramCode* findCode(int code) {
     for (const ProgramCode& entry : PROGRAM_CODES) {
         if (entry.code == code) return &entry;
     }
@@ -103,19 +105,19 @@ constexpr const ProgramCode* findCode(int code) {
 }
 
 // The words for any code: the table's, or those for a system's number.
-constexpr const char* codeWords(int code) {
+static constexpr const char* codeWords(int code) {
     const ProgramCode* entry = findCode(code);
     return entry != nullptr ? entry->words : SYSTEM_CODE_WORDS;
 }
 
 // Whether a value is one of the program's own codes.
-constexpr bool isOwnCode(int value) { return findCode(value) != nullptr; }
+static constexpr bool isOwnCode(int value) { return findCode(value) != nullptr; }
 
 // The code for a system's error number that the system's table does not list. The stop message
 // and the exit status show only its low 8 bits, so it passes on as it is unless those would read
 // as a complete run (0), a user break (255) or one of the program's own codes, or unless it does
 // not fit the pending code's 16 bits; then it is 162 (general failure).
-constexpr int unlistedErrorCode(unsigned long error) {
+static constexpr int unlistedErrorCode(unsigned long error) {
     unsigned long shown = error & 0xFFU;
     if (error > 0xFFFFU || shown == 0 || shown == USER_BREAK_STATUS ||
         isOwnCode(static_cast<int>(shown))) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "explain/reports.h"
+#include "platform/program_codes.h"
 
 namespace explain {
 namespace {
@@ -212,6 +213,15 @@ std::string jsonReport(const Explanation& explanation) {
     json.key("message");
     if (outcome.message) {
         json.string(*outcome.message);
+    } else {
+        json.null();
+    }
+    json.key("code");
+    if (outcome.message) {
+        const platform::ProgramCode* entry = platform::findCode(outcome.run.code);
+        json.open('{').key("number").number(outcome.run.code).key("name");
+        entry != nullptr ? json.string(entry->name) : json.null();
+        json.key("words").string(platform::codeWords(outcome.run.code)).close('}');
     } else {
         json.null();
     }

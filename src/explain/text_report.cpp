@@ -62,29 +62,6 @@ const char* locationWord(std::uint32_t location) {
     return "an unknown place";
 }
 
-const char* codeWord(std::uint16_t code) {
-    switch (code) {
-        case platform::CODE_FILE_NOT_FOUND:
-            return "file not found";
-        case platform::CODE_PATH_NOT_FOUND:
-            return "path not found";
-        case platform::CODE_TOO_MANY_OPEN_FILES:
-            return "too many open files";
-        case platform::CODE_ACCESS_DENIED:
-            return "access denied";
-        case platform::CODE_DISK_FULL:
-            return "disk full";
-        case platform::CODE_NOT_A_NUMBER:
-            return "a header count is not a number";
-        case platform::CODE_PICTURE_TOO_LARGE:
-            return "the picture does not fit the grid";
-        case platform::CODE_GENERAL_FAILURE:
-            return "general failure";
-        default:
-            return "the system's code for the failure";
-    }
-}
-
 // A ruler of column numbers over cells of the given width, tens above units.
 void columnRuler(std::string& out, std::uint32_t columns, int width, int indent) {
     for (int line = 0; line < 2; ++line) {
@@ -336,8 +313,9 @@ void outcomePart(std::string& out, const Explanation& explanation, const Paint& 
         std::string message = outcome.message->substr(0, outcome.message->size() - 2);
         out += "  figures stops: \"" + message + "\" CR LF, exit status " +
                std::to_string(outcome.status) + "\n";
-        out += "  code " + std::to_string(outcome.run.code) + ": " + codeWord(outcome.run.code) +
-               ", found after " + locationWord(outcome.run.location) + "\n";
+        out += "  code " + std::to_string(outcome.run.code) + ": " +
+               platform::codeWords(outcome.run.code) + ", found after " +
+               locationWord(outcome.run.location) + "\n";
     } else {
         out += "  figures completes, exit status 0\n";
     }

@@ -43,7 +43,7 @@ int posixErrorCode(int error, bool creating) {
         if (row.error == error)
             return creating && row.whenCreating != 0 ? row.whenCreating : row.code;
     }
-    return isOwnCode(error) ? CODE_GENERAL_FAILURE : error;
+    return unlistedErrorCode(static_cast<unsigned long>(error));
 }
 
 }  // namespace platform

@@ -3,10 +3,10 @@
 
 namespace platform {
 
-// The program's code for an errno: the errors a caller can act on have codes of their own, an
-// errno that equals one of the program's own codes becomes 162 (general failure), so that it
-// cannot pose as one, and any other errno passes through unchanged. When creating a file, a
-// missing entry can only be a missing folder on the way to it.
+// The program's code for an errno: the errors a caller can act on have codes of their own, and
+// any other errno is as platform::unlistedErrorCode says (an errno whose low 8 bits read as one
+// of the program's own codes becomes 162, general failure, so that it cannot pose as one). When
+// creating a file, a missing entry can only be a missing folder on the way to it.
 int posixErrorCode(int error, bool creating = false);
 
 }  // namespace platform

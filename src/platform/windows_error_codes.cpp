@@ -18,6 +18,8 @@ constexpr ErrorRange ERROR_CODES[] = {
     {19, 31, CODE_DEVICE_FIRST},  // write-protected medium ... general failure
     {39, 39, CODE_DISK_FULL},     // ERROR_HANDLE_DISK_FULL
     {112, 112, CODE_DISK_FULL},   // ERROR_DISK_FULL
+    // ERROR_CANT_RESOLVE_FILENAME, a link loop among others: path not found, as ELOOP is.
+    {1921, 1921, CODE_PATH_NOT_FOUND},
 };
 
 }  // namespace
@@ -28,10 +30,7 @@ int windowsErrorCode(unsigned long error) {
             return range.code + static_cast<int>(error - range.first);
         }
     }
-    // A number beyond 16 bits would be cut short by the pending code's width.
-    if (error > 0xFFFFU) return CODE_GENERAL_FAILURE;
-    auto code = static_cast<int>(error);
-    return isOwnCode(code) ? CODE_GENERAL_FAILURE : code;
+    return unlistedErrorCode(error);
 }
 
 }  // namespace platform

@@ -4,9 +4,8 @@
 namespace platform {
 
 // The program's code for a Windows error number: the system's own file errors 2 to 6 as they
-// are, the device errors 19 to 31 as 150 + (n - 19), a full disk as 101; a number that equals
-// one of the program's own codes becomes 162 (general failure), so that it cannot pose as one,
-// and any other number passes through unchanged.
+// are, the device errors 19 to 31 as 150 + (n - 19), a full disk as 101, a name that cannot be
+// resolved (a link loop) as 3; any other number as platform::unlistedErrorCode says.
 int windowsErrorCode(unsigned long error);
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a caller's environment can do to a run: a file size limit, closed standard handles, a
-# blocked interrupt key, a dangling result link, system errors injected into the calls (also
-# those whose numbers equal the program's own codes), interrupted and short calls, and a
-# non-blocking standard output that is full for a moment.
+# blocked or ignored interrupt key, a dangling result link, system errors injected into the calls
+# (also those whose numbers equal the program's own codes, and a failing close with standard
+# input closed), interrupted and short calls, and a non-blocking standard output that is full for
+# a moment.
 source "$(dirname "$0")/common.bash" "$@"
 
 picture() { printf '1 1 \r\n#' >"$scratch/$1/test.dat"; }
@@ -46,6 +47,12 @@ check danglingResultLink 'Runtime error 003 at 0001:0004.\r\n' 3 '<link>'
 prepare blockedInterrupt
 runner=(perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGINT)) or die; exec @ARGV')
 interruptWhileArriving blockedInterrupt
+
+# The interrupt key, ignored by the parent (as a shell does for a command it starts in the
+# background) and so ignored when the program starts: the program takes it back.
+prepare ignoredInterrupt
+runner=(perl -e '$SIG{INT} = "IGNORE"; exec @ARGV or die')
+interruptWhileArriving ignoredInterrupt
 runner=()
 
 # A caller's non-blocking pipe as standard output, full when the message comes: the message
@@ -92,6 +99,18 @@ if command -v strace >/dev/null; then
         tracedCheck "readFails$error" test.dat "read:error=$error" \
             "Runtime error $(printf %03d "$code") at 0001:0005.\\r\\n" "$code" ''
     done
+
+    # With standard input closed, test.dat must not take its number, since a standard handle
+    # is never released: its failing close must still be made and stop the run. The program
+    # alone has standard input closed, so that none of strace's own files takes its number.
+    prepare closedInputFailingClose
+    picture closedInputFailingClose
+    (cd "$scratch/closedInputFailingClose" &&
+        strace -qq -o "$scratch/trace" -P test.dat -e inject=close:error=EIO \
+            sh -c 'exec ../figures <&-' >"$scratch/out" 2>"$scratch/err" </dev/null)
+    status=$?
+    sed -i '/^strace: Requested path/d' "$scratch/err"
+    compare closedInputFailingClose 'Runtime error 162 at 0001:000B.\r\n' 162 '' "$status"
 
     # Interrupted calls are made again: the run completes as if nothing had happened.
     prepare interruptedPictureCalls

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "analysis/program_run.h"
 #include "explain/explanation.h"
 #include "explain/reports.h"
 #include "platform/system_services.h"
@@ -339,6 +340,41 @@ TEST_F(Explain, JsonEscapesEveryByteOutsidePrintableAscii) {
     EXPECT_NE(bomJson.find(R"("bytes":"\u00EF\u00BB\u00BF1")"), std::string::npos) << bomJson;
     EXPECT_NE(bomJson.find(R"("message":"Runtime error 106 at 0001:0005.\r\n")"), std::string::npos)
         << bomJson;
+}
+
+// The stop's code is told in the words and by the name of the table of codes, a system's own
+// number as such; a complete run has no code.
+TEST(ExplainReports, TheStopCodeIsToldFromTheTableOfCodes) {
+    struct Case {
+        std::uint16_t code;
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        {6, "code 6: invalid file handle, found after opening the picture",
+         R"("code":{"number":6,"name":"INVALID_HANDLE","words":"invalid file handle"})"},
+        {150, "code 150: write-protected medium, found after",
+         R"("code":{"number":150,"name":"WRITE_PROTECTED","words":"write-protected medium"})"},
+        {152, "code 152: drive not ready, found after",
+         R"("code":{"number":152,"name":"DRIVE_NOT_READY","words":"drive not ready"})"},
+        {32, "code 32: the system's own error number, found after",
+         R"("code":{"number":32,"name":null,"words":"the system's own error number"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        explain::Explanation e;
+        e.pictureName = "test.dat";
+        e.outcome.run = {textio::RUN_STOPPED, c.code, analysis::AFTER_OPEN_PICTURE};
+        e.outcome.status = c.code;
+        e.outcome.message = textio::formatStopMessage(c.code, analysis::AFTER_OPEN_PICTURE).text;
+        EXPECT_NE(explain::textReport(e, false).find(c.text), std::string::npos)
+            << explain::textReport(e, false);
+        EXPECT_NE(explain::jsonReport(e).find(c.json), std::string::npos) << explain::jsonReport(e);
+    }
+    explain::Explanation complete;
+    complete.pictureName = "test.dat";
+    complete.outcome.result = explain::Bytes{'0', ' ', '0', '\r', '\n'};
+    EXPECT_NE(explain::jsonReport(complete).find(R"("code":null)"), std::string::npos);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "analysis/program_run.h"
+#include "run/program_run.h"
 #include "explain/explanation.h"
 #include "explain/reports.h"
 #include "platform/system_services.h"
@@ -364,9 +364,9 @@ TEST(ExplainReports, TheStopCodeIsToldFromTheTableOfCodes) {
         SCOPED_TRACE(c.code);
         explain::Explanation e;
         e.pictureName = "test.dat";
-        e.outcome.run = {textio::RUN_STOPPED, c.code, analysis::AFTER_OPEN_PICTURE};
+        e.outcome.run = {textio::RUN_STOPPED, c.code, program::AFTER_OPEN_PICTURE};
         e.outcome.status = c.code;
-        e.outcome.message = textio::formatStopMessage(c.code, analysis::AFTER_OPEN_PICTURE).text;
+        e.outcome.message = textio::formatStopMessage(c.code, program::AFTER_OPEN_PICTURE).text;
         EXPECT_NE(explain::textReport(e, false).find(c.text), std::string::npos)
             << explain::textReport(e, false);
         EXPECT_NE(explain::jsonReport(e).find(c.json), std::string::npos) << explain::jsonReport(e);

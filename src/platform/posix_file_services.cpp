@@ -1,4 +1,6 @@
 // File services over POSIX descriptors.
+#include "platform/posix_file_services.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +21,12 @@ int descriptor(Handle handle) { return static_cast<int>(handle); }
 // descriptor among them is never released.
 bool isStandard(int fd) { return fd <= STDERR_FILENO; }
 
-int openDescriptor(const char* name, int flags, Handle* handle, bool* permanent) {
+PosixFiles& filesOf(void* context) { return *static_cast<PosixFiles*>(context); }
+
+int openDescriptor(int folder, const char* name, int flags, Handle* handle, bool* permanent) {
     int fd;
     do {
-        fd = ::open(name, flags | O_CLOEXEC, 0666);
+        fd = ::openat(folder, name, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return posixErrorCode(errno, (flags & O_CREAT) != 0);
     *handle = fd;
@@ -30,10 +34,14 @@ int openDescriptor(const char* name, int flags, Handle* handle, bool* permanent)
     return 0;
 }
 
-int openExisting(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
+int openExisting(void* context, const char* name, Handle* handle, bool* permanent) {
+    PosixFiles& files = filesOf(context);
+    files.pictureOpen = false;
     Handle opened = 0;
     bool standard = false;
-    if (int code = openDescriptor(name, O_RDONLY, &opened, &standard); code != 0) return code;
+    if (int code = openDescriptor(files.folder, name, O_RDONLY, &opened, &standard); code != 0) {
+        return code;
+    }
     // A directory opens read-only on POSIX, but it is no picture file.
     struct stat status {};
     if (::fstat(descriptor(opened), &status) != 0 || S_ISDIR(status.st_mode)) {
@@ -41,13 +49,30 @@ int openExisting(void* /*context*/, const char* name, Handle* handle, bool* perm
         if (!standard) ::close(descriptor(opened));
         return code;
     }
+    if (S_ISREG(status.st_mode)) {
+        files.pictureOpen = true;
+        files.pictureHandle = opened;
+        files.pictureDevice = status.st_dev;
+        files.pictureInode = status.st_ino;
+    }
     *handle = opened;
     *permanent = standard;
     return 0;
 }
 
-int createOrTruncate(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
-    return openDescriptor(name, O_WRONLY | O_CREAT | O_TRUNC, handle, permanent);
+int createOrTruncate(void* context, const char* name, Handle* handle, bool* permanent) {
+    PosixFiles& files = filesOf(context);
+    // A name that leads to the open picture itself (a link, or the same name twice) would
+    // truncate it before it is read. Devices are shared freely; a name that cannot be looked up
+    // is left to the opening, which tells why.
+    if (files.pictureOpen) {
+        struct stat status {};
+        if (::fstatat(files.folder, name, &status, 0) == 0 && S_ISREG(status.st_mode) &&
+            status.st_dev == files.pictureDevice && status.st_ino == files.pictureInode) {
+            return CODE_FILE_IN_USE;
+        }
+    }
+    return openDescriptor(files.folder, name, O_WRONLY | O_CREAT | O_TRUNC, handle, permanent);
 }
 
 int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity, int* count) {
@@ -73,7 +98,9 @@ int writeOnce(void* /*context*/, Handle handle, const unsigned char* from, int c
     return 0;
 }
 
-int release(void* /*context*/, Handle handle) {
+int release(void* context, Handle handle) {
+    PosixFiles& files = filesOf(context);
+    if (files.pictureOpen && files.pictureHandle == handle) files.pictureOpen = false;
     // On Linux the descriptor is gone even when close reports EINTR, so that is no failure.
     if (::close(descriptor(handle)) != 0 && errno != EINTR) return posixErrorCode(errno);
     return 0;
@@ -86,12 +113,17 @@ int isDevice(void* /*context*/, Handle handle, bool* answer) {
     return 0;
 }
 
-const FileServices POSIX_FILE_SERVICES = {
-    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice,
-};
+constexpr FileServices tableOver(PosixFiles& files) {
+    return {&files, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice};
+}
+
+PosixFiles currentFolderFiles = {AT_FDCWD, false, 0, 0, 0};
+constinit const FileServices SYSTEM_FILE_SERVICES = tableOver(currentFolderFiles);
 
 }  // namespace
 
-const FileServices& systemFileServices() { return POSIX_FILE_SERVICES; }
+FileServices posixFileServices(PosixFiles& files) { return tableOver(files); }
+
+const FileServices& systemFileServices() { return SYSTEM_FILE_SERVICES; }
 
 }  // namespace platform

@@ -12,6 +12,9 @@ constexpr std::uint16_t CODE_PATH_NOT_FOUND = 3;
 constexpr std::uint16_t CODE_TOO_MANY_OPEN_FILES = 4;
 constexpr std::uint16_t CODE_ACCESS_DENIED = 5;
 constexpr std::uint16_t CODE_INVALID_HANDLE = 6;
+// The file is in use: test.res leads to the very file test.dat, which creating it would truncate.
+// Windows refuses it by itself (a sharing violation); POSIX services find it out.
+constexpr std::uint16_t CODE_FILE_IN_USE = 32;
 
 // The program's own failures.
 constexpr std::uint16_t CODE_DISK_FULL = 101;
@@ -37,7 +40,7 @@ constexpr std::uint16_t USER_BREAK_STATUS = 255;
 // Whether a system's error number equals a code that means something of its own to the program,
 // so that passing it through would misreport the failure.
 constexpr bool isOwnCode(int value) {
-    return value == CODE_PATH_NOT_FOUND ||
+    return value == CODE_PATH_NOT_FOUND || value == CODE_FILE_IN_USE ||
            (value >= CODE_DISK_FULL && value <= CODE_NOT_A_NUMBER) ||
            (value >= CODE_DEVICE_FIRST && value <= CODE_DEVICE_LAST);
 }

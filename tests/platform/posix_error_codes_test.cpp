@@ -35,6 +35,7 @@ TEST(PosixErrorCodes, EveryRow) {
         {"EIO", EIO, 162, 162},
         // Unlisted numbers that equal the program's own codes cannot pass as them.
         {"3 (ESRCH on Linux)", 3, 162, 162},
+        {"32 (EPIPE on Linux)", 32, 162, 162},
         {"101 (ENETUNREACH on Linux)", 101, 162, 162},
         {"104 (ECONNRESET on Linux)", 104, 162, 162},
         {"106 (EISCONN on Linux)", 106, 162, 162},

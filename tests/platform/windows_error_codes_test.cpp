@@ -26,13 +26,14 @@ TEST(WindowsErrorCodes, EveryRow) {
         {"ERROR_GEN_FAILURE", 31, 162},
         {"ERROR_HANDLE_DISK_FULL", 39, 101},
         {"ERROR_DISK_FULL", 112, 101},
+        {"ERROR_SHARING_VIOLATION", 32, 32},
         // Numbers that equal the program's own codes cannot pass as them.
         {"101", 101, 162},
         {"106", 106, 162},
         {"150", 150, 162},
         {"181", 181, 162},
         // Everything else passes through.
-        {"ERROR_SHARING_VIOLATION", 32, 32},
+        {"ERROR_LOCK_VIOLATION", 33, 33},
         {"ERROR_INVALID_NAME", 123, 123},
         {"ERROR_FILENAME_EXCED_RANGE", 206, 206},
         {"100", 100, 100},

@@ -48,16 +48,13 @@ out=$(sed -n 's/^openat(AT_FDCWD, "test.res".* = \([0-9]*\)$/\1/p' "$work/calls"
 [ "$(count '^write\(')" = 1 ] || fail "other writes (standard output included)"
 [ "$(count "^close\\($in\\)")" = 1 ] && [ "$(count "^close\\($out\\)")" = 1 ] || fail "not one close each"
 [ "$(count '^close\(')" = 2 ] || fail "other closes"
-# One status query for each file: the picture must be no folder, the result may be a device.
-[ "$(count "^(newfstatat|fstat)\\($in,")" = 1 ] && [ "$(count "^(newfstatat|fstat)\\($out,")" = 1 ] \
-    || fail "not one status query each"
-# And one of the result's name before it is created, so that a name leading to the picture
-# itself is refused before the picture is truncated.
+# One status query for each file: the picture's handle (it must be no folder), and the result's
+# name before it is created (it must not lead to the picture, and it may be a device).
 lookup=$(grep -n -E '^(newfstatat|stat)\((AT_FDCWD, )?"test.res",' "$work/calls" | cut -d: -f1)
 create=$(grep -n -E '^openat\(AT_FDCWD, "test.res",' "$work/calls" | cut -d: -f1)
-[ "$(wc -w <<<"$lookup")" = 1 ] && [ "$lookup" -lt "${create:-0}" ] \
-    || fail "test.res not looked up exactly once before it is created"
-[ "$(count '^(newfstatat|fstat|stat|lstat|statx)\(')" = 3 ] || fail "other status queries"
+[ "$(count "^(newfstatat|fstat)\\($in,")" = 1 ] && [ "$(wc -w <<<"$lookup")" = 1 ] \
+    && [ "$lookup" -lt "${create:-0}" ] || fail "not one status query each, the result's before it is created"
+[ "$(count '^(newfstatat|fstat|stat|lstat|statx)\(')" = 2 ] || fail "other status queries"
 # At start: one test of all three standard descriptors, the interrupt key caught and unblocked,
 # and broken pipes and the file size limit made write failures.
 [ "$(count '^poll\(\[\{fd=0, events=0\}, \{fd=1, events=0\}, \{fd=2, events=0\}\], 3, 0\)')" = 1 ] \
@@ -68,7 +65,7 @@ create=$(grep -n -E '^openat\(AT_FDCWD, "test.res",' "$work/calls" | cut -d: -f1
     || fail "not one signal mask call"
 [ "$(count '^exit_group\(0\)')" = 1 ] || fail "no exit with status 0"
 calls=$(grep -c -E '^[a-z_0-9]+\(' "$work/calls" || true)
-[ "$calls" = 41 ] || fail "$calls system calls, not 41"
+[ "$calls" = 40 ] || fail "$calls system calls, not 40"
 
 [ "$failures" = 0 ] && echo "lean: all checks passed"
 exit "$failures"

@@ -62,17 +62,35 @@ int openExisting(void* context, const char* name, Handle* handle, bool* permanen
 
 int createOrTruncate(void* context, const char* name, Handle* handle, bool* permanent) {
     PosixFiles& files = filesOf(context);
+    files.resultKnown = false;
     // A name that leads to the open picture itself (a link, or the same name twice) would
     // truncate it before it is read. Devices are shared freely; a name that cannot be looked up
     // is left to the opening, which tells why.
+    bool lookedUp = false;
+    bool device = false;
     if (files.pictureOpen) {
         struct stat status {};
-        if (::fstatat(files.folder, name, &status, 0) == 0 && S_ISREG(status.st_mode) &&
-            status.st_dev == files.pictureDevice && status.st_ino == files.pictureInode) {
-            return CODE_FILE_IN_USE;
+        if (::fstatat(files.folder, name, &status, 0) == 0) {
+            if (S_ISREG(status.st_mode) && status.st_dev == files.pictureDevice &&
+                status.st_ino == files.pictureInode) {
+                return CODE_FILE_IN_USE;
+            }
+            lookedUp = true;
+            device = S_ISCHR(status.st_mode);
+        } else {
+            // Nothing there yet: the opening creates an ordinary file.
+            lookedUp = errno == ENOENT;
         }
     }
-    return openDescriptor(files.folder, name, O_WRONLY | O_CREAT | O_TRUNC, handle, permanent);
+    if (int code = openDescriptor(files.folder, name, O_WRONLY | O_CREAT | O_TRUNC, handle,
+                                  permanent);
+        code != 0) {
+        return code;
+    }
+    files.resultKnown = lookedUp;
+    files.resultHandle = *handle;
+    files.resultIsDevice = device;
+    return 0;
 }
 
 int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity, int* count) {
@@ -101,12 +119,18 @@ int writeOnce(void* /*context*/, Handle handle, const unsigned char* from, int c
 int release(void* context, Handle handle) {
     PosixFiles& files = filesOf(context);
     if (files.pictureOpen && files.pictureHandle == handle) files.pictureOpen = false;
+    if (files.resultKnown && files.resultHandle == handle) files.resultKnown = false;
     // On Linux the descriptor is gone even when close reports EINTR, so that is no failure.
     if (::close(descriptor(handle)) != 0 && errno != EINTR) return posixErrorCode(errno);
     return 0;
 }
 
-int isDevice(void* /*context*/, Handle handle, bool* answer) {
+int isDevice(void* context, Handle handle, bool* answer) {
+    PosixFiles& files = filesOf(context);
+    if (files.resultKnown && files.resultHandle == handle) {
+        *answer = files.resultIsDevice;
+        return 0;
+    }
     struct stat status {};
     if (::fstat(descriptor(handle), &status) != 0) return posixErrorCode(errno);
     *answer = S_ISCHR(status.st_mode);
@@ -117,7 +141,7 @@ constexpr FileServices tableOver(PosixFiles& files) {
     return {&files, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice};
 }
 
-PosixFiles currentFolderFiles = {AT_FDCWD, false, 0, 0, 0};
+PosixFiles currentFolderFiles = {AT_FDCWD, false, 0, 0, 0, false, 0, false};
 constinit const FileServices SYSTEM_FILE_SERVICES = tableOver(currentFolderFiles);
 
 }  // namespace

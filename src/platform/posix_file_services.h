@@ -17,6 +17,11 @@ struct PosixFiles {
     Handle pictureHandle;
     dev_t pictureDevice;
     ino_t pictureInode;
+    // What the look-up of the result's name before creating it told: whether the handle created
+    // then is a character device, so that asking costs no second status query.
+    bool resultKnown;
+    Handle resultHandle;
+    bool resultIsDevice;
 };
 
 // The file services over the record, which must outlive the table. The system's own table

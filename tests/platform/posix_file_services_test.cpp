@@ -188,15 +188,17 @@ TEST_F(PosixServices, ResultThatIsThePictureIsInUse) {
         const char* picture;
         std::string result;
         int code;
+        bool device;  // what isDevice then says of the result
     };
     const Case cases[] = {
-        {"sameName", "test.dat", path("test.dat"), 32},
-        {"symbolicLink", "test.dat", path("symbolic"), 32},
-        {"hardLink", "test.dat", path("hard"), 32},
-        {"pictureThroughLink", "symbolic", path("test.dat"), 32},
-        {"otherFile", "test.dat", path("other"), 0},
-        {"newFile", "test.dat", path("new"), 0},
-        {"bothNullDevice", "null", path("null"), 0},
+        {"sameName", "test.dat", path("test.dat"), 32, false},
+        {"symbolicLink", "test.dat", path("symbolic"), 32, false},
+        {"hardLink", "test.dat", path("hard"), 32, false},
+        {"pictureThroughLink", "symbolic", path("test.dat"), 32, false},
+        {"otherFile", "test.dat", path("other"), 0, false},
+        {"newFile", "test.dat", path("new"), 0, false},
+        {"resultNullDevice", "test.dat", path("null"), 0, true},
+        {"bothNullDevice", "null", path("null"), 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +209,12 @@ TEST_F(PosixServices, ResultThatIsThePictureIsInUse) {
         Handle out = 0;
         EXPECT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, c.result.c_str(), &out, &permanentAnswer),
                   c.code);
-        if (c.code == 0) SYSTEM.release(SYSTEM.context, out);
+        if (c.code == 0) {
+            bool device = !c.device;
+            EXPECT_EQ(SYSTEM.isDevice(SYSTEM.context, out, &device), 0);
+            EXPECT_EQ(device, c.device);
+            SYSTEM.release(SYSTEM.context, out);
+        }
         SYSTEM.release(SYSTEM.context, in);
         struct stat status {};
         ASSERT_EQ(stat(path("test.dat").c_str(), &status), 0);
@@ -231,8 +238,8 @@ TEST_F(PosixServices, FolderRelativeServices) {
     makeFile("a/test.dat", "1 1 \r\n#");
     int descriptor = ::open(path("a").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(descriptor, 0);
-    platform::PosixFiles inFolder = {descriptor, false, 0, 0, 0};
-    platform::PosixFiles inCurrent = {AT_FDCWD, false, 0, 0, 0};
+    platform::PosixFiles inFolder = {descriptor, false, 0, 0, 0, false, 0, false};
+    platform::PosixFiles inCurrent = {AT_FDCWD, false, 0, 0, 0, false, 0, false};
     const platform::FileServices a = platform::posixFileServices(inFolder);
     const platform::FileServices current = platform::posixFileServices(inCurrent);
     Handle in = 0;

@@ -137,8 +137,20 @@ int isDevice(void* context, Handle handle, bool* answer) {
     return 0;
 }
 
+int bytesLeft(void* /*context*/, Handle handle, std::int64_t* left) {
+    struct stat status {};
+    if (::fstat(descriptor(handle), &status) != 0) return posixErrorCode(errno);
+    *left = -1;
+    if (!S_ISREG(status.st_mode)) return 0;
+    off_t position = ::lseek(descriptor(handle), 0, SEEK_CUR);
+    if (position < 0) return posixErrorCode(errno);
+    *left = status.st_size > position ? static_cast<std::int64_t>(status.st_size - position) : 0;
+    return 0;
+}
+
 constexpr FileServices tableOver(PosixFiles& files) {
-    return {&files, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice};
+    return {&files, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice,
+            bytesLeft};
 }
 
 PosixFiles currentFolderFiles = {AT_FDCWD, false, 0, 0, 0, false, 0, false};

@@ -23,11 +23,17 @@ bool isStandard(int fd) { return fd <= STDERR_FILENO; }
 
 PosixFiles& filesOf(void* context) { return *static_cast<PosixFiles*>(context); }
 
-int openDescriptor(int folder, const char* name, int flags, Handle* handle, bool* permanent) {
+// Whether a call that a signal interrupted is made again: always, unless the host breaks off.
+bool again(const PosixFiles& files) {
+    return errno == EINTR && (files.stop == nullptr || *files.stop == 0);
+}
+
+int openDescriptor(const PosixFiles& files, const char* name, int flags, Handle* handle,
+                   bool* permanent) {
     int fd;
     do {
-        fd = ::openat(folder, name, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+        fd = ::openat(files.folder, name, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && again(files));
     if (fd < 0) return posixErrorCode(errno, (flags & O_CREAT) != 0);
     *handle = fd;
     *permanent = isStandard(fd);
@@ -39,7 +45,7 @@ int openExisting(void* context, const char* name, Handle* handle, bool* permanen
     files.pictureOpen = false;
     Handle opened = 0;
     bool standard = false;
-    if (int code = openDescriptor(files.folder, name, O_RDONLY, &opened, &standard); code != 0) {
+    if (int code = openDescriptor(files, name, O_RDONLY, &opened, &standard); code != 0) {
         return code;
     }
     // A directory opens read-only on POSIX, but it is no picture file.
@@ -82,8 +88,7 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
             lookedUp = errno == ENOENT;
         }
     }
-    if (int code = openDescriptor(files.folder, name, O_WRONLY | O_CREAT | O_TRUNC, handle,
-                                  permanent);
+    if (int code = openDescriptor(files, name, O_WRONLY | O_CREAT | O_TRUNC, handle, permanent);
         code != 0) {
         return code;
     }
@@ -93,24 +98,23 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
     return 0;
 }
 
-int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity, int* count) {
+int readSome(void* context, Handle handle, unsigned char* into, int capacity, int* count) {
     ssize_t got;
     do {
         got = ::read(descriptor(handle), into, static_cast<size_t>(capacity));
-    } while (got < 0 && errno == EINTR);
+    } while (got < 0 && again(filesOf(context)));
     if (got < 0) return posixErrorCode(errno);
     *count = static_cast<int>(got);
     return 0;
 }
 
-int writeOnce(void* /*context*/, Handle handle, const unsigned char* from, int count,
-              int* written) {
+int writeOnce(void* context, Handle handle, const unsigned char* from, int count, int* written) {
     // An interrupted write that stored nothing is simply made again; one that stored part comes
     // back as a short count.
     ssize_t put;
     do {
         put = ::write(descriptor(handle), from, static_cast<size_t>(count));
-    } while (put < 0 && errno == EINTR);
+    } while (put < 0 && again(filesOf(context)));
     if (put < 0) return posixErrorCode(errno);
     *written = static_cast<int>(put);
     return 0;
@@ -149,11 +153,11 @@ int bytesLeft(void* /*context*/, Handle handle, std::int64_t* left) {
 }
 
 constexpr FileServices tableOver(PosixFiles& files) {
-    return {&files, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice,
-            bytesLeft};
+    return {&files,    openExisting, createOrTruncate, readSome,
+            writeOnce, release,      isDevice,         bytesLeft};
 }
 
-PosixFiles currentFolderFiles = {AT_FDCWD, false, 0, 0, 0, false, 0, false};
+PosixFiles currentFolderFiles;
 constinit const FileServices SYSTEM_FILE_SERVICES = tableOver(currentFolderFiles);
 
 }  // namespace

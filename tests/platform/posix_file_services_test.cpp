@@ -1,4 +1,6 @@
 // The POSIX file services on the real system, in a scratch folder.
+#include "platform/posix_file_services.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix_file_services.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
 
@@ -203,9 +204,8 @@ TEST_F(PosixServices, ResultThatIsThePictureIsInUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Handle in = 0;
-        ASSERT_EQ(SYSTEM.openExisting(SYSTEM.context, path(c.picture).c_str(), &in,
-                                      &permanentAnswer),
-                  0);
+        ASSERT_EQ(
+            SYSTEM.openExisting(SYSTEM.context, path(c.picture).c_str(), &in, &permanentAnswer), 0);
         Handle out = 0;
         EXPECT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, c.result.c_str(), &out, &permanentAnswer),
                   c.code);
@@ -238,8 +238,9 @@ TEST_F(PosixServices, FolderRelativeServices) {
     makeFile("a/test.dat", "1 1 \r\n#");
     int descriptor = ::open(path("a").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(descriptor, 0);
-    platform::PosixFiles inFolder = {descriptor, false, 0, 0, 0, false, 0, false};
-    platform::PosixFiles inCurrent = {AT_FDCWD, false, 0, 0, 0, false, 0, false};
+    platform::PosixFiles inFolder;
+    inFolder.folder = descriptor;
+    platform::PosixFiles inCurrent;
     const platform::FileServices a = platform::posixFileServices(inFolder);
     const platform::FileServices current = platform::posixFileServices(inCurrent);
     Handle in = 0;

@@ -351,9 +351,10 @@ const char* stepName(analysis::StepDirection step) {
             return "down";
         case analysis::STEP_RIGHT:
             return "right";
-        default:
+        case analysis::STEP_NONE:
             return "none";
     }
+    return "none";
 }
 
 const char* moveName(analysis::WalkMove move) {
@@ -366,9 +367,10 @@ const char* moveName(analysis::WalkMove move) {
             return "up";
         case analysis::MOVE_UNTESTED:
             return "untested";
-        default:
+        case analysis::MOVE_RESTART:
             return "restart";
     }
+    return "restart";
 }
 
 std::string byteName(unsigned char byte) {

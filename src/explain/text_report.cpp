@@ -41,7 +41,7 @@ std::string cellAt(std::uint16_t row, std::uint16_t column) {
 }
 
 const char* locationWord(std::uint32_t location) {
-    switch (location) {
+    switch (static_cast<program::CheckLocation>(location)) {
         case program::AFTER_OPEN_PICTURE:
             return "opening the picture";
         case program::AFTER_OPEN_RESULT:
@@ -56,9 +56,10 @@ const char* locationWord(std::uint32_t location) {
             return "writing the result line";
         case program::AFTER_CLOSE_PICTURE:
             return "closing the picture";
-        default:
+        case program::AFTER_CLOSE_RESULT:
             return "closing test.res";
     }
+    return "an unknown place";
 }
 
 const char* codeWord(std::uint16_t code) {
@@ -167,7 +168,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
         case SkipEnd::END_OF_FILE_CHAR:
             out += ", stopped in front of a SUB\n";
             break;
-        default:
+        case SkipEnd::END_OF_DATA:
             out += ", ended at the end of the data\n";
             break;
     }

@@ -1,13 +1,18 @@
 # What is installed and how it is packaged: the programs, their manual pages, the changelog and
-# the copyright file for a Debian package; the program, the README and the licence in a ZIP for
-# Windows. Included by the top CMakeLists.txt.
+# the copyright file for a Debian package; the programs, the README, the licence and the batch's
+# manual page in a ZIP for Windows. Included by the top CMakeLists.txt.
 include(GNUInstallDirs)
 set(FIGURES_MAINTAINER "The figures developers <figures-developers@example.org>" CACHE STRING
   "The package's maintainer, as: Name <address>")
 if(WIN32)
-  # The Windows package is a folder to unpack anywhere: the program, the README and the licence.
+  # The Windows package is a folder to unpack anywhere: the programs, the README and the licence,
+  # and figures-batch's manual page as it is.
   install(TARGETS figures RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  if(FIGURES_BATCH)
+    install(TARGETS figures-batch RUNTIME DESTINATION .)
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/figures-batch.1 DESTINATION .)
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 else()
@@ -16,6 +21,9 @@ else()
   set(FIGURES_PAGES figures.1)
   if(FIGURES_EXPLAIN)
     list(APPEND FIGURES_PAGES figures-explain.1)
+  endif()
+  if(FIGURES_BATCH)
+    list(APPEND FIGURES_PAGES figures-batch.1)
   endif()
   set(FIGURES_COMPRESSED)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog
@@ -62,6 +70,9 @@ else()
   if(FIGURES_EXPLAIN)
     install(TARGETS figures-explain RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
+  if(FIGURES_BATCH)
+    install(TARGETS figures-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   foreach(page ${FIGURES_PAGES})
     install(FILES ${CMAKE_BINARY_DIR}/package/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
@@ -82,7 +93,8 @@ picture too large for its grid) it prints one fixed stop message and exits
 with the failure's code.
 .
 The companion figures-explain shows how a picture is read, walked and summed
-up, and warns of likely mistakes in it.")
+up, and warns of likely mistakes in it; figures-batch runs figures in many
+folders in one process and reports those that did not complete.")
 if(NOT WIN32)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()

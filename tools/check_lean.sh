@@ -48,9 +48,13 @@ out=$(sed -n 's/^openat(AT_FDCWD, "test.res".* = \([0-9]*\)$/\1/p' "$work/calls"
 [ "$(count '^write\(')" = 1 ] || fail "other writes (standard output included)"
 [ "$(count "^close\\($in\\)")" = 1 ] && [ "$(count "^close\\($out\\)")" = 1 ] || fail "not one close each"
 [ "$(count '^close\(')" = 2 ] || fail "other closes"
-# One status query for each file: the picture must be no folder, the result may be a device.
-[ "$(count "^(newfstatat|fstat)\\($in,")" = 1 ] && [ "$(count "^(newfstatat|fstat)\\($out,")" = 1 ] \
-    || fail "not one status query each"
+# One status query for each file: the picture's handle (it must be no folder), and the result's
+# name before it is created (it must not lead to the picture, and it may be a device).
+lookup=$(grep -n -E '^(newfstatat|stat)\((AT_FDCWD, )?"test.res",' "$work/calls" | cut -d: -f1)
+create=$(grep -n -E '^openat\(AT_FDCWD, "test.res",' "$work/calls" | cut -d: -f1)
+[ "$(count "^(newfstatat|fstat)\\($in,")" = 1 ] && [ "$(wc -w <<<"$lookup")" = 1 ] \
+    && [ "$lookup" -lt "${create:-0}" ] || fail "not one status query each, the result's before it is created"
+[ "$(count '^(newfstatat|fstat|stat|lstat|statx)\(')" = 2 ] || fail "other status queries"
 # At start: one test of all three standard descriptors, the interrupt key caught and unblocked,
 # and broken pipes and the file size limit made write failures.
 [ "$(count '^poll\(\[\{fd=0, events=0\}, \{fd=1, events=0\}, \{fd=2, events=0\}\], 3, 0\)')" = 1 ] \

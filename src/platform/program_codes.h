@@ -13,6 +13,9 @@ constexpr std::uint16_t CODE_PATH_NOT_FOUND = 3;
 constexpr std::uint16_t CODE_TOO_MANY_OPEN_FILES = 4;
 constexpr std::uint16_t CODE_ACCESS_DENIED = 5;
 constexpr std::uint16_t CODE_INVALID_HANDLE = 6;
+// The file is in use: test.res leads to the very file test.dat, which creating it would truncate.
+// Windows refuses it by itself (a sharing violation); POSIX services find it out.
+constexpr std::uint16_t CODE_FILE_IN_USE = 32;
 
 // The program's own failures.
 constexpr std::uint16_t CODE_DISK_FULL = 101;
@@ -51,6 +54,7 @@ constexpr ProgramCode PROGRAM_CODES[] = {
     {CODE_TOO_MANY_OPEN_FILES, "TOO_MANY_OPEN_FILES", "too many open files"},
     {CODE_ACCESS_DENIED, "ACCESS_DENIED", "access denied"},
     {CODE_INVALID_HANDLE, "INVALID_HANDLE", "invalid file handle"},
+    {CODE_FILE_IN_USE, "FILE_IN_USE", "the file is in use"},
     {CODE_DISK_FULL, "DISK_FULL", "disk full"},
     {CODE_FILE_NOT_BOUND, "FILE_NOT_BOUND", "file not bound to a name"},
     {CODE_FILE_NOT_OPEN, "FILE_NOT_OPEN", "file not open"},

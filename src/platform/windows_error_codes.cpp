@@ -16,6 +16,7 @@ struct ErrorRange {
 constexpr ErrorRange ERROR_CODES[] = {
     {2, 6, CODE_FILE_NOT_FOUND},  // file and path not found, no handle, access, handle
     {19, 31, CODE_DEVICE_FIRST},  // write-protected medium ... general failure
+    {32, 32, CODE_FILE_IN_USE},   // ERROR_SHARING_VIOLATION
     {39, 39, CODE_DISK_FULL},     // ERROR_HANDLE_DISK_FULL
     {112, 112, CODE_DISK_FULL},   // ERROR_DISK_FULL
     // ERROR_CANT_RESOLVE_FILENAME, a link loop among others: path not found, as ELOOP is.

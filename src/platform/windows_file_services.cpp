@@ -1,5 +1,7 @@
 // File services over Windows handles.
 #define WIN32_LEAN_AND_MEAN
+#include "platform/windows_file_services.h"
+
 #include <windows.h>
 
 #include "platform/file_services.h"
@@ -16,7 +18,19 @@ int lastErrorCode() { return windowsErrorCode(GetLastError()); }
 // CreateFileA always hands out a new handle, never one of the process's standard handles, so
 // nothing it opens is permanent. A directory cannot be opened this way: it is refused with
 // access denied (5), as the program wants.
-int openNamed(const char* name, DWORD access, DWORD creation, Handle* handle, bool* permanent) {
+int openNamed(void* context, const char* name, DWORD access, DWORD creation, Handle* handle,
+              bool* permanent) {
+    WindowsFiles& files = *static_cast<WindowsFiles*>(context);
+    if (files.folderLength > 0) {
+        int length = 0;
+        while (name[length] != '\0') ++length;
+        if (files.folderLength + length >= static_cast<int>(sizeof files.path)) {
+            return windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
+        }
+        CopyMemory(files.path, files.folder, static_cast<SIZE_T>(files.folderLength));
+        CopyMemory(files.path + files.folderLength, name, static_cast<SIZE_T>(length) + 1);
+        name = files.path;
+    }
     HANDLE opened = CreateFileA(name, access, FILE_SHARE_READ, nullptr, creation,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return lastErrorCode();
@@ -25,12 +39,12 @@ int openNamed(const char* name, DWORD access, DWORD creation, Handle* handle, bo
     return 0;
 }
 
-int openExisting(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
-    return openNamed(name, GENERIC_READ, OPEN_EXISTING, handle, permanent);
+int openExisting(void* context, const char* name, Handle* handle, bool* permanent) {
+    return openNamed(context, name, GENERIC_READ, OPEN_EXISTING, handle, permanent);
 }
 
-int createOrTruncate(void* /*context*/, const char* name, Handle* handle, bool* permanent) {
-    return openNamed(name, GENERIC_WRITE, CREATE_ALWAYS, handle, permanent);
+int createOrTruncate(void* context, const char* name, Handle* handle, bool* permanent) {
+    return openNamed(context, name, GENERIC_WRITE, CREATE_ALWAYS, handle, permanent);
 }
 
 int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity, int* count) {
@@ -83,11 +97,17 @@ int bytesLeft(void* /*context*/, Handle handle, std::int64_t* left) {
     return 0;
 }
 
-const FileServices WINDOWS_FILE_SERVICES = {
-    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice, bytesLeft,
-};
+constexpr FileServices tableOver(WindowsFiles& files) {
+    return {&files,    openExisting, createOrTruncate, readSome,
+            writeOnce, release,      isDevice,         bytesLeft};
+}
+
+WindowsFiles currentFolderFiles;
+constinit const FileServices WINDOWS_FILE_SERVICES = tableOver(currentFolderFiles);
 
 }  // namespace
+
+FileServices windowsFileServices(WindowsFiles& files) { return tableOver(files); }
 
 const FileServices& systemFileServices() { return WINDOWS_FILE_SERVICES; }
 

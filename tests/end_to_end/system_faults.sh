@@ -34,6 +34,24 @@ if native && command -v strace >/dev/null; then
     esac
 fi
 
+# test.res the very file test.dat, through a symbolic or a hard link: creating it would truncate
+# the picture, so the run stops as at a file in use, before anything is truncated.
+for link in symbolic hard; do
+    prepare "resultIsPicture${link^}"
+    printf '1 1 \r\n#' >"$scratch/resultIsPicture${link^}/test.dat"
+    (cd "$scratch/resultIsPicture${link^}" && if [ $link = symbolic ]; then ln -s test.dat test.res; else ln test.dat test.res; fi)
+    if [ $link = symbolic ]; then kept='<link>'; else kept=$'1 1 \r\n#'; fi
+    check "resultIsPicture${link^}" 'Runtime error 032 at 0001:0004.\r\n' 32 "$kept"
+    [ "$(od -An -c "$scratch/resultIsPicture${link^}/test.dat")" = "$(printf '1 1 \r\n#' | od -An -c)" ] ||
+        { echo "resultIsPicture${link^}: test.dat changed"; failures=1; }
+done
+
+# Both names leading to the null device: no file to lose, and the run completes.
+prepare bothNullDevice
+ln -s /dev/null "$scratch/bothNullDevice/test.dat"
+ln -s /dev/null "$scratch/bothNullDevice/test.res"
+check bothNullDevice '' 0 '<link>'
+
 prepare standardInputClosed
 printf '3 3 \r\n # ### # ' >"$scratch/standardInputClosed/test.dat"
 (cd "$scratch/standardInputClosed" && ../figures >"$scratch/out" 2>"$scratch/err" <&-)

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "run/program_run.h"
 #include "explain/explanation.h"
 #include "explain/reports.h"
 #include "platform/system_services.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -357,8 +357,10 @@ TEST(ExplainReports, TheStopCodeIsToldFromTheTableOfCodes) {
          R"("code":{"number":150,"name":"WRITE_PROTECTED","words":"write-protected medium"})"},
         {152, "code 152: drive not ready, found after",
          R"("code":{"number":152,"name":"DRIVE_NOT_READY","words":"drive not ready"})"},
-        {32, "code 32: the system's own error number, found after",
-         R"("code":{"number":32,"name":null,"words":"the system's own error number"})"},
+        {32, "code 32: the file is in use, found after",
+         R"("code":{"number":32,"name":"FILE_IN_USE","words":"the file is in use"})"},
+        {80, "code 80: the system's own error number, found after",
+         R"("code":{"number":80,"name":null,"words":"the system's own error number"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

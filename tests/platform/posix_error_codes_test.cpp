@@ -37,6 +37,7 @@ TEST(PosixErrorCodes, EveryRow) {
         // pass as them.
         {"3 (ESRCH on Linux)", 3, 162, 162},
         {"4 (EINTR on Linux)", 4, 162, 162},
+        {"32 (EPIPE on Linux)", 32, 162, 162},
         {"101 (ENETUNREACH on Linux)", 101, 162, 162},
         {"104 (ECONNRESET on Linux)", 104, 162, 162},
         {"106 (EISCONN on Linux)", 106, 162, 162},
@@ -74,7 +75,8 @@ TEST(PosixErrorCodes, EveryNumberFollowsTheRule) {
     auto hidden = [](int error) {
         int shown = error & 0xFF;
         return error > 0xFFFF || shown == 0 || shown == 255 || (shown >= 2 && shown <= 6) ||
-               (shown >= 101 && shown <= 106) || (shown >= 150 && shown <= 181) || shown == 201;
+               shown == 32 || (shown >= 101 && shown <= 106) || (shown >= 150 && shown <= 181) ||
+               shown == 201;
     };
     for (int error = 0; error <= 0x20000; ++error) {
         for (bool creating : {false, true}) {

@@ -1,4 +1,6 @@
 // The POSIX file services on the real system, in a scratch folder.
+#include "platform/posix_file_services.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -172,6 +174,90 @@ TEST_F(PosixServices, Devices) {
     int written = 0;
     EXPECT_EQ(SYSTEM.writeOnce(SYSTEM.context, full, &byte, 1, &written), platform::CODE_DISK_FULL);
     SYSTEM.release(SYSTEM.context, full);
+}
+
+// A result name that leads to the open picture is refused before anything is truncated; a
+// device, another file or the picture once released are not.
+TEST_F(PosixServices, ResultThatIsThePictureIsInUse) {
+    makeFile("test.dat", "1 1 \r\n#");
+    makeFile("other", "1 1 \r\n#");
+    ASSERT_EQ(symlink("test.dat", path("symbolic").c_str()), 0);
+    ASSERT_EQ(link(path("test.dat").c_str(), path("hard").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", path("null").c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* picture;
+        std::string result;
+        int code;
+        bool device;  // what isDevice then says of the result
+    };
+    const Case cases[] = {
+        {"sameName", "test.dat", path("test.dat"), 32, false},
+        {"symbolicLink", "test.dat", path("symbolic"), 32, false},
+        {"hardLink", "test.dat", path("hard"), 32, false},
+        {"pictureThroughLink", "symbolic", path("test.dat"), 32, false},
+        {"otherFile", "test.dat", path("other"), 0, false},
+        {"newFile", "test.dat", path("new"), 0, false},
+        {"resultNullDevice", "test.dat", path("null"), 0, true},
+        {"bothNullDevice", "null", path("null"), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle in = 0;
+        ASSERT_EQ(
+            SYSTEM.openExisting(SYSTEM.context, path(c.picture).c_str(), &in, &permanentAnswer), 0);
+        Handle out = 0;
+        EXPECT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, c.result.c_str(), &out, &permanentAnswer),
+                  c.code);
+        if (c.code == 0) {
+            bool device = !c.device;
+            EXPECT_EQ(SYSTEM.isDevice(SYSTEM.context, out, &device), 0);
+            EXPECT_EQ(device, c.device);
+            SYSTEM.release(SYSTEM.context, out);
+        }
+        SYSTEM.release(SYSTEM.context, in);
+        struct stat status {};
+        ASSERT_EQ(stat(path("test.dat").c_str(), &status), 0);
+        EXPECT_EQ(status.st_size, 7);
+    }
+    // Once the picture is released, its name is an ordinary one to create.
+    Handle in = 0;
+    ASSERT_EQ(SYSTEM.openExisting(SYSTEM.context, path("test.dat").c_str(), &in, &permanentAnswer),
+              0);
+    SYSTEM.release(SYSTEM.context, in);
+    Handle out = 0;
+    ASSERT_EQ(SYSTEM.createOrTruncate(SYSTEM.context, path("hard").c_str(), &out, &permanentAnswer),
+              0);
+    SYSTEM.release(SYSTEM.context, out);
+}
+
+// The services of a folder's descriptor name their files in it, and two such tables keep their
+// pictures apart.
+TEST_F(PosixServices, FolderRelativeServices) {
+    ASSERT_EQ(mkdir(path("a").c_str(), 0755), 0);
+    makeFile("a/test.dat", "1 1 \r\n#");
+    int descriptor = ::open(path("a").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(descriptor, 0);
+    platform::PosixFiles inFolder;
+    inFolder.folder = descriptor;
+    platform::PosixFiles inCurrent;
+    const platform::FileServices a = platform::posixFileServices(inFolder);
+    const platform::FileServices current = platform::posixFileServices(inCurrent);
+    Handle in = 0;
+    ASSERT_EQ(a.openExisting(a.context, "test.dat", &in, &permanentAnswer), 0);
+    Handle out = 0;
+    EXPECT_EQ(a.createOrTruncate(a.context, "test.dat", &out, &permanentAnswer), 32);
+    // The other table has no picture open: for it the name is free.
+    Handle other = 0;
+    ASSERT_EQ(current.createOrTruncate(current.context, path("a/test.res").c_str(), &other,
+                                       &permanentAnswer),
+              0);
+    current.release(current.context, other);
+    ASSERT_EQ(a.createOrTruncate(a.context, "test.res", &out, &permanentAnswer), 0);
+    a.release(a.context, out);
+    a.release(a.context, in);
+    EXPECT_EQ(a.openExisting(a.context, "missing", &in, &permanentAnswer), 2);
+    ::close(descriptor);
 }
 
 TEST_F(PosixServices, BadHandles) {

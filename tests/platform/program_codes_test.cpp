@@ -14,10 +14,10 @@
 
 namespace {
 
-// The codes the program gives a meaning of its own: the system's file errors, its own failures,
-// the device failures and the picture that does not fit.
+// The codes the program gives a meaning of its own: the system's file errors, a file in use, its
+// own failures, the device failures and the picture that does not fit.
 bool meansSomething(int code) {
-    return (code >= 2 && code <= 6) || (code >= 101 && code <= 106) ||
+    return (code >= 2 && code <= 6) || code == 32 || (code >= 101 && code <= 106) ||
            (code >= 150 && code <= 181) || code == 201;
 }
 

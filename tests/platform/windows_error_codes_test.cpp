@@ -17,27 +17,17 @@ struct Case {
 };
 
 const Case LISTED[] = {
-    {"ERROR_FILE_NOT_FOUND", 2, 2},
-    {"ERROR_PATH_NOT_FOUND", 3, 3},
-    {"ERROR_TOO_MANY_OPEN_FILES", 4, 4},
-    {"ERROR_ACCESS_DENIED", 5, 5},
-    {"ERROR_INVALID_HANDLE", 6, 6},
-    {"ERROR_WRITE_PROTECT", 19, 150},
-    {"ERROR_BAD_UNIT", 20, 151},
-    {"ERROR_NOT_READY", 21, 152},
-    {"ERROR_BAD_COMMAND", 22, 153},
-    {"ERROR_CRC", 23, 154},
-    {"ERROR_BAD_LENGTH", 24, 155},
-    {"ERROR_SEEK", 25, 156},
-    {"ERROR_NOT_DOS_DISK", 26, 157},
-    {"ERROR_SECTOR_NOT_FOUND", 27, 158},
-    {"ERROR_OUT_OF_PAPER", 28, 159},
-    {"ERROR_WRITE_FAULT", 29, 160},
-    {"ERROR_READ_FAULT", 30, 161},
-    {"ERROR_GEN_FAILURE", 31, 162},
-    {"ERROR_HANDLE_DISK_FULL", 39, 101},
-    {"ERROR_DISK_FULL", 112, 101},
-    {"ERROR_CANT_RESOLVE_FILENAME (a link loop)", 1921, 3},
+    {"ERROR_FILE_NOT_FOUND", 2, 2},      {"ERROR_PATH_NOT_FOUND", 3, 3},
+    {"ERROR_TOO_MANY_OPEN_FILES", 4, 4}, {"ERROR_ACCESS_DENIED", 5, 5},
+    {"ERROR_INVALID_HANDLE", 6, 6},      {"ERROR_WRITE_PROTECT", 19, 150},
+    {"ERROR_BAD_UNIT", 20, 151},         {"ERROR_NOT_READY", 21, 152},
+    {"ERROR_BAD_COMMAND", 22, 153},      {"ERROR_CRC", 23, 154},
+    {"ERROR_BAD_LENGTH", 24, 155},       {"ERROR_SEEK", 25, 156},
+    {"ERROR_NOT_DOS_DISK", 26, 157},     {"ERROR_SECTOR_NOT_FOUND", 27, 158},
+    {"ERROR_OUT_OF_PAPER", 28, 159},     {"ERROR_WRITE_FAULT", 29, 160},
+    {"ERROR_READ_FAULT", 30, 161},       {"ERROR_GEN_FAILURE", 31, 162},
+    {"ERROR_HANDLE_DISK_FULL", 39, 101}, {"ERROR_DISK_FULL", 112, 101},
+    {"ERROR_SHARING_VIOLATION", 32, 32}, {"ERROR_CANT_RESOLVE_FILENAME (a link loop)", 1921, 3},
 };
 
 TEST(WindowsErrorCodes, EveryRow) {
@@ -65,7 +55,7 @@ TEST(WindowsErrorCodes, EveryRow) {
         {"0xFFFF", 0xFFFF, 162},
         {"0xFFFE, shown as 254", 0xFFFE, 0xFFFE},
         // Everything else passes through.
-        {"ERROR_SHARING_VIOLATION", 32, 32},
+        {"ERROR_LOCK_VIOLATION", 33, 33},
         {"ERROR_INVALID_NAME", 123, 123},
         {"ERROR_FILENAME_EXCED_RANGE", 206, 206},
         {"100", 100, 100},
@@ -92,7 +82,8 @@ TEST(WindowsErrorCodes, EveryNumberFollowsTheRule) {
     auto hidden = [](unsigned long error) {
         unsigned long shown = error & 0xFF;
         return error > 0xFFFF || shown == 0 || shown == 255 || (shown >= 2 && shown <= 6) ||
-               (shown >= 101 && shown <= 106) || (shown >= 150 && shown <= 181) || shown == 201;
+               shown == 32 || (shown >= 101 && shown <= 106) || (shown >= 150 && shown <= 181) ||
+               shown == 201;
     };
     for (unsigned long error = 0; error <= 0x20000; ++error) {
         auto row = listed.find(error);

@@ -92,6 +92,28 @@ TEST_F(WindowsServices, CreateTruncatesAndReadsBack) {
     SYSTEM.release(SYSTEM.context, in);
 }
 
+// The file open for reading cannot be created again, under its own name or a hard link: the
+// system refuses it as a sharing violation, and the picture keeps its bytes.
+TEST_F(WindowsServices, ResultThatIsThePictureIsInUse) {
+    Handle out = 0;
+    ASSERT_EQ(create(path("f"), &out), 0);
+    const unsigned char picture[] = {'1', ' ', '1', ' ', '\r', '\n', '#'};
+    int written = 0;
+    ASSERT_EQ(SYSTEM.writeOnce(SYSTEM.context, out, picture, 7, &written), 0);
+    SYSTEM.release(SYSTEM.context, out);
+    ASSERT_TRUE(CreateHardLinkA(path("hard").c_str(), path("f").c_str(), nullptr));
+    Handle in = 0;
+    ASSERT_EQ(openForReading(path("f"), &in), 0);
+    EXPECT_EQ(create(path("f"), &out), platform::CODE_FILE_IN_USE);
+    EXPECT_EQ(create(path("hard"), &out), platform::CODE_FILE_IN_USE);
+    unsigned char buffer[128];
+    int count = -1;
+    ASSERT_EQ(SYSTEM.readSome(SYSTEM.context, in, buffer, 128, &count), 0);
+    EXPECT_EQ(count, 7);
+    SYSTEM.release(SYSTEM.context, in);
+    DeleteFileA(path("hard").c_str());
+}
+
 TEST_F(WindowsServices, NullIsADeviceAndAPipeIsNot) {
     Handle null = 0;
     ASSERT_EQ(create("NUL", &null), 0);

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Times a batch over many folders three ways, side by side: the README's xargs recipe (a shell
+# for every 50 folders, figures for each), figures-batch, and the floor (bench/batch_floor.c:
+# only the system calls the job needs, on as many threads), on tmpfs and on the build's disk, at
+# 1, 2, 4 and 8 threads and all cores. Prints a Markdown table and the two goals: on tmpfs
+# figures-batch at least 15 times as fast as the recipe, and within 1.5 times the floor
+# everywhere. A benchmark, not a test: it fails only when a program fails.
+#   bench/batch.sh [FOLDERS] [REPEATS]   FOLDERS (default 20000); figures-batch and the floor
+#                                        take the median of REPEATS runs (default 5), the
+#                                        recipe one run
+set -euo pipefail
+folders=${1:-20000}
+repeats=${2:-5}
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target figures figures-batch figures_batch_floor >/dev/null
+bin=$source_dir/build/bench
+figures_dir=$(mktemp -d)
+cp "$bin/figures" "$figures_dir/figures"
+batch=$bin/figures-batch
+floor=$bin/bench/figures_batch_floor
+cores=$(nproc)
+tmpfs_root=$(mktemp -d /dev/shm/figures-batch-bench-XXXXXX)
+disk_root=$(mktemp -d "$source_dir/build/batch-bench-XXXXXX")
+trap 'rm -rf "$tmpfs_root" "$disk_root" "$figures_dir"' EXIT
+
+# lay ROOT: FOLDERS folders of a 12 x 12 picture, and the NUL-separated list of them.
+lay() {
+    "$source_dir/tools/checkerboard.sh" 12 12 >"$1/picture"
+    (cd "$1" && mkdir pictures && for i in $(seq -w 1 "$folders"); do
+        mkdir "pictures/$i" && cp picture "pictures/$i/test.dat"
+    done && find pictures -mindepth 1 -maxdepth 1 -type d -print0 >list)
+}
+
+# seconds COMMAND...: the wall time of one run, in seconds.
+seconds() {
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    local end=$EPOCHREALTIME
+    echo "$end - $start" | bc -l
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+recipe() {
+    xargs -0 -P"$1" -n50 sh -c 'for d; do (cd "$d" && figures); done' sh <list
+}
+
+echo "machine: $cores cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+echo "folders: $folders with a 12 x 12 picture each; tmpfs $tmpfs_root, disk $(df --output=fstype "$disk_root" | tail -1) $disk_root"
+echo
+echo "| file system | threads | xargs recipe | figures-batch | floor | recipe / batch | batch / floor |"
+echo "|---|---|---|---|---|---|---|"
+goals=ok
+for root in "$tmpfs_root" "$disk_root"; do
+    [ "$root" = "$tmpfs_root" ] && fs=tmpfs || fs=disk
+    lay "$root"
+    cd "$root"
+    # Every run after the first truncates an old test.res, as a batch run again would.
+    "$batch" --quiet --from list -0 >/dev/null 2>&1
+    for threads in 1 2 4 8 "$cores"; do
+        floor_time=$(for _ in $(seq "$repeats"); do seconds "$floor" "$threads" list; done | median)
+        batch_time=$(for _ in $(seq "$repeats"); do
+            seconds "$batch" --quiet --jobs "$threads" --from list -0
+        done | median)
+        recipe_time=$(PATH=$figures_dir:$PATH seconds recipe "$threads")
+        speedup=$(echo "$recipe_time / $batch_time" | bc -l)
+        ratio=$(echo "$batch_time / $floor_time" | bc -l)
+        printf '| %s | %s | %.3f s | %.3f s | %.3f s | %.1f | %.2f |\n' "$fs" "$threads" \
+            "$recipe_time" "$batch_time" "$floor_time" "$speedup" "$ratio"
+        if [ "$(echo "$ratio > 1.5" | bc)" = 1 ]; then goals="missed: batch / floor above 1.5"; fi
+        if [ "$fs" = tmpfs ] && [ "$threads" = "$cores" ] && [ "$(echo "$speedup < 15" | bc)" = 1 ]; then
+            goals="missed: under 15 times the recipe on tmpfs"
+        fi
+    done
+    # The batch's results are figures' own.
+    "$batch" --quiet --from list -0 >/dev/null 2>&1
+    first=$(head -c 200 list | tr '\0' '\n' | head -n 1)
+    cmp -s "$first/test.res" <(cd "$first" && "$figures_dir/figures" && cat test.res) \
+        || { echo "figures-batch and figures disagree"; exit 1; }
+    cd "$source_dir"
+    rm -rf "$root/pictures"
+done
+echo
+echo "goals: $goals"

@@ -1,0 +1,41 @@
+// The folder list.
+#include "batch/folder_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace batch {
+
+void FolderList::add(const char* name, std::size_t length, int error) {
+    entries.push_back({names.size(), static_cast<std::uint32_t>(length), error});
+    names.insert(names.end(), name, name + length);
+    names.push_back('\0');
+}
+
+void FolderList::addSeparated(const std::string& bytes, char separator) {
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find(separator, start);
+        if (end == std::string::npos) end = bytes.size();
+        if (end > start) add(bytes.data() + start, end - start);
+        start = end + 1;
+    }
+}
+
+void FolderList::sort() {
+    const char* base = names.data();
+    // Names hold no NUL, so comparing them as C strings is comparing their bytes.
+    std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
+        return std::strcmp(base + a.offset, base + b.offset) < 0;
+    });
+}
+
+void FolderList::keepPart(std::size_t k, std::size_t n) {
+    std::size_t count = entries.size();
+    std::size_t first = count / n * k + std::min(k, count % n);
+    std::size_t last = first + count / n + (k < count % n ? 1 : 0);
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(last), entries.end());
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+}  // namespace batch

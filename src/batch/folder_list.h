@@ -1,0 +1,44 @@
+// The folders of a batch: their names, one buffer for all of them, in the order given or sorted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+class FolderList {
+public:
+    // Adds a name; with an error, the folder is known already not to be enterable (a folder of
+    // a tree that could not be read), and the error is its reason.
+    void add(const char* name, std::size_t length, int error = 0);
+    void add(const std::string& name, int error = 0) { add(name.data(), name.size(), error); }
+
+    // Adds every name of the bytes, separated by the separator (a line feed or NUL); empty names
+    // are passed over.
+    void addSeparated(const std::string& bytes, char separator);
+
+    // Sorts the names byte by byte.
+    void sort();
+
+    // Keeps only part k of n (from 0) of the list as it stands: the k-th of n runs of about
+    // equal length, so that the parts of one sorted list hold every folder exactly once.
+    void keepPart(std::size_t k, std::size_t n);
+
+    std::size_t size() const { return entries.size(); }
+    const char* name(std::size_t index) const { return names.data() + entries[index].offset; }
+    std::size_t nameLength(std::size_t index) const { return entries[index].length; }
+    int error(std::size_t index) const { return entries[index].error; }
+
+private:
+    struct Entry {
+        std::size_t offset;
+        std::uint32_t length;
+        int error;
+    };
+    std::vector<char> names;  // every name, each ended by a NUL
+    std::vector<Entry> entries;
+};
+
+}  // namespace batch

@@ -1,0 +1,220 @@
+// figures-batch's system services over POSIX: folders entered as descriptors, the run's files
+// opened relative to them with the program's own POSIX file services.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "batch/batch_system.h"
+#include "platform/posix_file_services.h"
+#include "platform/system_services.h"
+
+namespace batch {
+namespace {
+
+// A folder is opened only to name files in it: search permission is what entering it takes,
+// as for a process that changes into it.
+#ifdef O_PATH
+constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+class PosixFolderAccess : public FolderAccess {
+public:
+    explicit PosixFolderAccess(const volatile std::sig_atomic_t* stop)
+        : services(platform::posixFileServices(state)) {
+        state.stop = stop;
+    }
+    ~PosixFolderAccess() override { leave(); }
+
+    int enter(const char* name, FolderKey& key) override {
+        int fd;
+        do {
+            fd = ::open(name, FOLDER_FLAGS);
+        } while (fd < 0 && errno == EINTR && *state.stop == 0);
+        if (fd < 0) return errno;
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) {
+            int error = errno;
+            ::close(fd);
+            return error;
+        }
+        key = {static_cast<std::uint64_t>(status.st_dev),
+               static_cast<std::uint64_t>(status.st_ino)};
+        state.folder = fd;
+        return 0;
+    }
+
+    const platform::FileServices& files() const override { return services; }
+
+    bool searchable() override {
+        // Any name looked up in the folder needs the right to search it.
+        int fd = ::openat(state.folder, ".", FOLDER_FLAGS);
+        if (fd < 0) return errno != EACCES;
+        ::close(fd);
+        return true;
+    }
+
+    void leave() override {
+        if (state.folder >= 0) ::close(state.folder);
+        state.folder = -1;
+    }
+
+private:
+    platform::PosixFiles state;
+    platform::FileServices services;
+};
+
+bool isDirectory(int folder, const dirent* entry) {
+    if (entry->d_type == DT_DIR) return true;
+    if (entry->d_type != DT_UNKNOWN) return false;
+    struct stat status {};
+    return ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+// Walks the folder open as fd, called path; takes fd over.
+void walkFolder(int fd, std::string& path, FolderList& list) {
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        list.add(path, errno);
+        ::close(fd);
+        return;
+    }
+    bool holdsPicture = false;
+    std::vector<std::string> below;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (std::strcmp(name, "test.dat") == 0) holdsPicture = true;
+        if (isDirectory(::dirfd(folder), entry)) below.emplace_back(name);
+    }
+    if (holdsPicture) list.add(path);
+    std::sort(below.begin(), below.end());
+    std::size_t length = path.size();
+    for (const std::string& name : below) {
+        if (path.empty() || path.back() != '/') path += '/';
+        path += name;
+        int child = ::openat(::dirfd(folder), name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            list.add(path, errno);
+        } else {
+            walkFolder(child, path, list);
+        }
+        path.resize(length);
+    }
+    ::closedir(folder);
+}
+
+void (*volatile breakHandler)() = nullptr;
+
+void onSignal(int /*signal*/) {
+    int saved = errno;
+    if (breakHandler != nullptr) breakHandler();
+    errno = saved;
+}
+
+}  // namespace
+
+std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* stop) {
+    return std::make_unique<PosixFolderAccess>(stop);
+}
+
+int accessDeniedError() { return EACCES; }
+
+const char* systemReason(int error, char* buffer, std::size_t size) {
+    // The GNU strerror_r gives its words back, the other one writes them into the buffer.
+    auto words = ::strerror_r(error, buffer, size);
+    if constexpr (std::is_same_v<decltype(words), char*>) {
+        return words;
+    } else {
+        if (words != 0) std::snprintf(buffer, size, "error %d", error);
+        return buffer;
+    }
+}
+
+int readWholeFile(const char* name, std::string& into) {
+    bool standard = std::strcmp(name, "-") == 0;
+    int fd = standard ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    char block[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        into.append(block, static_cast<std::size_t>(got));
+    }
+    if (!standard) ::close(fd);
+    return error;
+}
+
+void walkTree(const std::string& root, FolderList& list) {
+    std::string path = root;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        list.add(path, errno);
+        return;
+    }
+    walkFolder(fd, path, list);
+}
+
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    unsigned all = std::thread::hardware_concurrency();
+    return all > 0 ? all : 1;
+}
+
+bool isTerminal(int stream) { return ::isatty(stream) == 1; }
+
+void writeAll(int stream, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t put = ::write(stream, bytes, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
+}
+
+void prepareProcess() {
+    const platform::ProcessServices& process = platform::systemProcessServices();
+    process.prepare(process.context);
+}
+
+void catchBreak(void (*onBreak)()) {
+    breakHandler = onBreak;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    // No SA_RESTART: a run blocked on a pipe is to return from the call and reach its check.
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+void wakeThread(std::thread& thread) { ::pthread_kill(thread.native_handle(), SIGINT); }
+
+}  // namespace batch

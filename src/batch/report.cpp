@@ -1,0 +1,250 @@
+// The reports of figures-batch.
+#include "batch/report.h"
+
+#include <cstdio>
+
+#include "batch/batch_system.h"
+
+namespace batch {
+namespace {
+
+constexpr char HEX[] = "0123456789ABCDEF";
+
+void appendNumber(std::string& lines, std::uint64_t value) {
+    char digits[24];
+    int count =
+        std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
+    lines.append(digits, static_cast<std::size_t>(count));
+}
+
+// The stop message without its line end.
+void appendMessage(std::string& lines, const textio::RunOutcome& outcome, bool lineEnd) {
+    textio::StopMessage message = textio::formatStopMessage(outcome.code, outcome.location);
+    lines.append(message.text,
+                 static_cast<std::size_t>(textio::STOP_MESSAGE_LENGTH - (lineEnd ? 0 : 2)));
+}
+
+// The result line as text: its bytes up to the line end.
+void appendResultText(std::string& lines, const FolderResult& result) {
+    int length = result.resultLength;
+    while (length > 0 && (result.result[length - 1] == '\r' || result.result[length - 1] == '\n')) {
+        --length;
+    }
+    appendShownName(lines, reinterpret_cast<const char*>(result.result),
+                    static_cast<std::size_t>(length));
+}
+
+void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
+                const FolderResult& result) {
+    bool all = style == ReportStyle::ALL;
+    switch (result.end) {
+        case FolderEnd::RUN:
+            switch (result.outcome.end) {
+                case textio::RUN_COMPLETE:
+                    if (!all) return;
+                    appendShownName(lines, folder, length);
+                    lines += ": ";
+                    appendResultText(lines, result);
+                    break;
+                case textio::RUN_STOPPED:
+                    appendShownName(lines, folder, length);
+                    lines += ": ";
+                    appendMessage(lines, result.outcome, false);
+                    lines += " (status ";
+                    appendNumber(lines, static_cast<unsigned>(textio::exitStatus(result.outcome)));
+                    lines += ')';
+                    break;
+                case textio::RUN_BROKEN:
+                    appendShownName(lines, folder, length);
+                    lines += ": interrupted (status 255)";
+                    break;
+            }
+            break;
+        case FolderEnd::NOT_ENTERED: {
+            char buffer[256];
+            appendShownName(lines, folder, length);
+            lines += ": not entered: ";
+            lines += systemReason(result.error, buffer, sizeof buffer);
+            break;
+        }
+        case FolderEnd::SAME_FOLDER:
+            if (!all) return;
+            appendShownName(lines, folder, length);
+            lines += ": the same folder as ";
+            appendShownName(lines, result.sameAs, result.sameAsLength);
+            break;
+    }
+    lines += '\n';
+}
+
+void appendJson(std::string& lines, const char* folder, std::size_t length,
+                const FolderResult& result) {
+    lines += "{\"folder\":";
+    appendJsonString(lines, folder, length);
+    lines += ",\"status\":";
+    if (result.end == FolderEnd::RUN) {
+        appendNumber(lines, static_cast<unsigned>(textio::exitStatus(result.outcome)));
+    } else {
+        lines += "null";
+    }
+    lines += ",\"result\":";
+    if (result.end == FolderEnd::RUN && result.resultCreated) {
+        appendJsonString(lines, reinterpret_cast<const char*>(result.result),
+                         static_cast<std::size_t>(result.resultLength));
+    } else {
+        lines += "null";
+    }
+    lines += ",\"message\":";
+    if (result.end == FolderEnd::RUN && result.outcome.end == textio::RUN_STOPPED) {
+        textio::StopMessage message =
+            textio::formatStopMessage(result.outcome.code, result.outcome.location);
+        appendJsonString(lines, message.text, textio::STOP_MESSAGE_LENGTH);
+    } else {
+        lines += "null";
+    }
+    if (result.end == FolderEnd::NOT_ENTERED) {
+        char buffer[256];
+        const char* reason = systemReason(result.error, buffer, sizeof buffer);
+        lines += ",\"error\":";
+        appendJsonString(lines, reason, std::char_traits<char>::length(reason));
+    } else if (result.end == FolderEnd::SAME_FOLDER) {
+        lines += ",\"sameAs\":";
+        appendJsonString(lines, result.sameAs, result.sameAsLength);
+    }
+    lines += "}\n";
+}
+
+}  // namespace
+
+void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
+                  const FolderResult& result) {
+    if (style == ReportStyle::JSON) {
+        appendJson(lines, folder, length, result);
+    } else {
+        appendText(lines, style, folder, length, result);
+    }
+}
+
+void appendShownName(std::string& lines, const char* name, std::size_t length) {
+    for (std::size_t at = 0; at < length; ++at) {
+        auto byte = static_cast<unsigned char>(name[at]);
+        if (byte == '\\') {
+            lines += "\\\\";
+        } else if (byte == '\n') {
+            lines += "\\n";
+        } else if (byte == '\r') {
+            lines += "\\r";
+        } else if (byte == '\t') {
+            lines += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            lines += "\\x";
+            lines += HEX[byte >> 4];
+            lines += HEX[byte & 0xF];
+        } else {
+            lines += static_cast<char>(byte);
+        }
+    }
+}
+
+void appendJsonString(std::string& lines, const char* bytes, std::size_t length) {
+    lines += '"';
+    for (std::size_t at = 0; at < length; ++at) {
+        auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '"' || byte == '\\') {
+            lines += '\\';
+            lines += static_cast<char>(byte);
+        } else if (byte == '\r') {
+            lines += "\\r";
+        } else if (byte == '\n') {
+            lines += "\\n";
+        } else if (byte == '\t') {
+            lines += "\\t";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            lines += "\\u00";
+            lines += HEX[byte >> 4];
+            lines += HEX[byte & 0xF];
+        } else {
+            lines += static_cast<char>(byte);
+        }
+    }
+    lines += '"';
+}
+
+void Tally::count(const FolderResult& result) {
+    switch (result.end) {
+        case FolderEnd::RUN:
+            switch (result.outcome.end) {
+                case textio::RUN_COMPLETE:
+                    ++complete;
+                    break;
+                case textio::RUN_STOPPED:
+                    ++stopped[result.outcome.code];
+                    break;
+                case textio::RUN_BROKEN:
+                    ++interrupted;
+                    break;
+            }
+            break;
+        case FolderEnd::NOT_ENTERED:
+            ++notEntered;
+            break;
+        case FolderEnd::SAME_FOLDER:
+            ++sameFolder;
+            break;
+    }
+}
+
+void Tally::add(const Tally& other) {
+    complete += other.complete;
+    for (const auto& [code, count] : other.stopped) stopped[code] += count;
+    interrupted += other.interrupted;
+    notEntered += other.notEntered;
+    sameFolder += other.sameFolder;
+    notStarted += other.notStarted;
+}
+
+std::string summaryLine(std::size_t folders, const Tally& tally, double seconds) {
+    std::string line = "figures-batch: ";
+    appendNumber(line, folders);
+    line += folders == 1 ? " folder: " : " folders: ";
+    appendNumber(line, tally.complete);
+    line += " complete, ";
+    std::size_t stopped = 0;
+    for (const auto& [code, count] : tally.stopped) stopped += count;
+    appendNumber(line, stopped);
+    line += " stopped";
+    if (stopped > 0) {
+        line += " (";
+        bool first = true;
+        for (const auto& [code, count] : tally.stopped) {
+            if (!first) line += ", ";
+            first = false;
+            appendNumber(line, count);
+            line += " with ";
+            appendNumber(line, code);
+        }
+        line += ')';
+    }
+    line += ", ";
+    appendNumber(line, tally.notEntered);
+    line += " not entered";
+    if (tally.sameFolder > 0) {
+        line += ", ";
+        appendNumber(line, tally.sameFolder);
+        line += " named again";
+    }
+    if (tally.interrupted > 0 || tally.notStarted > 0) {
+        line += ", ";
+        appendNumber(line, tally.interrupted);
+        line += " interrupted, ";
+        appendNumber(line, tally.notStarted);
+        line += " not started";
+    }
+    char timing[96];
+    double rate = seconds > 0 ? static_cast<double>(folders - tally.notStarted) / seconds : 0;
+    std::snprintf(timing, sizeof timing, "; %.3f s, %.0f folders per second\n", seconds, rate);
+    line += timing;
+    return line;
+}
+
+}  // namespace batch

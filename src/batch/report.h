@@ -1,0 +1,58 @@
+// What figures-batch tells of each folder (a line of text or a JSON object) and of the whole
+// batch (the summary).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "textio/run_time_stop.h"
+
+namespace batch {
+
+enum class FolderEnd : std::uint8_t { RUN, NOT_ENTERED, SAME_FOLDER };
+
+// How one folder ended.
+struct FolderResult {
+    FolderEnd end;
+    textio::RunOutcome outcome;  // RUN
+    int error;                   // NOT_ENTERED: the system's error number
+    const char* sameAs;          // SAME_FOLDER: the name under which the folder runs
+    std::size_t sameAsLength;
+    // RUN: whether the run created test.res, and the bytes it wrote there.
+    bool resultCreated;
+    const unsigned char* result;
+    int resultLength;
+};
+
+enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
+
+// Appends the folder's report to the lines, if the style has one for it: a line for every
+// folder that did not complete, or for every folder (ALL), or a JSON object for every folder.
+void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
+                  const FolderResult& result);
+
+// A name as text on one line: a backslash and control bytes as escapes.
+void appendShownName(std::string& lines, const char* name, std::size_t length);
+
+// Bytes as a JSON string, one character per byte, as figures-explain writes them.
+void appendJsonString(std::string& lines, const char* bytes, std::size_t length);
+
+// What the batch counts.
+struct Tally {
+    std::size_t complete = 0;
+    std::map<std::uint16_t, std::size_t> stopped;  // by code
+    std::size_t interrupted = 0;
+    std::size_t notEntered = 0;
+    std::size_t sameFolder = 0;
+    std::size_t notStarted = 0;
+
+    void count(const FolderResult& result);
+    void add(const Tally& other);
+};
+
+// One line: the folders, how they ended, the time and the rate.
+std::string summaryLine(std::size_t folders, const Tally& tally, double seconds);
+
+}  // namespace batch

@@ -1,0 +1,24 @@
+// File services over Windows handles, with the names taken relative to a folder.
+#pragma once
+
+#include "platform/file_services.h"
+
+namespace platform {
+
+// The longest folder name, with its separator, that names can be taken relative to.
+constexpr int WINDOWS_FOLDER_CAPACITY = 1024;
+
+// What one table of Windows file services keeps.
+struct WindowsFiles {
+    // The folder's name ended by a separator, folderLength bytes; none: the current folder.
+    char folder[WINDOWS_FOLDER_CAPACITY] = {};
+    int folderLength = 0;
+    // The folder's name and a file's name joined, for each opening.
+    char path[WINDOWS_FOLDER_CAPACITY + 128] = {};
+};
+
+// The file services over the record, which must outlive the table. The system's own table
+// (systemFileServices) is this one over the current folder.
+FileServices windowsFileServices(WindowsFiles& files);
+
+}  // namespace platform

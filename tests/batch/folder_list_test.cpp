@@ -1,0 +1,70 @@
+// The folder list: names from separated bytes, sorting, and the parts of a sharded list.
+#include "batch/folder_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> namesOf(const batch::FolderList& list) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        names.emplace_back(list.name(i), list.nameLength(i));
+        EXPECT_EQ(names.back().size(), std::char_traits<char>::length(list.name(i)));
+    }
+    return names;
+}
+
+TEST(FolderList, SeparatedNamesPassOverEmptyOnes) {
+    batch::FolderList lines;
+    lines.addSeparated("a\n\nb c\n\r\nlast", '\n');
+    EXPECT_EQ(namesOf(lines), (std::vector<std::string>{"a", "b c", "\r", "last"}));
+    batch::FolderList nul;
+    nul.addSeparated(std::string("new\nline\0\0x\0", 12), '\0');
+    EXPECT_EQ(namesOf(nul), (std::vector<std::string>{"new\nline", "x"}));
+}
+
+TEST(FolderList, SortsByBytes) {
+    batch::FolderList list;
+    for (const char* name : {"b", "a/b", "a-c", "\xc3\xa9", "A", "a"}) list.add(name);
+    list.sort();
+    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"A", "a", "a-c", "a/b", "b", "\xc3\xa9"}));
+}
+
+// For every length and number of parts: the parts follow one another, differ in length by
+// one at most, and together hold every name exactly once.
+TEST(FolderList, PartsHoldEveryNameOnce) {
+    for (std::size_t count = 0; count <= 23; ++count) {
+        for (std::size_t parts = 1; parts <= 7; ++parts) {
+            SCOPED_TRACE(std::to_string(count) + " names in " + std::to_string(parts) + " parts");
+            std::vector<std::string> joined;
+            std::size_t shortest = count;
+            std::size_t longest = 0;
+            for (std::size_t k = 0; k < parts; ++k) {
+                batch::FolderList list;
+                for (std::size_t i = 0; i < count; ++i) list.add(std::to_string(100 + i));
+                list.keepPart(k, parts);
+                for (const std::string& name : namesOf(list)) joined.push_back(name);
+                shortest = std::min(shortest, list.size());
+                longest = std::max(longest, list.size());
+            }
+            std::vector<std::string> all;
+            for (std::size_t i = 0; i < count; ++i) all.push_back(std::to_string(100 + i));
+            EXPECT_EQ(joined, all);
+            EXPECT_LE(longest - shortest, 1u);
+        }
+    }
+}
+
+TEST(FolderList, KeepsTheErrorOfAName) {
+    batch::FolderList list;
+    list.add(std::string("b"), 13);
+    list.add("a");
+    list.sort();
+    EXPECT_EQ(list.error(0), 0);
+    EXPECT_EQ(list.error(1), 13);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The reports of one folder, as text and as JSON, and the summary.
+#include "batch/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+using batch::FolderEnd;
+using batch::FolderResult;
+using batch::ReportStyle;
+
+const unsigned char LINE[] = {'3', ' ', '2', '\r', '\n'};
+
+FolderResult complete() {
+    return {FolderEnd::RUN, {textio::RUN_COMPLETE, 0, 0}, 0, nullptr, 0, true, LINE, 5};
+}
+FolderResult stopped() {
+    return {FolderEnd::RUN, {textio::RUN_STOPPED, 106, 0x00010005}, 0, nullptr, 0, true, LINE, 0};
+}
+FolderResult missingPicture() {
+    return {FolderEnd::RUN, {textio::RUN_STOPPED, 2, 0x00010003}, 0, nullptr, 0, false, LINE, 0};
+}
+FolderResult broken() {
+    return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0};
+}
+FolderResult notEntered() {
+    return {FolderEnd::NOT_ENTERED, {}, ENOENT, nullptr, 0, false, nullptr, 0};
+}
+FolderResult sameFolder() {
+    return {FolderEnd::SAME_FOLDER, {}, 0, "first\n", 6, false, nullptr, 0};
+}
+
+std::string reportOf(ReportStyle style, const std::string& folder, const FolderResult& result) {
+    std::string lines;
+    batch::appendReport(lines, style, folder.data(), folder.size(), result);
+    return lines;
+}
+
+TEST(BatchReport, TextLines) {
+    struct Case {
+        const char* name;
+        FolderResult result;
+        const char* failures;  // the default report
+        const char* all;       // --all
+    };
+    const Case cases[] = {
+        {"complete", complete(), "", "f: 3 2\n"},
+        {"stopped", stopped(), "f: Runtime error 106 at 0001:0005. (status 106)\n",
+         "f: Runtime error 106 at 0001:0005. (status 106)\n"},
+        {"broken", broken(), "f: interrupted (status 255)\n", "f: interrupted (status 255)\n"},
+        {"sameFolder", sameFolder(), "", "f: the same folder as first\\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reportOf(ReportStyle::FAILURES, "f", c.result), c.failures);
+        EXPECT_EQ(reportOf(ReportStyle::ALL, "f", c.result), c.all);
+    }
+    std::string missing = reportOf(ReportStyle::FAILURES, "f", notEntered());
+    EXPECT_EQ(missing.rfind("f: not entered: ", 0), 0u) << missing;
+    EXPECT_GT(missing.size(), 17u);
+    EXPECT_EQ(missing.back(), '\n');
+}
+
+TEST(BatchReport, NamesOnOneLine) {
+    std::string shown;
+    batch::appendShownName(shown, "a\nb\rc\td\\e\x01\x7f\xc3\xa9", 13);
+    EXPECT_EQ(shown, "a\\nb\\rc\\td\\\\e\\x01\\x7F\xc3\xa9");
+}
+
+TEST(BatchReport, JsonObjects) {
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", complete()),
+              "{\"folder\":\"f\",\"status\":0,\"result\":\"3 2\\r\\n\",\"message\":null}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", stopped()),
+              "{\"folder\":\"f\",\"status\":106,\"result\":\"\",\"message\":\"Runtime error 106 at "
+              "0001:0005.\\r\\n\"}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", missingPicture()),
+              "{\"folder\":\"f\",\"status\":2,\"result\":null,\"message\":\"Runtime error 002 at "
+              "0001:0003.\\r\\n\"}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", broken()),
+              "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", sameFolder()),
+              "{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,"
+              "\"sameAs\":\"first\\n\"}\n");
+    std::string missing = reportOf(ReportStyle::JSON, "f", notEntered());
+    EXPECT_EQ(missing.rfind("{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,"
+                            "\"error\":\"",
+                            0),
+              0u)
+        << missing;
+}
+
+TEST(BatchReport, JsonStringsOneCharacterPerByte) {
+    std::string json;
+    batch::appendJsonString(json, "q\"b\\\r\n\t\x1f\x7f\xc3\xa9 ~", 13);
+    EXPECT_EQ(json, "\"q\\\"b\\\\\\r\\n\\t\\u001F\\u007F\\u00C3\\u00A9 ~\"");
+}
+
+TEST(BatchReport, Summary) {
+    batch::Tally tally;
+    for (const FolderResult& result : {complete(), complete(), stopped(), missingPicture(),
+                                       missingPicture(), notEntered(), sameFolder()}) {
+        tally.count(result);
+    }
+    std::string line = batch::summaryLine(7, tally, 0.5);
+    EXPECT_EQ(line,
+              "figures-batch: 7 folders: 2 complete, 3 stopped (2 with 2, 1 with 106), 1 not "
+              "entered, 1 named again; 0.500 s, 14 folders per second\n");
+    tally.count(broken());
+    tally.notStarted = 4;
+    line = batch::summaryLine(12, tally, 1.0);
+    EXPECT_NE(line.find(", 1 interrupted, 4 not started; 1.000 s, 8 folders per second"),
+              std::string::npos)
+        << line;
+}
+
+}  // namespace

@@ -42,14 +42,8 @@ picture danglingResultLink
 ln -s missing/test.res "$scratch/danglingResultLink/test.res"
 check danglingResultLink 'Runtime error 003 at 0001:0004.\r\n' 3 '<link>'
 
-# A link to a device that the system does not have: a device number that no driver can take.
-prepare pictureMissingDevice
-if mknod "$scratch/noDevice" c 4000 0 2>/dev/null; then
-    ln -s ../noDevice "$scratch/pictureMissingDevice/test.dat"
-    check pictureMissingDevice 'Runtime error 152 at 0001:0003.\r\n' 152 '<missing>'
-else
-    echo "pictureMissingDevice: skipped, no device node can be made here"
-fi
+# A link to a device that the system does not have is a drive not ready.
+missingDevice pictureMissingDevice 'Runtime error 152 at 0001:0003.\r\n' 152
 
 # The interrupt key, blocked by the parent before the program started, while the header is
 # still arriving through a FIFO.

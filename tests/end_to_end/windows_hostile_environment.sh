@@ -34,14 +34,8 @@ prepare pictureLinkLoop
 ln -s test.dat "$scratch/pictureLinkLoop/test.dat"
 check pictureLinkLoop 'Runtime error 003 at 0001:0003.\r\n' 3 '<missing>'
 
-# A link to a device that the system does not have: a device number that no driver can take.
-# The system's error number (433) would show as 177, a device code, so it is a general failure.
-prepare pictureMissingDevice
-if mknod "$scratch/noDevice" c 4000 0 2>/dev/null; then
-    ln -s ../noDevice "$scratch/pictureMissingDevice/test.dat"
-    check pictureMissingDevice 'Runtime error 162 at 0001:0003.\r\n' 162 '<missing>'
-else
-    echo "pictureMissingDevice: skipped, no device node can be made here"
-fi
+# A link to a device that the system does not have: the system's error number (433) would show
+# as 177, a device code, so it is a general failure.
+missingDevice pictureMissingDevice 'Runtime error 162 at 0001:0003.\r\n' 162
 
 finish

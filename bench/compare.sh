@@ -20,13 +20,15 @@ if [ "$preset" = windows ]; then
     cmake --preset windows -DFIGURES_BENCH=ON >/dev/null
     cmake --build --preset windows --target figures figures_floor >/dev/null
     bin=build/windows
-    # Each program runs straight under Wine's loader, in the prefix that tools/wine_run.sh makes
-    # and whose server it keeps alive between runs.
-    tools/wine_run.sh cmd /c exit >/dev/null 2>&1 </dev/null || true
+    # Each program runs straight under Wine's loader, in the build's own prefix, whose server
+    # tools/wine_run.sh starts here and ends when the timing is over.
+    prefix=$(realpath -m "$bin/wine-prefix")
+    tools/wine_run.sh --prefix="$prefix" --prepare
+    trap 'tools/wine_run.sh --prefix="$prefix" --stop; rm -rf "$work"' EXIT
     for name in figures figures_floor; do
         exe=$(find "$bin" -name "$name.exe" -print -quit)
         printf '#!/bin/sh\nWINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEPREFIX=%s exec /usr/lib/wine/wine64 %s\n' \
-            "${WINEPREFIX:-/tmp/figures-wine-$(id -u)}" "$(realpath "$exe")" >"$work/$name"
+            "$prefix" "$(realpath "$exe")" >"$work/$name"
         chmod +x "$work/$name"
     done
     program=$work/figures

@@ -94,6 +94,19 @@ interruptWhileArriving() {
     compare "$1" '' 255 '' "$status"
 }
 
+# missingDevice CASE MESSAGE STATUS: a test.dat that links to a device the system does not have
+# (a device number that no driver takes), checked as the case expects; said to be skipped where
+# no device node can be made.
+missingDevice() {
+    prepare "$1"
+    if mknod "$scratch/$1.node" c 4000 0 2>/dev/null; then
+        ln -s "../$1.node" "$scratch/$1/test.dat"
+        check "$1" "$2" "$3" '<missing>'
+    else
+        echo "$1: skipped, no device node can be made here"
+    fi
+}
+
 finish() {
     [ "$failures" = 0 ] && echo "$(basename "$0"): all cases passed"
     exit "$failures"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What a caller's environment can do to a run: a file size limit, closed standard handles, a
-# blocked or ignored interrupt key, a dangling result link, system errors injected into the calls
-# (also those whose numbers equal the program's own codes, and a failing close with standard
-# input closed), interrupted and short calls, and a non-blocking standard output that is full for
-# a moment.
+# blocked or ignored interrupt key, a dangling result link, a link to a missing device, system
+# errors injected into the calls (also those whose numbers equal the program's own codes, and a
+# failing close with standard input closed), interrupted and short calls, and a non-blocking
+# standard output that is full for a moment.
 source "$(dirname "$0")/common.bash" "$@"
 
 picture() { printf '1 1 \r\n#' >"$scratch/$1/test.dat"; }
@@ -41,6 +41,9 @@ prepare danglingResultLink
 picture danglingResultLink
 ln -s missing/test.res "$scratch/danglingResultLink/test.res"
 check danglingResultLink 'Runtime error 003 at 0001:0004.\r\n' 3 '<link>'
+
+# A link to a device that the system does not have is a drive not ready.
+missingDevice pictureMissingDevice 'Runtime error 152 at 0001:0003.\r\n' 152
 
 # The interrupt key, blocked by the parent before the program started, while the header is
 # still arriving through a FIFO.

@@ -2,7 +2,18 @@
 # Permission refusals on the real system. Root passes every permission check, so as root the
 # program runs as the unprivileged user nobody.
 source "$(dirname "$0")/common.bash" "$@"
-[ "$(id -u)" = 0 ] && runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$(id -u)" = 0 ]; then
+    runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # Wine wants a prefix of the user's own: one in the scratch folder, whose server is ended
+    # before the folder goes.
+    if [[ $emulator == *wine_run.sh* ]]; then
+        winePrefix=$scratch/wine-unprivileged
+        mkdir "$winePrefix"
+        chown 65534:65534 "$winePrefix"
+        runner+=(env FIGURES_WINE_PREFIX="$winePrefix")
+        trap '"${runner[@]}" "$scratch/emulator" --stop; rm -rf "$scratch"' EXIT
+    fi
+fi
 
 prepare readOnlyResult
 printf '1 1 \r\n#' >"$scratch/readOnlyResult/test.dat"

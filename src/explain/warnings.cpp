@@ -1,6 +1,7 @@
 // The likely mistakes: each is read off the bytes and what the reader did with them.
 #include "explain/warnings.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/program_codes.h"
@@ -11,28 +12,29 @@ namespace {
 constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
 
-std::string at(std::size_t offset) { return "offset " + std::to_string(offset); }
+std::string at(Offset offset) { return "offset " + std::to_string(offset); }
 
-std::string cellName(std::size_t index, std::uint16_t columns) {
-    return "row " + std::to_string(index / columns + 1) + ", column " +
-           std::to_string(index % columns + 1);
+std::string cellName(std::uint32_t row, std::uint32_t column) {
+    return "row " + std::to_string(row) + ", column " + std::to_string(column);
 }
 
 void encodingWarnings(const Explanation& explanation, std::vector<Warning>& out) {
-    const Bytes& b = explanation.bytes;
-    if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    const PictureBytes& b = explanation.bytes;
+    auto is = [&b](Offset offset, unsigned char byte) {
+        return b.has(offset) && b.at(offset) == byte;
+    };
+    if (is(0, 0xEF) && is(1, 0xBB) && is(2, 0xBF)) {
         out.push_back({"byte-order-mark",
                        "the file begins with a UTF-8 byte-order mark (0xEF 0xBB 0xBF at offsets "
                        "0 to 2): the first count begins with it and is not a number, so figures "
                        "stops with 106; save the file without a byte-order mark"});
-    } else if (b.size() >= 2 &&
-               ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    } else if ((is(0, 0xFF) && is(1, 0xFE)) || (is(0, 0xFE) && is(1, 0xFF))) {
         out.push_back(
             {"utf-16", "the file begins with a UTF-16 byte-order mark (" + describeBytes(b, 0, 2) +
                            "): figures reads single bytes, the first count is not a number and "
                            "figures stops with 106; save the file as plain ASCII"});
-    } else if (b.size() >= 4 &&
-               ((b[1] == 0 && b[3] == 0 && b[0] != 0) || (b[0] == 0 && b[2] == 0 && b[1] != 0))) {
+    } else if (b.has(3) && ((b.at(1) == 0 && b.at(3) == 0 && b.at(0) != 0) ||
+                            (b.at(0) == 0 && b.at(2) == 0 && b.at(1) != 0))) {
         out.push_back(
             {"utf-16", "the file looks like UTF-16 text without a mark (" + describeBytes(b, 0, 4) +
                            "): figures reads single bytes, so every NUL is a byte of its own, "
@@ -83,11 +85,10 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
 
 void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
-    const Bytes& b = explanation.bytes;
+    const PictureBytes& b = explanation.bytes;
     if (!header.countsAccepted) return;
-    std::size_t from = header.discardedAt ? *header.discardedAt : header.skipStart;
-    std::size_t skipped = header.cellsStart - header.skipStart;
-    if (header.discardedAt && b[*header.discardedAt] == CR) {
+    Offset skipped = header.cellsStart - header.skipStart;
+    if (header.discardedAt && b.at(*header.discardedAt) == CR) {
         out.push_back({"no-byte-after-count",
                        "the header's line end follows the second count directly: its CR (" +
                            at(*header.discardedAt) +
@@ -96,37 +97,41 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
                            describeBytes(b, header.skipStart, header.cellsStart) +
                            "); put one space between the second count and the line end"});
     }
-    for (std::size_t i = from; i < header.cellsStart; ++i) {
-        if (b[i] != LF || (i > 0 && b[i - 1] == CR)) continue;
+    std::optional<Offset> lineFeed = b.bareLineFeed();
+    if (lineFeed && *lineFeed < header.cellsStart) {
         std::string reach = header.skipEnd == SkipEnd::END_OF_DATA
                                 ? "to the end of the data, so every cell is filled"
                                 : "on to the next CR, at " + at(header.cellsStart - 1);
-        out.push_back({"bare-line-feed", "the header line ends with a bare LF (" + at(i) +
+        out.push_back({"bare-line-feed", "the header line ends with a bare LF (" + at(*lineFeed) +
                                              "), and a line skip ends only at a CR: it took " +
                                              std::to_string(skipped) + " bytes, " + reach +
                                              "; end the lines with CR LF"});
-        break;
     }
 }
 
 void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     if (!explanation.pictureLoaded) return;
-    const Bytes& b = explanation.bytes;
-    std::size_t start = explanation.header.cellsStart;
-    std::uint16_t columns = explanation.columnCount;
-    std::size_t cells = std::size_t{explanation.rowCount} * columns;
+    const PictureBytes& b = explanation.bytes;
+    std::uint32_t rows = explanation.rowCount;
+    std::uint32_t columns = explanation.columnCount;
+    std::size_t cells = std::size_t{rows} * columns;
     std::size_t lineEnds = 0;
-    std::size_t firstLineEnd = 0;
+    std::string firstLineEnd;
     std::size_t controls = 0;
     std::string controlNames;
-    for (std::size_t index = 0; index < explanation.cellsFromData; ++index) {
-        unsigned char byte = b[start + index];
-        if (byte == CR || byte == LF) {
-            if (lineEnds++ == 0) firstLineEnd = index;
-        } else if (byte < 32 || byte == 127) {
-            if (controls++ < 3) {
-                controlNames +=
-                    (controls > 1 ? ", " : "") + byteName(byte) + " at " + cellName(index, columns);
+    for (std::uint32_t row = 1; row <= rows && !explanation.cells.empty(); ++row) {
+        for (std::uint32_t column = 1; column <= columns; ++column) {
+            const CellTrace& cell = explanation.cell(row, column);
+            if (!cell.fromData) continue;
+            if (cell.byte == CR || cell.byte == LF) {
+                if (lineEnds++ == 0) {
+                    firstLineEnd = cellName(row, column) + " (" + at(cell.offset) + ")";
+                }
+            } else if (cell.byte < 32 || cell.byte == 127) {
+                if (controls++ < 3) {
+                    controlNames += (controls > 1 ? ", " : "") + byteName(cell.byte) + " at " +
+                                    cellName(row, column);
+                }
             }
         }
     }
@@ -134,9 +139,8 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
         out.push_back({"line-end-in-picture",
                        std::to_string(lineEnds) +
                            " picture cells are line-end bytes (CR or LF), the first at " +
-                           cellName(firstLineEnd, columns) + " (" + at(start + firstLineEnd) +
-                           "): the picture is read as one stream of " +
-                           std::to_string(explanation.rowCount) + " x " + std::to_string(columns) +
+                           firstLineEnd + ": the picture is read as one stream of " +
+                           std::to_string(rows) + " x " + std::to_string(columns) +
                            " bytes, so a line end is a filled cell and moves the rest of the "
                            "picture along; leave out the line ends between rows"});
     }
@@ -151,16 +155,17 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
         out.push_back(
             {"data-short", "the data ends after " + std::to_string(explanation.cellsFromData) +
                                " of the " + std::to_string(cells) + " cells (at " +
-                               at(start + explanation.cellsFromData) + "): the other " +
+                               at(explanation.cellsEnd) + "): the other " +
                                std::to_string(cells - explanation.cellsFromData) +
                                " read as the end-of-file character and are filled; add the missing "
                                "cells, spaces for empty ones"});
     }
-    std::size_t end = start + explanation.cellsFromData;
-    if (explanation.wholeFile && end < b.size()) {
-        out.push_back({"data-left-over", std::to_string(b.size() - end) +
+    Offset end = explanation.cellsEnd;
+    if (b.fileSize && end < *b.fileSize) {
+        out.push_back({"data-left-over", std::to_string(*b.fileSize - end) +
                                              " bytes follow the picture's last cell (" +
-                                             describeBytes(b, end, b.size()) + " from " + at(end) +
+                                             describeBytes(b, end, *b.fileSize) + " from " +
+                                             at(end) +
                                              "): figures never reads them; check the counts in "
                                              "the header"});
     }

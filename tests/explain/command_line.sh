@@ -46,7 +46,7 @@ grep -q "unknown option '--frobnicate'" err || fail "unknown option: $(cat err)"
 expect "two pictures" 2 1 -- clean.dat warned.dat
 expect "bad colour" 2 1 -- --color=sometimes clean.dat
 expect "svg without a file" 2 1 -- --svg
-expect "svg into a missing folder" 2 1 -- --svg nowhere/walk.svg clean.dat
+expect "svg into a missing folder" 3 1 -- --svg nowhere/walk.svg clean.dat
 grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not name the file"
 [ -s out ] && fail "unwritable svg: a report was printed all the same"
 

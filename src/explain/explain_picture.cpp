@@ -24,7 +24,7 @@ constexpr Offset SKIP_KEPT = 1 + 256;
 // How many bytes are kept from the cells' start: every cell of the largest picture, and the
 // rest of the reader's buffer after the last one.
 constexpr Offset CELLS_KEPT =
-    Offset{analysis::MAX_ROWS} * analysis::MAX_COLUMNS + 2 * textio::TEXT_BUFFER_SIZE;
+    Offset{analysis::MAX_ROWS} * analysis::MAX_COLUMNS + Offset{2} * textio::TEXT_BUFFER_SIZE;
 // The head of the file, where an encoding shows itself.
 constexpr Offset HEAD_KEPT = 4096;
 

@@ -9,33 +9,34 @@ using platform::Handle;
 
 ExplainingServices::ExplainingServices(const platform::FileServices& system, const char* picture,
                                        PictureBytes& kept)
-    : system_(system), picture_(picture), kept_(kept), services_{this,     open,   create,
-                                                                 read,     write,  release,
-                                                                 isDevice, nullptr} {}
+    : systemFiles(system), pictureName(picture), keptBytes(kept), table{this,     open,   create,
+                                                                        read,     write,  release,
+                                                                        isDevice, nullptr} {}
 
 void ExplainingServices::finish() {
-    if (!pictureOpen_) return;
+    if (!pictureOpen) return;
     learnSize();
-    pictureOpen_ = false;
-    if (!picturePermanent_) (void)system_.release(system_.context, pictureHandle_);
+    pictureOpen = false;
+    if (!picturePermanent) (void)systemFiles.release(systemFiles.context, pictureHandle);
 }
 
 void ExplainingServices::learnSize() {
-    if (system_.bytesLeft == nullptr) return;
+    if (systemFiles.bytesLeft == nullptr) return;
     std::int64_t left = -1;
-    if (system_.bytesLeft(system_.context, pictureHandle_, &left) == 0 && left >= 0) {
-        kept_.fileSize = kept_.readCount() + static_cast<Offset>(left);
+    if (systemFiles.bytesLeft(systemFiles.context, pictureHandle, &left) == 0 && left >= 0) {
+        keptBytes.fileSize = keptBytes.readCount() + static_cast<Offset>(left);
     }
 }
 
 int ExplainingServices::open(void* context, const char* /*test.dat*/, Handle* handle,
                              bool* permanent) {
     ExplainingServices& self = of(context);
-    int code = self.system_.openExisting(self.system_.context, self.picture_, handle, permanent);
+    int code = self.systemFiles.openExisting(self.systemFiles.context, self.pictureName, handle,
+                                             permanent);
     if (code == 0) {
-        self.pictureOpen_ = true;
-        self.picturePermanent_ = *permanent;
-        self.pictureHandle_ = *handle;
+        self.pictureOpen = true;
+        self.picturePermanent = *permanent;
+        self.pictureHandle = *handle;
     }
     return code;
 }
@@ -54,12 +55,12 @@ int ExplainingServices::read(void* context, Handle handle, unsigned char* into, 
                              int* count) {
     ExplainingServices& self = of(context);
     if (handle == RESULT_HANDLE) return platform::CODE_NOT_OPEN_FOR_READING;
-    int code = self.system_.readSome(self.system_.context, handle, into, capacity, count);
+    int code = self.systemFiles.readSome(self.systemFiles.context, handle, into, capacity, count);
     // The reader takes nothing from a read that failed or claims more than it was asked for.
     bool delivered = code == 0 && *count > 0 && *count <= capacity;
-    if (delivered) self.kept_.append(into, static_cast<std::size_t>(*count));
-    if (self.nextRead_ == NextRead::WATCHED) {
-        self.nextRead_ = delivered ? NextRead::DELIVERED : NextRead::EMPTY;
+    if (delivered) self.keptBytes.append(into, static_cast<std::size_t>(*count));
+    if (self.nextRead == NextRead::WATCHED) {
+        self.nextRead = delivered ? NextRead::DELIVERED : NextRead::EMPTY;
     }
     return code;
 }
@@ -76,11 +77,11 @@ int ExplainingServices::write(void* context, Handle handle, const unsigned char*
 int ExplainingServices::release(void* context, Handle handle) {
     ExplainingServices& self = of(context);
     if (handle == RESULT_HANDLE) return 0;
-    if (self.pictureOpen_ && handle == self.pictureHandle_) {
+    if (self.pictureOpen && handle == self.pictureHandle) {
         self.learnSize();
-        self.pictureOpen_ = false;
+        self.pictureOpen = false;
     }
-    return self.system_.release(self.system_.context, handle);
+    return self.systemFiles.release(self.systemFiles.context, handle);
 }
 
 int ExplainingServices::isDevice(void* context, Handle handle, bool* answer) {
@@ -89,7 +90,7 @@ int ExplainingServices::isDevice(void* context, Handle handle, bool* answer) {
         *answer = false;
         return 0;
     }
-    return self.system_.isDevice(self.system_.context, handle, answer);
+    return self.systemFiles.isDevice(self.systemFiles.context, handle, answer);
 }
 
 }  // namespace explain

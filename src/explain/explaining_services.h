@@ -16,15 +16,15 @@ public:
     ExplainingServices(const ExplainingServices&) = delete;
     ExplainingServices& operator=(const ExplainingServices&) = delete;
 
-    [[nodiscard]] const platform::FileServices& services() const { return services_; }
+    [[nodiscard]] const platform::FileServices& services() const { return table; }
 
     // A stopped run leaves its files alone: gives back the picture's handle if it is still open,
     // after asking for its size.
     void finish();
 
     // From the next read of the picture on: whether that read delivered a byte.
-    void watchNextRead() { nextRead_ = NextRead::WATCHED; }
-    [[nodiscard]] bool nextReadDelivered() const { return nextRead_ == NextRead::DELIVERED; }
+    void watchNextRead() { nextRead = NextRead::WATCHED; }
+    [[nodiscard]] bool nextReadDelivered() const { return nextRead == NextRead::DELIVERED; }
 
     bool resultCreated = false;
     Bytes result;  // what the run wrote to test.res
@@ -46,14 +46,14 @@ private:
     static int isDevice(void* context, platform::Handle handle, bool* answer);
     void learnSize();
 
-    const platform::FileServices& system_;
-    const char* picture_;
-    PictureBytes& kept_;
-    platform::FileServices services_;
-    bool pictureOpen_ = false;
-    bool picturePermanent_ = false;
-    platform::Handle pictureHandle_ = 0;
-    NextRead nextRead_ = NextRead::UNWATCHED;
+    const platform::FileServices& systemFiles;
+    const char* pictureName;
+    PictureBytes& keptBytes;
+    platform::FileServices table;
+    bool pictureOpen = false;
+    bool picturePermanent = false;
+    platform::Handle pictureHandle = 0;
+    NextRead nextRead = NextRead::UNWATCHED;
 };
 
 }  // namespace explain

@@ -13,13 +13,13 @@ constexpr unsigned char LF = 10;
 }  // namespace
 
 bool PictureBytes::has(Offset offset) const {
-    return std::any_of(windows_.begin(), windows_.end(), [offset](const Window& window) {
+    return std::any_of(windows.begin(), windows.end(), [offset](const Window& window) {
         return offset >= window.start && offset - window.start < window.bytes.size();
     });
 }
 
 unsigned char PictureBytes::at(Offset offset) const {
-    for (const Window& window : windows_) {
+    for (const Window& window : windows) {
         if (offset >= window.start && offset - window.start < window.bytes.size()) {
             return window.bytes[static_cast<std::size_t>(offset - window.start)];
         }
@@ -35,21 +35,21 @@ Offset PictureBytes::keptFrom(Offset offset, Offset end) const {
 
 void PictureBytes::keep(Offset from, Offset to) {
     // Bytes read before the recent ones are gone.
-    if (from < read_) from = std::max(from, recentStart());
+    if (from < readSoFar) from = std::max(from, recentStart());
     if (to <= from) return;
-    for (const Window& window : windows_) {
+    for (const Window& window : windows) {
         if (window.start <= from && to <= window.end) return;
     }
     Window window{from, to, {}};
     window.bytes.reserve(static_cast<std::size_t>(to - from));
-    for (Offset at = from; at < std::min(to, read_); ++at) window.bytes.push_back(recentAt(at));
-    windows_.push_back(std::move(window));
+    for (Offset at = from; at < std::min(to, readSoFar); ++at) window.bytes.push_back(recentAt(at));
+    windows.push_back(std::move(window));
 }
 
 void PictureBytes::append(const unsigned char* bytes, std::size_t count) {
-    Offset first = read_;
-    Offset last = read_ + count;
-    for (Window& window : windows_) {
+    Offset first = readSoFar;
+    Offset last = readSoFar + count;
+    for (Window& window : windows) {
         Offset filled = window.start + window.bytes.size();
         Offset from = std::max(filled, first);
         Offset to = std::min(window.end, last);
@@ -58,38 +58,38 @@ void PictureBytes::append(const unsigned char* bytes, std::size_t count) {
             window.bytes.insert(window.bytes.end(), bytes + (from - first), bytes + (to - first));
         }
     }
-    if (watching_) look(bytes, count, first);
+    if (watching) look(bytes, count, first);
     // Only the last RECENT bytes of the read can be among the recent ones.
     std::size_t skipped = count > RECENT ? count - RECENT : 0;
-    for (std::size_t i = skipped; i < count; ++i) recent_[(first + i) % RECENT] = bytes[i];
-    read_ = last;
+    for (std::size_t i = skipped; i < count; ++i) recent[(first + i) % RECENT] = bytes[i];
+    readSoFar = last;
 }
 
 void PictureBytes::watchForBareLineFeed(Offset from) {
-    watching_ = true;
-    watchFrom_ = from;
+    watching = true;
+    watchFrom = from;
     Offset start = std::max(from, recentStart());
     unsigned char copy[RECENT];
-    for (Offset at = start; at < read_; ++at) copy[at - start] = recentAt(at);
-    look(copy, static_cast<std::size_t>(read_ - std::min(start, read_)), start);
+    for (Offset at = start; at < readSoFar; ++at) copy[at - start] = recentAt(at);
+    look(copy, static_cast<std::size_t>(readSoFar - std::min(start, readSoFar)), start);
 }
 
 void PictureBytes::look(const unsigned char* bytes, std::size_t count, Offset first) {
-    if (bareLineFeed_) return;
+    if (firstBareLineFeed) return;
     for (const unsigned char* at = bytes; at < bytes + count;) {
         const auto* lineFeed = static_cast<const unsigned char*>(
             std::memchr(at, LF, static_cast<std::size_t>(bytes + count - at)));
         if (lineFeed == nullptr) return;
         Offset offset = first + static_cast<Offset>(lineFeed - bytes);
         at = lineFeed + 1;
-        if (offset < watchFrom_) continue;
+        if (offset < watchFrom) continue;
         // The byte before is in these bytes, or among the recent ones when it came earlier.
         bool afterCarriageReturn =
             lineFeed > bytes
                 ? lineFeed[-1] == CR
-                : offset > recentStart() && offset - 1 < read_ && recentAt(offset - 1) == CR;
+                : offset > recentStart() && offset - 1 < readSoFar && recentAt(offset - 1) == CR;
         if (afterCarriageReturn) continue;
-        bareLineFeed_ = offset;
+        firstBareLineFeed = offset;
         return;
     }
 }

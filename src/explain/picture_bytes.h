@@ -21,7 +21,7 @@ public:
     static constexpr std::size_t RECENT = 256;
 
     // How many bytes the run read.
-    [[nodiscard]] Offset readCount() const { return read_; }
+    [[nodiscard]] Offset readCount() const { return readSoFar; }
     // Whether the byte at offset was read and is kept.
     [[nodiscard]] bool has(Offset offset) const;
     // The kept byte at offset, or 0 for one that is not kept.
@@ -41,8 +41,8 @@ public:
     // From now on notes the first LF at or after offset that does not follow a CR, until
     // stopWatching; the recent bytes are looked at at once.
     void watchForBareLineFeed(Offset from);
-    void stopWatching() { watching_ = false; }
-    [[nodiscard]] std::optional<Offset> bareLineFeed() const { return bareLineFeed_; }
+    void stopWatching() { watching = false; }
+    [[nodiscard]] std::optional<Offset> bareLineFeed() const { return firstBareLineFeed; }
 
 private:
     struct Window {
@@ -50,17 +50,19 @@ private:
         Offset end;                        // the end asked for
         std::vector<unsigned char> bytes;  // [start, start + bytes.size()), filled as they come
     };
-    [[nodiscard]] unsigned char recentAt(Offset offset) const { return recent_[offset % RECENT]; }
-    [[nodiscard]] Offset recentStart() const { return read_ - (read_ < RECENT ? read_ : RECENT); }
+    [[nodiscard]] unsigned char recentAt(Offset offset) const { return recent[offset % RECENT]; }
+    [[nodiscard]] Offset recentStart() const {
+        return readSoFar - (readSoFar < RECENT ? readSoFar : RECENT);
+    }
     // Looks for the bare LF among bytes read from offset first on.
     void look(const unsigned char* bytes, std::size_t count, Offset first);
 
-    std::vector<Window> windows_;
-    std::array<unsigned char, RECENT> recent_{};  // byte k of the file at k % RECENT
-    Offset read_ = 0;
-    bool watching_ = false;
-    Offset watchFrom_ = 0;
-    std::optional<Offset> bareLineFeed_;
+    std::vector<Window> windows;
+    std::array<unsigned char, RECENT> recent{};  // byte k of the file at k % RECENT
+    Offset readSoFar = 0;
+    bool watching = false;
+    Offset watchFrom = 0;
+    std::optional<Offset> firstBareLineFeed;
 };
 
 }  // namespace explain

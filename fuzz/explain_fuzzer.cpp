@@ -1,8 +1,11 @@
-// Fuzzes figures-explain against the run itself: on any picture, with any fill size and any one
-// failed read, the explained outcome (exit status, stop message, test.res) must be the run's.
+// Fuzzes figures-explain against the run itself: on any picture, with any fill size, any one
+// failed read and a picture that may grow while it is read, the explained outcome (exit status,
+// stop message, test.res) must be the run's, and a complete run's summary must be its result.
 //
 // Input: three control bytes, then the picture. Control: the most bytes one read delivers (0:
-// 128), the number of the read to fail (0: none) and the code it fails with.
+// 128); the number of the read to fail (low three bits, 0: none) and, in the top bit, whether
+// each read first appends the code byte to the picture (64 times at most); the code a failed
+// read gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +28,20 @@ void require(bool holds, const char* what) {
 }
 
 void prepare(support::FakeFileSystem& fs, const char* name, const std::string& picture,
-             int readChunk, int failedRead, int code) {
+             int readChunk, int failedRead, int code, bool grows) {
     fs.files[name].bytes = picture;
     fs.readChunk = readChunk;
     if (failedRead != 0) fs.fault = {support::FileCall::READ_SOME, failedRead, code, false, 0};
+    if (grows) {
+        // The picture changes under the run: each read finds one byte more at its end, up to a
+        // limit, so that a run that reads to the end ends.
+        fs.beforeCall = [&fs, name, code, limit = picture.size() + 64](support::FileCall call) {
+            std::string& bytes = fs.files[name].bytes;
+            if (call == support::FileCall::READ_SOME && bytes.size() < limit) {
+                bytes += static_cast<char>(code);
+            }
+        };
+    }
 }
 
 }  // namespace
@@ -37,17 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) return 0;
     int readChunk = data[0] % 129;
     int failedRead = data[1] % 8;
+    bool grows = (data[1] & 0x80) != 0;
     int code = data[2] == 0 ? 1 : data[2];
     std::string picture(reinterpret_cast<const char*>(data + 3), size - 3);
 
     support::FakeFileSystem runFs;
     support::FakeProcess process;
     program::resetRun(state);
-    prepare(runFs, program::PICTURE_NAME, picture, readChunk, failedRead, code);
+    prepare(runFs, program::PICTURE_NAME, picture, readChunk, failedRead, code, grows);
     support::ProcessEnd end = support::runWholeProgram(state, process, runFs.services()).process;
 
     support::FakeFileSystem explainFs;
-    prepare(explainFs, "picture", picture, readChunk, failedRead, code);
+    prepare(explainFs, "picture", picture, readChunk, failedRead, code, grows);
     explain::Explanation explanation = explain::explainPicture("picture", explainFs.services());
     const explain::Outcome& outcome = explanation.outcome;
 
@@ -61,5 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "test.res differs");
     }
     require(explainFs.files.count(program::RESULT_NAME) == 0, "the explanation created test.res");
+    require(explainFs.isOpen(3) == false, "the explanation left the picture open");
+    if (outcome.status == 0) {
+        const analysis::SizeSummary& summary = explanation.summary;
+        std::string line =
+            std::to_string(summary.positiveCount) + " " +
+            std::to_string(static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase)) +
+            "\r\n";
+        require(std::string(outcome.result->begin(), outcome.result->end()) == line,
+                "the summary is not the result line");
+        require(explanation.cells.empty() || explanation.figures.size() == explanation.figureCount,
+                "a figure was not heard");
+    }
     return 0;
 }

@@ -1,226 +1,186 @@
-// Gathers an explanation: the real run in a sandbox for the outcome, then the reader and the
-// watched walk over the bytes that run read, for how it came about.
+// Gathers an explanation from one run of the program: the explaining file services keep what
+// the run read and wrote, the observers hear each check, each number and each step of the walk,
+// and the reader's own offsets tell which bytes each step took. Nothing is read twice, so the
+// explanation cannot disagree with the run, whatever the file does meanwhile.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "explain/explaining_services.h"
 #include "explain/explanation.h"
 #include "explain/warnings.h"
-#include "platform/program_codes.h"
 #include "run/program_run.h"
-#include "textio/text_reader.h"
 
 namespace explain {
 namespace {
 
-using platform::Handle;
 using program::RunState;
 
 constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
 constexpr unsigned char SUB = 26;
 
-// The run's file services with test.dat mapped to the picture and test.res kept in memory.
-// Every byte the picture delivers is kept as well.
-struct Sandbox {
-    static constexpr Handle RESULT_HANDLE = -2;  // no system hands this out
-    const platform::FileServices* system;
-    const char* path;
-    Bytes delivered;
-    bool resultCreated = false;
-    Bytes result;
-};
+// How many bytes of the line skip are kept from its start: more than any report lists.
+constexpr Offset SKIP_KEPT = 1 + 256;
+// How many bytes are kept from the cells' start: every cell of the largest picture, and the
+// rest of the reader's buffer after the last one.
+constexpr Offset CELLS_KEPT =
+    Offset{analysis::MAX_ROWS} * analysis::MAX_COLUMNS + Offset{2} * textio::TEXT_BUFFER_SIZE;
+// The head of the file, where an encoding shows itself.
+constexpr Offset HEAD_KEPT = 4096;
 
-Sandbox& sandboxOf(void* context) { return *static_cast<Sandbox*>(context); }
-
-int sandboxOpen(void* context, const char* /*test.dat*/, Handle* handle, bool* permanent) {
-    Sandbox& sandbox = sandboxOf(context);
-    return sandbox.system->openExisting(sandbox.system->context, sandbox.path, handle, permanent);
-}
-
-int sandboxCreate(void* context, const char* /*test.res*/, Handle* handle, bool* permanent) {
-    Sandbox& sandbox = sandboxOf(context);
-    sandbox.resultCreated = true;
-    sandbox.result.clear();
-    *handle = Sandbox::RESULT_HANDLE;
-    *permanent = false;
-    return 0;
-}
-
-int sandboxRead(void* context, Handle handle, unsigned char* into, int capacity, int* count) {
-    Sandbox& sandbox = sandboxOf(context);
-    if (handle == Sandbox::RESULT_HANDLE) return platform::CODE_NOT_OPEN_FOR_READING;
-    int code = sandbox.system->readSome(sandbox.system->context, handle, into, capacity, count);
-    if (code == 0 && *count > 0 && *count <= capacity) {
-        sandbox.delivered.insert(sandbox.delivered.end(), into, into + *count);
-    }
-    return code;
-}
-
-int sandboxWrite(void* context, Handle handle, const unsigned char* from, int count, int* written) {
-    Sandbox& sandbox = sandboxOf(context);
-    if (handle != Sandbox::RESULT_HANDLE) {
-        return sandbox.system->writeOnce(sandbox.system->context, handle, from, count, written);
-    }
-    sandbox.result.insert(sandbox.result.end(), from, from + count);
-    *written = count;
-    return 0;
-}
-
-int sandboxRelease(void* context, Handle handle) {
-    Sandbox& sandbox = sandboxOf(context);
-    if (handle == Sandbox::RESULT_HANDLE) return 0;
-    return sandbox.system->release(sandbox.system->context, handle);
-}
-
-int sandboxIsDevice(void* context, Handle handle, bool* answer) {
-    Sandbox& sandbox = sandboxOf(context);
-    if (handle == Sandbox::RESULT_HANDLE) {
-        *answer = false;
-        return 0;
-    }
-    return sandbox.system->isDevice(sandbox.system->context, handle, answer);
-}
-
-// Bytes already read, served again as a file of their own.
-struct Replay {
-    const Bytes* bytes;
-    std::size_t position = 0;
-};
-
-int replayOpen(void* context, const char* /*unused*/, Handle* handle, bool* permanent) {
-    static_cast<Replay*>(context)->position = 0;
-    *handle = 1;
-    *permanent = false;
-    return 0;
-}
-
-int replayCreate(void* /*unused*/, const char* /*unused*/, Handle* /*unused*/, bool* /*unused*/) {
-    return platform::CODE_ACCESS_DENIED;
-}
-
-int replayRead(void* context, Handle /*unused*/, unsigned char* into, int capacity, int* count) {
-    Replay& replay = *static_cast<Replay*>(context);
-    std::size_t left = replay.bytes->size() - replay.position;
-    std::size_t taken = std::min(left, static_cast<std::size_t>(capacity));
-    std::copy_n(replay.bytes->begin() + static_cast<std::ptrdiff_t>(replay.position), taken, into);
-    replay.position += taken;
-    *count = static_cast<int>(taken);
-    return 0;
-}
-
-int replayWrite(void* /*unused*/, Handle /*unused*/, const unsigned char* /*unused*/,
-                int /*unused*/, int* /*unused*/) {
-    return platform::CODE_NOT_OPEN_FOR_WRITING;
-}
-
-int replayRelease(void* /*unused*/, Handle /*unused*/) { return 0; }
-
-int replayIsDevice(void* /*unused*/, Handle /*unused*/, bool* answer) {
-    *answer = false;
-    return 0;
-}
-
-platform::FileServices replayServices(Replay& replay) {
-    return {&replay,     replayOpen,    replayCreate,   replayRead,
-            replayWrite, replayRelease, replayIsDevice, nullptr};
-}
-
-// Where the run stopped, as a check location; past every check for a complete run.
-std::uint32_t stopLocation(const textio::RunOutcome& outcome) {
-    return outcome.end == textio::RUN_STOPPED ? outcome.location : 0xFFFFFFFFU;
-}
-
-// The whole file, when the picture is a plain file on disk that still begins with what the
-// run read. A device, a pipe or a file of the test's fakes keeps only what the run read.
-bool readWholeFile(const std::string& path, const Bytes& delivered, Bytes& whole) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    whole.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return whole.size() >= delivered.size() &&
-           std::equal(delivered.begin(), delivered.end(), whole.begin());
-}
-
-// The header, read again step by step by the same reader, to see which bytes each step took.
-void readHeader(Explanation& explanation, std::uint32_t stoppedAt) {
-    if (stoppedAt <= program::AFTER_OPEN_RESULT) return;
-    Replay replay{&explanation.bytes};
-    platform::FileServices services = replayServices(replay);
-    auto run = std::make_unique<RunState>();
-    program::attachServices(*run, services);
-    textio::TextFile& file = run->pictureFile;
-    textio::bindName(file, "picture");
-    textio::openForReading(file);
-    const Bytes& bytes = explanation.bytes;
-    auto consumed = [&] {
-        return replay.position - static_cast<std::size_t>(file.bufferEnd - file.bufferPosition);
-    };
-    // A token's bytes are the ones above 32 after the skip, which took only bytes up to 32.
-    auto readCount = [&] {
-        CountRead count;
-        std::size_t from = consumed();
-        count.value = textio::readInteger(file);
-        count.end = consumed();
-        count.start = from;
-        while (count.start < count.end && bytes[count.start] <= 32) ++count.start;
-        count.kept = static_cast<std::uint16_t>(count.value);
-        return count;
-    };
-    HeaderRead& header = explanation.header;
-    header.rows = readCount();
-    if (run->io.pendingIoError != 0) return;
-    header.columns = readCount();
-    if (stoppedAt <= program::AFTER_HEADER_NUMBERS) return;
-    header.countsAccepted = true;
-    std::size_t before = consumed();
-    textio::readChar(file);
-    if (consumed() > before) header.discardedAt = before;
-    header.skipStart = consumed();
-    textio::skipLine(file);
-    header.cellsStart = consumed();
-    std::size_t end = header.cellsStart;
-    if (end >= header.skipStart + 2 && bytes[end - 1] == LF && bytes[end - 2] == CR) {
-        header.skipEnd = SkipEnd::CR_LF;
-    } else if (end > header.skipStart && bytes[end - 1] == CR) {
-        header.skipEnd = SkipEnd::CARRIAGE_RETURN;
-    } else if (end < bytes.size() && bytes[end] == SUB) {
-        header.skipEnd = SkipEnd::END_OF_FILE_CHAR;
-    } else {
-        header.skipEnd = SkipEnd::END_OF_DATA;
-    }
-}
-
-// Hears the walk and files each step under its figure and each mark under its cell.
-struct Tracer {
+// Hears the run: its checks and numbers (the header and the cells) and its walk (the figures).
+struct Gatherer {
     Explanation& explanation;
-    std::uint16_t row = 0, column = 0;  // the cursor
+    RunState& run;
+    ExplainingServices& files;
+    Offset afterCounts = 0;  // the reader's offset at the check after the two counts
+    bool byteWaitedAfterCounts = false;
+    std::size_t cellsRead = 0;
+    bool gridSeen = false;
+    std::uint16_t row = 0, column = 0;  // the walk's cursor
     analysis::StepDirection lastStep = analysis::STEP_NONE;
 
-    static Tracer& of(void* context) { return *static_cast<Tracer*>(context); }
+    static Gatherer& of(void* context) { return *static_cast<Gatherer*>(context); }
+
+    // How many bytes of the picture the reader has consumed: what was read, less what still
+    // waits in its buffer.
+    [[nodiscard]] Offset consumed() const {
+        const textio::TextFile& reader = run.pictureFile;
+        Offset waiting = reader.bufferEnd > reader.bufferPosition
+                             ? Offset{reader.bufferEnd} - reader.bufferPosition
+                             : 0;
+        Offset read = explanation.bytes.readCount();
+        return read > waiting ? read - waiting : 0;
+    }
+
+    static void numberRead(void* context, const textio::TextFile& /*reader*/, std::int32_t value,
+                           int tokenLength) {
+        Gatherer& gatherer = of(context);
+        HeaderRead& header = gatherer.explanation.header;
+        CountRead count;
+        count.end = gatherer.consumed();
+        count.start = count.end - std::min<Offset>(count.end, static_cast<Offset>(tokenLength));
+        count.value = value;
+        count.kept = static_cast<std::uint16_t>(value);
+        // The token and the byte that ended it.
+        gatherer.explanation.bytes.keep(count.start, count.end + 1);
+        if (!header.rows) {
+            header.rows = count;
+        } else if (!header.columns) {
+            header.columns = count;
+        }
+    }
+
+    static void checked(void* context, std::uint32_t location) {
+        Gatherer& gatherer = of(context);
+        switch (location) {
+            case program::AFTER_HEADER_NUMBERS:
+                gatherer.countsChecked();
+                break;
+            case program::AFTER_HEADER_END:
+                gatherer.headerEndChecked();
+                break;
+            case program::AFTER_PICTURE_CELL:
+                gatherer.cellChecked();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The byte thrown away and the line skip come next.
+    void countsChecked() {
+        afterCounts = consumed();
+        const textio::TextFile& reader = run.pictureFile;
+        byteWaitedAfterCounts = reader.bufferPosition < reader.bufferEnd;
+        if (!byteWaitedAfterCounts) files.watchNextRead();
+        explanation.bytes.keep(afterCounts, afterCounts + SKIP_KEPT);
+        explanation.bytes.watchForBareLineFeed(afterCounts);
+    }
+
+    // The header is read: the cells come next.
+    void headerEndChecked() {
+        HeaderRead& header = explanation.header;
+        PictureBytes& bytes = explanation.bytes;
+        header.cellsStart = consumed();
+        bytes.stopWatching();
+        bytes.keep(header.cellsStart - std::min<Offset>(header.cellsStart, 2),
+                   header.cellsStart + CELLS_KEPT);
+        // The character after the counts takes a byte if one waited, or if the read it made
+        // delivered one.
+        bool discarded =
+            header.cellsStart > afterCounts && (byteWaitedAfterCounts || files.nextReadDelivered());
+        if (discarded) header.discardedAt = afterCounts;
+        header.skipStart = discarded ? afterCounts + 1 : afterCounts;
+        explanation.cellsEnd = header.cellsStart;
+
+        std::uint32_t rows = run.rowCount;
+        std::uint32_t columns = run.columnCount;
+        // A picture without cells has no walk to show, whatever its other count.
+        if (rows == 0 || columns == 0 || rows > analysis::MAX_ROWS ||
+            columns > analysis::MAX_COLUMNS) {
+            return;
+        }
+        explanation.rowCount = run.rowCount;
+        explanation.columnCount = run.columnCount;
+        explanation.cells.assign(std::size_t{rows + 1} * (columns + 1), CellTrace{});
+        for (std::uint32_t r = 1; r <= rows; ++r) {
+            for (std::uint32_t c = 1; c <= columns; ++c) explanation.cell(r, c).inPicture = true;
+        }
+    }
+
+    // A cell was read: from the data when the reader moved on, else past its end.
+    void cellChecked() {
+        Offset now = consumed();
+        std::size_t index = cellsRead++;
+        std::size_t columns = explanation.columnCount;
+        bool fromData = now > explanation.cellsEnd;
+        if (fromData) ++explanation.cellsFromData;
+        explanation.cellsEnd = now;
+        if (columns == 0 || index >= explanation.rowCount * columns) return;
+        CellTrace& cell = explanation.cell(static_cast<std::uint32_t>(index / columns + 1),
+                                           static_cast<std::uint32_t>(index % columns + 1));
+        const textio::TextFile& reader = run.pictureFile;
+        cell.fromData = fromData && reader.bufferPosition > 0;
+        cell.byte = cell.fromData ? reader.buffer[reader.bufferPosition - 1] : SUB;
+        cell.offset = cell.fromData ? now - 1 : 0;
+    }
+
+    // The grid as loaded, before the first walk marks it.
+    void seeGrid() {
+        if (gridSeen) return;
+        gridSeen = true;
+        for (std::uint32_t r = 1; r <= explanation.rowCount; ++r) {
+            for (std::uint32_t c = 1; c <= explanation.columnCount; ++c) {
+                explanation.cell(r, c).filled = analysis::isFilled(run.grid, r, c);
+            }
+        }
+    }
+
+    [[nodiscard]] bool tracing() const {
+        return !explanation.cells.empty() && !explanation.figures.empty();
+    }
 
     static void started(void* context, std::uint16_t figure, std::uint16_t row,
                         std::uint16_t column) {
-        Tracer& tracer = of(context);
+        Gatherer& gatherer = of(context);
+        if (gatherer.explanation.cells.empty()) return;
+        gatherer.seeGrid();
         FigureTrace trace;
         trace.number = figure;
         trace.row = row;
         trace.column = column;
-        trace.carried = tracer.lastStep;
-        tracer.explanation.figures.push_back(std::move(trace));
-        tracer.explanation.cell(row, column).isFirst = true;
-        tracer.row = row;
-        tracer.column = column;
+        trace.carried = gatherer.lastStep;
+        gatherer.explanation.figures.push_back(std::move(trace));
+        gatherer.explanation.cell(row, column).isFirst = true;
+        gatherer.row = row;
+        gatherer.column = column;
     }
 
     static void marked(void* context, std::uint16_t row, std::uint16_t column) {
-        Tracer& tracer = of(context);
-        Explanation& explanation = tracer.explanation;
+        Gatherer& gatherer = of(context);
+        if (!gatherer.tracing()) return;
+        Explanation& explanation = gatherer.explanation;
         FigureTrace& figure = explanation.figures.back();
         CellTrace& cell = explanation.cell(row, column);
         if (cell.filled && cell.takenBy == 0) {
@@ -233,9 +193,10 @@ struct Tracer {
 
     static void moved(void* context, analysis::WalkMove move, analysis::StepDirection lastStep,
                       std::uint16_t row, std::uint16_t column) {
-        Tracer& tracer = of(context);
-        FigureTrace& figure = tracer.explanation.figures.back();
-        Step step{move, tracer.row, tracer.column, row, column};
+        Gatherer& gatherer = of(context);
+        if (!gatherer.tracing()) return;
+        FigureTrace& figure = gatherer.explanation.figures.back();
+        Step step{move, gatherer.row, gatherer.column, row, column};
         if (move == analysis::MOVE_RESTART) {
             step.fromRow = figure.row;
             step.fromColumn = figure.column;
@@ -243,183 +204,85 @@ struct Tracer {
         }
         if (move == analysis::MOVE_UP) ++figure.upSteps;
         figure.steps.push_back(step);
-        tracer.row = row;
-        tracer.column = column;
-        tracer.lastStep = lastStep;
+        gatherer.row = row;
+        gatherer.column = column;
+        gatherer.lastStep = lastStep;
     }
 
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
-        of(context).explanation.figures.back().size = size;
+        Gatherer& gatherer = of(context);
+        if (!gatherer.tracing()) return;
+        gatherer.explanation.figures.back().size = size;
+    }
+
+    static void slotCounted(void* context, std::uint16_t slot, std::int16_t size,
+                            std::uint16_t positiveSoFar, std::uint16_t recursAt) {
+        of(context).explanation.slots.push_back(SlotTrace{slot, size, positiveSoFar, recursAt});
     }
 };
 
-// Loads the cells again, walks them with an observer and reads the summary slot by slot.
-void traceCells(Explanation& explanation) {
-    Replay replay{&explanation.bytes};
-    platform::FileServices services = replayServices(replay);
-    auto run = std::make_unique<RunState>();
-    program::attachServices(*run, services);
-    textio::RunOutcome loaded{};
-    if (!program::loadPicture(*run, "picture", loaded)) std::abort();  // the run got past it
+// Where the run stopped, as a check location; past every check for a complete run.
+std::uint32_t stopLocation(const textio::RunOutcome& outcome) {
+    return outcome.end == textio::RUN_COMPLETE ? 0xFFFFFFFFU : outcome.location;
+}
 
-    std::uint32_t rows = run->rowCount;
-    std::uint32_t columns = run->columnCount;
-    // A picture without cells has no walk to show, whatever its other count.
-    if (rows != 0 && columns != 0)
-        explanation.cells.assign(std::size_t{rows + 1} * (columns + 1), CellTrace{});
-    std::size_t start = explanation.header.cellsStart;
-    std::size_t available = explanation.bytes.size() - std::min(start, explanation.bytes.size());
-    explanation.cellsFromData = std::min(available, std::size_t{rows} * columns);
-    for (std::uint32_t row = 1; row <= rows; ++row) {
-        for (std::uint32_t column = 1; column <= columns; ++column) {
-            CellTrace& cell = explanation.cell(row, column);
-            std::size_t index = (row - 1) * columns + (column - 1);
-            cell.inPicture = true;
-            cell.filled = analysis::isFilled(run->grid, row, column);
-            cell.fromData = index < explanation.cellsFromData;
-            cell.byte = cell.fromData ? explanation.bytes[start + index] : SUB;
-        }
+// How the line skip ended, from the bytes around the cells' start.
+SkipEnd skipEnd(const PictureBytes& bytes, const HeaderRead& header) {
+    Offset end = header.cellsStart;
+    if (end >= header.skipStart + 2 && bytes.at(end - 1) == LF && bytes.at(end - 2) == CR) {
+        return SkipEnd::CR_LF;
     }
-
-    Tracer tracer{explanation};
-    analysis::WalkObserver observer{&tracer, Tracer::started, Tracer::marked, Tracer::moved,
-                                    Tracer::sized};
-    explanation.summary = program::tracePicture(*run, &observer);
-    explanation.figureCount = run->figures.figureCount;
-
-    const analysis::SizeTable& table = run->figures.sizeTable;
-    std::uint16_t positive = 0;
-    std::uint16_t base = 0;
-    for (std::uint32_t slot = 1; slot <= rows; ++slot) {
-        std::int16_t size = analysis::sizeAt(table, slot);
-        if (size <= 0) continue;
-        SlotTrace trace;
-        trace.slot = static_cast<std::uint16_t>(slot);
-        trace.size = size;
-        trace.positiveSoFar = ++positive;
-        for (std::uint32_t later = slot + 1; later <= columns; ++later) {
-            if (analysis::sizeAt(table, later) == size) {
-                trace.recursAt = static_cast<std::uint16_t>(later);
-                break;
-            }
-        }
-        if (trace.recursAt != 0) base = static_cast<std::uint16_t>(positive - 1);
-        explanation.slots.push_back(trace);
-    }
-    // The slot by slot account must come to the summary's own numbers.
-    if (positive != explanation.summary.positiveCount || base != explanation.summary.repeatBase) {
-        std::abort();
-    }
+    if (end > header.skipStart && bytes.at(end - 1) == CR) return SkipEnd::CARRIAGE_RETURN;
+    if (bytes.has(end) && bytes.at(end) == SUB) return SkipEnd::END_OF_FILE_CHAR;
+    return SkipEnd::END_OF_DATA;
 }
 
 }  // namespace
 
-Explanation explainPicture(const std::string& path, const platform::FileServices& system) {
+Explanation explainPicture(const std::string& name, const platform::FileServices& services) {
     Explanation explanation;
-    explanation.pictureName = path;
+    explanation.pictureName = name;
+    explanation.bytes.keep(0, HEAD_KEPT);
 
-    Sandbox sandbox{&system, path.c_str(), {}, false, {}};
-    platform::FileServices services{&sandbox,     sandboxOpen,    sandboxCreate,   sandboxRead,
-                                    sandboxWrite, sandboxRelease, sandboxIsDevice, nullptr};
+    ExplainingServices files(services, name.c_str(), explanation.bytes);
     auto run = std::make_unique<RunState>();
-    program::attachServices(*run, services);
+    program::attachServices(*run, files.services());
+    Gatherer gatherer{explanation, *run, files};
+    textio::IoObserver io{&gatherer, Gatherer::checked, Gatherer::numberRead};
+    analysis::WalkObserver walk{&gatherer, Gatherer::started, Gatherer::marked, Gatherer::moved,
+                                Gatherer::sized};
+    program::RunObservers observers{&walk, &io};
     Outcome& outcome = explanation.outcome;
-    outcome.run = program::runProgram(*run, nullptr);
+    outcome.run = program::runProgram(*run, &observers);
+    files.finish();
+
     outcome.status = textio::exitStatus(outcome.run);
     if (outcome.run.end == textio::RUN_STOPPED) {
         outcome.message = textio::formatStopMessage(outcome.run.code, outcome.run.location).text;
     }
-    if (sandbox.resultCreated) outcome.result = sandbox.result;
+    if (files.resultCreated) outcome.result = std::move(files.result);
 
     std::uint32_t stoppedAt = stopLocation(outcome.run);
-    explanation.wholeFile = readWholeFile(path, sandbox.delivered, explanation.bytes);
-    if (!explanation.wholeFile) explanation.bytes = std::move(sandbox.delivered);
-    if (stoppedAt > program::AFTER_HEADER_NUMBERS) {
+    HeaderRead& header = explanation.header;
+    header.countsAccepted = stoppedAt > program::AFTER_HEADER_NUMBERS;
+    if (header.countsAccepted) {
         explanation.rowCount = run->rowCount;
         explanation.columnCount = run->columnCount;
+        header.skipEnd = skipEnd(explanation.bytes, header);
     }
-    readHeader(explanation, stoppedAt);
     explanation.pictureLoaded = stoppedAt > program::AFTER_PICTURE_CELL;
-    if (explanation.pictureLoaded) traceCells(explanation);
+    if (explanation.pictureLoaded) {
+        // Without a figure no walk has marked the grid: it is still as loaded.
+        if (!explanation.cells.empty()) gatherer.seeGrid();
+        explanation.figureCount = run->figures.figureCount;
+        analysis::SummaryObserver slots{&gatherer, Gatherer::slotCounted};
+        explanation.summary = analysis::summarizeSizes(run->figures.sizeTable, run->rowCount,
+                                                       run->columnCount, &slots);
+    } else {
+        explanation.cells.clear();
+    }
     findWarnings(explanation);
     return explanation;
-}
-
-const char* stepName(analysis::StepDirection step) {
-    switch (step) {
-        case analysis::STEP_DOWN:
-            return "down";
-        case analysis::STEP_RIGHT:
-            return "right";
-        case analysis::STEP_NONE:
-            return "none";
-    }
-    return "none";
-}
-
-const char* moveName(analysis::WalkMove move) {
-    switch (move) {
-        case analysis::MOVE_DOWN:
-            return "down";
-        case analysis::MOVE_RIGHT:
-            return "right";
-        case analysis::MOVE_UP:
-            return "up";
-        case analysis::MOVE_UNTESTED:
-            return "untested";
-        case analysis::MOVE_RESTART:
-            return "restart";
-    }
-    return "restart";
-}
-
-std::string byteName(unsigned char byte) {
-    switch (byte) {
-        case 32:
-            return "SP";
-        case CR:
-            return "CR";
-        case LF:
-            return "LF";
-        case 9:
-            return "TAB";
-        case 0:
-            return "NUL";
-        case SUB:
-            return "SUB";
-        default:
-            break;
-    }
-    char text[8];
-    if (byte > 32 && byte < 127) {
-        (void)std::snprintf(text, sizeof text, "\"%c\"", byte);
-    } else {
-        (void)std::snprintf(text, sizeof text, "0x%02X", byte);
-    }
-    return text;
-}
-
-std::string describeBytes(const Bytes& bytes, std::size_t from, std::size_t to, std::size_t limit) {
-    to = std::min(to, bytes.size());
-    std::string text;
-    std::size_t shown = std::min(to, from + limit);
-    for (std::size_t at = from; at < shown;) {
-        if (!text.empty()) text += ' ';
-        // A run of printable bytes is shown as one quoted string.
-        if (bytes[at] > 32 && bytes[at] < 127) {
-            std::size_t end = at;
-            while (end < shown && bytes[end] > 32 && bytes[end] < 127) ++end;
-            text += '"';
-            text.append(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(end));
-            text += '"';
-            at = end;
-        } else {
-            text += byteName(bytes[at++]);
-        }
-    }
-    if (shown < to) text += " ... (" + std::to_string(to - shown) + " more)";
-    return text;
 }
 
 }  // namespace explain

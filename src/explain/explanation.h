@@ -1,6 +1,7 @@
 // What figures-explain finds out about one picture: the header as the reader cut it, the cells,
 // every step of the walk, the summary slot by slot, the likely mistakes and the outcome figures
-// would give. Everything is gathered by the program's own reader, run and walk.
+// would give. Everything is gathered from one run of the program's own reader, run, walk and
+// summary, heard through their observers.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "analysis/figure_walk.h"
 #include "analysis/size_summary.h"
+#include "explain/picture_bytes.h"
 #include "platform/file_services.h"
 #include "textio/run_time_stop.h"
 
@@ -20,8 +22,8 @@ using Bytes = std::vector<unsigned char>;
 
 // One header count: its token's bytes [start, end) in the file and what it became.
 struct CountRead {
-    std::size_t start = 0;
-    std::size_t end = 0;
+    Offset start = 0;
+    Offset end = 0;
     std::int32_t value = 0;
     std::uint16_t kept = 0;  // the low 16 bits, which the run keeps
 };
@@ -34,10 +36,10 @@ struct HeaderRead {
     std::optional<CountRead> columns;
     bool countsAccepted = false;  // the check after the two counts passed
     // The byte taken and thrown away right after the second count; none at the end of the data.
-    std::optional<std::size_t> discardedAt;
-    std::size_t skipStart = 0;  // the line skip's bytes: [skipStart, cellsStart)
+    std::optional<Offset> discardedAt;
+    Offset skipStart = 0;  // the line skip's bytes: [skipStart, cellsStart)
     SkipEnd skipEnd = SkipEnd::END_OF_DATA;
-    std::size_t cellsStart = 0;
+    Offset cellsStart = 0;
 };
 
 // One cell of the walk's view, the border of one row and one column beyond the picture
@@ -47,6 +49,7 @@ struct CellTrace {
     bool filled = false;            // as loaded
     unsigned char byte = 0;         // the byte it was loaded from
     bool fromData = false;          // false: past the end of the data, the end-of-file character
+    Offset offset = 0;              // where its byte stands in the file, when fromData
     std::uint16_t takenBy = 0;      // the figure whose walk marked it while it was filled
     std::uint16_t markedBlank = 0;  // the first figure that marked it while it was not filled
     bool isFirst = false;           // a figure's first cell
@@ -93,12 +96,12 @@ struct Outcome {
 
 struct Explanation {
     std::string pictureName;
-    Bytes bytes;             // what the run read, or the whole file when it is a plain file
-    bool wholeFile = false;  // bytes holds the file to its end
+    PictureBytes bytes;  // what the run read, as far as the report needs it
     HeaderRead header;
     std::uint16_t rowCount = 0, columnCount = 0;
     bool pictureLoaded = false;  // the cells were read and traced
     std::size_t cellsFromData = 0;
+    Offset cellsEnd = 0;  // the offset after the last byte the cells took
     // (rowCount + 1) x (columnCount + 1) cells, row-major, from (1, 1).
     std::vector<CellTrace> cells;
     std::vector<FigureTrace> figures;
@@ -116,9 +119,10 @@ struct Explanation {
     }
 };
 
-// Reads the picture file at path through the system's file services exactly as figures reads
-// test.dat, in a run whose test.res is kept in memory: nothing on disk is created or changed.
-Explanation explainPicture(const std::string& path, const platform::FileServices& system);
+// Runs figures once over the picture file called name, reached through the file services as
+// test.dat, with test.res kept in memory: nothing on disk is created or changed, and nothing is
+// read but what the run reads. Whatever the file does meanwhile, the result is the run's.
+Explanation explainPicture(const std::string& name, const platform::FileServices& services);
 
 // A byte for a reader: SP, CR, LF, TAB, NUL, SUB, a printable character in quotes, else hex.
 std::string byteName(unsigned char byte);
@@ -128,8 +132,15 @@ std::string byteName(unsigned char byte);
 const char* stepName(analysis::StepDirection step);
 const char* moveName(analysis::WalkMove move);
 
-// The bytes [from, to) of the explanation's data, in byteName's words, cut after limit bytes.
+// The bytes [from, to) in byteName's words, a run of printable ones as one quoted string, cut
+// after limit bytes or at the first byte not kept, with a count of the rest.
+std::string describeBytes(const PictureBytes& bytes, Offset from, Offset to,
+                          std::size_t limit = 24);
 std::string describeBytes(const Bytes& bytes, std::size_t from, std::size_t to,
                           std::size_t limit = 24);
+
+// A name or an argument for a terminal: as it is when every byte is printable ASCII, else in
+// describeBytes's words, so that no control byte reaches the terminal.
+std::string shownName(const std::string& name);
 
 }  // namespace explain

@@ -1,5 +1,7 @@
 // The explanation as one JSON object. Byte strings are written byte by byte: printable ASCII as
-// itself, CR, LF and TAB as \r, \n and \t, every other byte as \u00XX.
+// itself, CR, LF and TAB as \r, \n and \t, every other byte as \u00XX. A long run of bytes is
+// listed up to a limit, with the count of those left out.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -106,10 +108,18 @@ const char* skipEndName(SkipEnd end) {
     return "end of data";
 }
 
-void bytesAt(Json& json, const Bytes& bytes, std::size_t from, std::size_t to) {
+// The most bytes one string of bytes lists.
+constexpr Offset LISTED = 256;
+
+void bytesAt(Json& json, const PictureBytes& bytes, Offset from, Offset to) {
     json.key("offset").number(static_cast<long long>(from));
-    json.key("bytes").string(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                             bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    Offset listed = bytes.keptFrom(from, std::min(to, from + LISTED));
+    std::string text;
+    for (Offset at = from; at < from + listed; ++at) text += static_cast<char>(bytes.at(at));
+    json.key("bytes").string(text);
+    if (from + listed < to) {
+        json.key("bytesLeftOut").number(static_cast<long long>(to - from - listed));
+    }
 }
 
 void count(Json& json, const Explanation& explanation, const std::optional<CountRead>& read) {
@@ -125,7 +135,7 @@ void count(Json& json, const Explanation& explanation, const std::optional<Count
 
 void header(Json& json, const Explanation& explanation) {
     const HeaderRead& header = explanation.header;
-    const Bytes& bytes = explanation.bytes;
+    const PictureBytes& bytes = explanation.bytes;
     json.open('{');
     json.key("rows");
     count(json, explanation, header.rows);

@@ -27,7 +27,7 @@ struct Paint {
     [[nodiscard]] std::string faint(const std::string& text) const { return wrap(text, "2"); }
 };
 
-std::string offsets(std::size_t from, std::size_t to) {
+std::string offsets(Offset from, Offset to) {
     if (to <= from + 1) return "offset " + std::to_string(from);
     return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
 }
@@ -85,7 +85,7 @@ std::string rowLabel(std::uint32_t row) {
 
 void headerPart(std::string& out, const Explanation& explanation, const Paint& paint) {
     const HeaderRead& header = explanation.header;
-    const Bytes& bytes = explanation.bytes;
+    const PictureBytes& bytes = explanation.bytes;
     out += paint.heading("Header") + " (offsets count bytes from 0)\n";
     if (!header.rows) {
         out += "  not read: the picture could not be opened\n";
@@ -108,7 +108,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
         out += std::string("  ") + name + ": ";
         if (count->start == count->end) {
             out += "no token (" +
-                   std::string(count->end < bytes.size() ? "a SUB" : "the end of the data") +
+                   std::string(bytes.has(count->end) ? "a SUB" : "the end of the data") +
                    " at offset " + std::to_string(count->end) + ")";
         } else {
             out += describeBytes(bytes, count->start, count->end) + " at " +
@@ -122,7 +122,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
     }
     if (!header.countsAccepted) return;
     if (header.discardedAt) {
-        out += "  discarded after the second count: " + byteName(bytes[*header.discardedAt]) +
+        out += "  discarded after the second count: " + byteName(bytes.at(*header.discardedAt)) +
                " at offset " + std::to_string(*header.discardedAt) + "\n";
     } else {
         out += "  discarded after the second count: nothing, the data has ended\n";
@@ -333,8 +333,12 @@ void outcomePart(std::string& out, const Explanation& explanation, const Paint& 
 
 std::string textReport(const Explanation& explanation, bool color) {
     Paint paint{color};
-    std::string out = paint.heading("Picture file") + ": " + explanation.pictureName;
-    if (explanation.wholeFile) out += " (" + std::to_string(explanation.bytes.size()) + " bytes)";
+    std::string name = explanation.pictureName == "-" ? std::string("standard input")
+                                                      : shownName(explanation.pictureName);
+    std::string out = paint.heading("Picture file") + ": " + name;
+    if (explanation.bytes.fileSize) {
+        out += " (" + std::to_string(*explanation.bytes.fileSize) + " bytes)";
+    }
     out += "\n\n";
     headerPart(out, explanation, paint);
     warningsPart(out, explanation, paint);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/program_codes.h"
@@ -16,21 +17,20 @@ constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
 constexpr unsigned char SP = 32;
 
-std::string at(std::size_t offset) { return "offset " + std::to_string(offset); }
+std::string at(Offset offset) { return "offset " + std::to_string(offset); }
 
-std::string atOffsets(std::size_t from, std::size_t to) {
+std::string atOffsets(Offset from, Offset to) {
     if (to <= from + 1) return at(from);
     return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
 }
 
 // "1 byte", "2 bytes".
-std::string counted(std::size_t count, const std::string& thing) {
+std::string counted(std::uint64_t count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-std::string cellName(std::size_t index, std::uint16_t columns) {
-    return "row " + std::to_string(index / columns + 1) + ", column " +
-           std::to_string(index % columns + 1);
+std::string cellName(std::uint32_t row, std::uint32_t column) {
+    return "row " + std::to_string(row) + ", column " + std::to_string(column);
 }
 
 bool isLineEnd(unsigned char byte) { return byte == CR || byte == LF; }
@@ -65,21 +65,23 @@ void folderWarning(const Explanation& explanation, std::vector<Warning>& out) {
 }
 
 void encodingWarnings(const Explanation& explanation, std::vector<Warning>& out) {
-    const Bytes& b = explanation.bytes;
-    if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    const PictureBytes& b = explanation.bytes;
+    auto is = [&b](Offset offset, unsigned char byte) {
+        return b.has(offset) && b.at(offset) == byte;
+    };
+    if (is(0, 0xEF) && is(1, 0xBB) && is(2, 0xBF)) {
         out.push_back({"byte-order-mark",
                        "the file begins with a UTF-8 byte-order mark (0xEF 0xBB 0xBF at offsets "
                        "0 to 2): the first count begins with it and is not a number, so figures "
                        "stops with 106; save the file without a byte-order mark"});
-    } else if (b.size() >= 2 &&
-               ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    } else if ((is(0, 0xFF) && is(1, 0xFE)) || (is(0, 0xFE) && is(1, 0xFF))) {
         out.push_back({"utf-16", "the file begins with a UTF-16 byte-order mark (" +
                                      describeBytes(b, 0, 2) +
                                      " at offsets 0 to 1): figures reads single bytes, the first "
                                      "count is not a number and figures stops with 106; save "
                                      "the file as plain ASCII"});
-    } else if (b.size() >= 4 &&
-               ((b[1] == 0 && b[3] == 0 && b[0] != 0) || (b[0] == 0 && b[2] == 0 && b[1] != 0))) {
+    } else if (b.has(3) && ((b.at(1) == 0 && b.at(3) == 0 && b.at(0) != 0) ||
+                            (b.at(0) == 0 && b.at(2) == 0 && b.at(1) != 0))) {
         out.push_back({"utf-16", "the file looks like UTF-16 text without a mark (" +
                                      describeBytes(b, 0, 4) +
                                      " at offsets 0 to 3): figures reads single bytes, so every "
@@ -89,10 +91,10 @@ void encodingWarnings(const Explanation& explanation, std::vector<Warning>& out)
     }
 }
 
-// The length of the line that begins at from, when a line end closes it.
-std::optional<std::size_t> lineLength(const Bytes& b, std::size_t from) {
-    for (std::size_t i = from; i < b.size(); ++i) {
-        if (isLineEnd(b[i])) return i - from;
+// The length of the line that begins at from, when a kept line end closes it.
+std::optional<Offset> lineLength(const PictureBytes& b, Offset from) {
+    for (Offset i = from; b.has(i); ++i) {
+        if (isLineEnd(b.at(i))) return i - from;
     }
     return std::nullopt;
 }
@@ -101,18 +103,19 @@ std::optional<std::size_t> lineLength(const Bytes& b, std::size_t from) {
 // picture itself.
 void missingCountWarning(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
-    const Bytes& b = explanation.bytes;
+    const PictureBytes& b = explanation.bytes;
     if (!header.rows || !header.columns || header.rows->start == header.rows->end) return;
     const CountRead& rows = *header.rows;
     const CountRead& columns = *header.columns;
-    std::size_t lineEnd = rows.end;
-    while (lineEnd < columns.start && !isLineEnd(b[lineEnd])) ++lineEnd;
+    Offset lineEnd = rows.end;
+    while (lineEnd < columns.start && b.has(lineEnd) && !isLineEnd(b.at(lineEnd))) ++lineEnd;
     bool noSecond = columns.start == columns.end;
-    if (lineEnd == columns.start && !noSecond) return;
+    bool lineEndFound = lineEnd < columns.start && b.has(lineEnd);
+    if (!lineEndFound && !noSecond) return;
     // The picture's first line tells the column count when it has a line end.
-    std::size_t next = lineEnd;
-    while (next < b.size() && isLineEnd(b[next]) && next < lineEnd + 2) ++next;
-    std::optional<std::size_t> width = lineLength(b, next);
+    Offset next = lineEnd;
+    while (b.has(next) && isLineEnd(b.at(next)) && next < lineEnd + 2) ++next;
+    std::optional<Offset> width = lineLength(b, next);
     std::string columnsText = width && *width > 0 && *width <= 60
                                   ? "\"" + std::to_string(*width) + "\""
                                   : std::string("COLUMNS");
@@ -124,27 +127,28 @@ void missingCountWarning(const Explanation& explanation, std::vector<Warning>& o
                                  (header.countsAccepted ? ""
                                                         : ", which is not a number: figures stops "
                                                           "with 106");
-    out.push_back(
-        {"missing-count",
-         "the header has one count only (" + describeBytes(b, rows.start, rows.end) + " at " +
-             atOffsets(rows.start, rows.end) + ") before " +
-             (lineEnd < b.size() && lineEnd < columns.start ? "its line end at " + at(lineEnd)
-                                                            : std::string("the end of the data")) +
-             ": " + took + "; give both counts, rows then columns, and " +
-             layout(describeBytes(b, rows.start, rows.end), columnsText)});
+    out.push_back({"missing-count",
+                   "the header has one count only (" + describeBytes(b, rows.start, rows.end) +
+                       " at " + atOffsets(rows.start, rows.end) + ") before " +
+                       (lineEndFound ? "its line end at " + at(lineEnd)
+                                     : std::string("the end of the data")) +
+                       ": " + took + "; give both counts, rows then columns, and " +
+                       layout(describeBytes(b, rows.start, rows.end), columnsText)});
 }
 
 // A number on the header line after the two counts: the line skip passes over it.
 void extraCountWarning(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
-    const Bytes& b = explanation.bytes;
+    const PictureBytes& b = explanation.bytes;
     if (!header.countsAccepted) return;
-    if (header.discardedAt && isLineEnd(b[*header.discardedAt])) return;
-    std::size_t i = header.skipStart;
-    while (i < header.cellsStart && !isLineEnd(b[i])) {
-        if (b[i] > SP && b[i] < 127) {
-            std::size_t end = i;
-            while (end < header.cellsStart && b[end] > SP && b[end] < 127) ++end;
+    if (header.discardedAt && isLineEnd(b.at(*header.discardedAt))) return;
+    auto printable = [&b](Offset offset) { return b.at(offset) > SP && b.at(offset) < 127; };
+    // Only the kept start of the line skip is looked at; a header line is short.
+    Offset i = header.skipStart;
+    while (i < header.cellsStart && b.has(i) && !isLineEnd(b.at(i))) {
+        if (printable(i)) {
+            Offset end = i;
+            while (end < header.cellsStart && b.has(end) && printable(end)) ++end;
             out.push_back(
                 {"extra-count", "the header line holds more after the two counts: " +
                                     describeBytes(b, i, end) + " at " + atOffsets(i, end) +
@@ -205,11 +209,10 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
 
 void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
-    const Bytes& b = explanation.bytes;
+    const PictureBytes& b = explanation.bytes;
     if (!header.countsAccepted) return;
-    std::size_t from = header.discardedAt ? *header.discardedAt : header.skipStart;
-    std::size_t skipped = header.cellsStart - header.skipStart;
-    if (header.discardedAt && b[*header.discardedAt] == CR) {
+    Offset skipped = header.cellsStart - header.skipStart;
+    if (header.discardedAt && b.at(*header.discardedAt) == CR) {
         out.push_back({"no-byte-after-count",
                        "the header's line end follows the second count directly: its CR (" +
                            at(*header.discardedAt) +
@@ -219,27 +222,25 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
                            atOffsets(header.skipStart, header.cellsStart) + "); " +
                            headerLayout(explanation)});
     }
-    for (std::size_t i = from; i < header.cellsStart; ++i) {
-        if (b[i] != LF || (i > 0 && b[i - 1] == CR)) continue;
+    std::optional<Offset> lineFeed = b.bareLineFeed();
+    if (lineFeed && *lineFeed < header.cellsStart) {
         std::string reach = header.skipEnd == SkipEnd::END_OF_DATA
                                 ? "to the end of the data, so every cell is filled"
                                 : "on to the next CR, at " + at(header.cellsStart - 1);
-        out.push_back({"bare-line-feed", "the header line ends with a bare LF (" + at(i) +
+        out.push_back({"bare-line-feed", "the header line ends with a bare LF (" + at(*lineFeed) +
                                              "), and a line skip ends only at a CR: it took " +
                                              counted(skipped, "byte") + ", " + reach + "; " +
                                              headerLayout(explanation)});
-        break;
     }
 }
 
 // Empty cells drawn with a printable byte: most cells are one of two printable bytes and
 // hardly any is a space, so the whole picture is filled.
-void printableEmptyWarning(const Explanation& explanation, std::vector<Warning>& out) {
-    const Bytes& b = explanation.bytes;
-    std::size_t start = explanation.header.cellsStart;
-    std::size_t cells = explanation.cellsFromData;
+void printableEmptyWarning(const Explanation& explanation, const Bytes& cellBytes,
+                           std::vector<Warning>& out) {
+    std::size_t cells = cellBytes.size();
     std::array<std::size_t, 256> seen{};
-    for (std::size_t index = 0; index < cells; ++index) ++seen[b[start + index]];
+    for (unsigned char byte : cellBytes) ++seen[byte];
     std::size_t first = 0;  // 0: none yet
     std::size_t second = 0;
     for (std::size_t byte = SP + 1; byte < 127; ++byte) {
@@ -262,8 +263,7 @@ void printableEmptyWarning(const Explanation& explanation, std::vector<Warning>&
     }
     std::size_t other = blank == first ? second : first;
     if (seen[SP] >= seen[blank]) return;
-    Bytes fixed(b.begin() + static_cast<std::ptrdiff_t>(start),
-                b.begin() + static_cast<std::ptrdiff_t>(start + cells));
+    Bytes fixed = cellBytes;
     for (unsigned char& byte : fixed) {
         if (byte == blank) byte = SP;
     }
@@ -277,38 +277,46 @@ void printableEmptyWarning(const Explanation& explanation, std::vector<Warning>&
                        "), and every byte but a space is a filled cell, so " + name(blank) +
                        " fills its cell too; if " + name(blank) +
                        " means an empty cell, write a space in its place: the cells from " +
-                       at(start) + " become " + describeBytes(fixed, 0, fixed.size())});
+                       at(explanation.header.cellsStart) + " become " +
+                       describeBytes(fixed, 0, fixed.size())});
 }
 
 void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     if (!explanation.pictureLoaded) return;
-    const Bytes& b = explanation.bytes;
-    std::size_t start = explanation.header.cellsStart;
-    std::uint16_t columns = explanation.columnCount;
-    std::size_t cells = std::size_t{explanation.rowCount} * columns;
+    const PictureBytes& b = explanation.bytes;
+    std::uint32_t rows = explanation.rowCount;
+    std::uint32_t columns = explanation.columnCount;
+    std::size_t cells = std::size_t{rows} * columns;
     std::size_t lineEnds = 0;
-    std::size_t firstLineEnd = 0;
+    std::string firstLineEnd;
     std::size_t controls = 0;
     std::string controlNames;
-    for (std::size_t index = 0; index < explanation.cellsFromData; ++index) {
-        unsigned char byte = b[start + index];
-        if (isLineEnd(byte)) {
-            if (lineEnds++ == 0) firstLineEnd = index;
-        } else if (byte < SP || byte == 127) {
-            if (controls++ < 3) {
-                controlNames +=
-                    (controls > 1 ? ", " : "") + byteName(byte) + " at " + cellName(index, columns);
+    Bytes cellBytes;  // the cells' bytes from the data, in the file's order
+    for (std::uint32_t row = 1; row <= rows && !explanation.cells.empty(); ++row) {
+        for (std::uint32_t column = 1; column <= columns; ++column) {
+            const CellTrace& cell = explanation.cell(row, column);
+            if (!cell.fromData) continue;
+            cellBytes.push_back(cell.byte);
+            if (isLineEnd(cell.byte)) {
+                if (lineEnds++ == 0) {
+                    firstLineEnd = cellName(row, column) + " (" + at(cell.offset) + ")";
+                }
+            } else if (cell.byte < SP || cell.byte == 127) {
+                if (controls++ < 3) {
+                    controlNames += (controls > 1 ? ", " : "") + byteName(cell.byte) + " at " +
+                                    cellName(row, column);
+                }
             }
         }
     }
-    printableEmptyWarning(explanation, out);
+    printableEmptyWarning(explanation, cellBytes, out);
     if (lineEnds > 0) {
         out.push_back({"line-end-in-picture",
                        counted(lineEnds, "cell") + " of the picture " +
                            (lineEnds == 1 ? "is a line-end byte" : "are line-end bytes") +
-                           " (CR or LF), the first at " + cellName(firstLineEnd, columns) + " (" +
-                           at(start + firstLineEnd) + "): the picture is read as one stream of " +
-                           std::to_string(explanation.rowCount) + " x " + std::to_string(columns) +
+                           " (CR or LF), the first at " + firstLineEnd +
+                           ": the picture is read as one stream of " + std::to_string(rows) +
+                           " x " + std::to_string(columns) +
                            " bytes, so a line end is a filled cell and moves the rest of the "
                            "picture along; leave out the line ends between rows, so that the "
                            "cells follow the header's CR LF as one run of " +
@@ -333,17 +341,20 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
         out.push_back(
             {"data-short", "the data ends after " + std::to_string(explanation.cellsFromData) +
                                " of the " + std::to_string(cells) + " cells (at " +
-                               at(start + explanation.cellsFromData) + "): the other " +
+                               at(explanation.cellsEnd) + "): the other " +
                                std::to_string(missing) + (missing == 1 ? " is" : " are") +
                                " past the end of the data, and such cells are filled; add the "
                                "missing cells, a space for each empty one"});
     }
-    std::size_t end = start + explanation.cellsFromData;
-    if (!explanation.wholeFile || end >= b.size()) return;
-    std::size_t left = b.size() - end;
-    bool onlyLineEnds = true;
-    for (std::size_t i = end; i < b.size(); ++i) onlyLineEnds = onlyLineEnds && isLineEnd(b[i]);
-    std::string bytes = describeBytes(b, end, b.size()) + " at " + atOffsets(end, b.size());
+    // What follows the cells is known by its size from the services; its bytes only as far as
+    // the run read them.
+    Offset end = explanation.cellsEnd;
+    if (!b.fileSize || end >= *b.fileSize) return;
+    Offset size = *b.fileSize;
+    Offset left = size - end;
+    bool onlyLineEnds = b.keptFrom(end, size) == left;
+    for (Offset i = end; onlyLineEnds && i < size; ++i) onlyLineEnds = isLineEnd(b.at(i));
+    std::string bytes = describeBytes(b, end, size) + " at " + atOffsets(end, size);
     if (onlyLineEnds && lineEnds == 0) {
         out.push_back({"trailing-line-end",
                        "the file ends with " + bytes +
@@ -351,16 +362,18 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                            "it and the result is as drawn; delete it if you want no warning"});
     } else if (lineEnds > 0) {
         out.push_back({"data-left-over",
-                       counted(left, "byte") + " follow the picture's last cell (" + bytes +
+                       counted(left, "byte") + (left == 1 ? " follows" : " follow") +
+                           " the picture's last cell (" + bytes +
                            "): the line ends in the picture took the place of as many cells "
                            "and pushed these out; leaving out the line ends between rows "
                            "brings them back"});
     } else {
-        std::size_t inData = b.size() - start;
+        Offset inData = size - explanation.header.cellsStart;
         out.push_back({"data-left-over",
-                       counted(left, "byte") + " follow the picture's last cell (" + bytes +
-                           "): the header asks for " + std::to_string(explanation.rowCount) +
-                           " x " + std::to_string(columns) + " = " + counted(cells, "cell") +
+                       counted(left, "byte") + (left == 1 ? " follows" : " follow") +
+                           " the picture's last cell (" + bytes + "): the header asks for " +
+                           std::to_string(explanation.rowCount) + " x " + std::to_string(columns) +
+                           " = " + counted(cells, "cell") +
                            ", and the data after the header holds " + counted(inData, "byte") +
                            "; figures never reads the rest: make the counts the picture's rows "
                            "and columns, or delete the bytes"});

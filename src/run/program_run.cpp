@@ -67,17 +67,6 @@ void attachServices(RunState& run, const platform::FileServices& services) {
     run.resultFile.io = &run.io;
 }
 
-bool loadPicture(RunState& run, const char* name, RunOutcome& outcome) {
-    textio::bindName(run.pictureFile, name);
-    textio::openForReading(run.pictureFile);
-    return checkIo(run.io, AFTER_OPEN_PICTURE, outcome) && readPicture(run, outcome);
-}
-
-analysis::SizeSummary tracePicture(RunState& run, const analysis::WalkObserver* observer) {
-    analysis::traceFigures(run.grid, run.figures, run.rowCount, run.columnCount, observer);
-    return analysis::summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
-}
-
 RunOutcome runProgram(RunState& run, const RunObservers* observers) {
     RunOutcome outcome = {};
     const analysis::WalkObserver* walkObserver = nullptr;
@@ -95,7 +84,9 @@ RunOutcome runProgram(RunState& run, const RunObservers* observers) {
     if (!checkIo(run.io, AFTER_OPEN_RESULT, outcome)) return outcome;
     if (!readPicture(run, outcome)) return outcome;
 
-    analysis::SizeSummary summary = tracePicture(run, walkObserver);
+    analysis::traceFigures(run.grid, run.figures, run.rowCount, run.columnCount, walkObserver);
+    analysis::SizeSummary summary =
+        analysis::summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
 
     // Both numbers go out as unsigned 16-bit values, so no sign is ever written. A device gets
     // the line at its end; a disk file keeps it in the buffer until the close.

@@ -56,14 +56,6 @@ void resetRun(RunState& run);
 // Points a state that is all zero at the file services, with both files of the run unbound.
 void attachServices(RunState& run, const platform::FileServices& services);
 
-// Reads the picture file called name into the grid exactly as the run reads test.dat, without
-// creating test.res. False, with the outcome, at the first failed check.
-bool loadPicture(RunState& run, const char* name, textio::RunOutcome& outcome);
-
-// Scans the loaded picture, walks its figures (telling the observer, if any) and sums up their
-// sizes.
-analysis::SizeSummary tracePicture(RunState& run, const analysis::WalkObserver* observer);
-
 // The whole run over test.dat and test.res, on a state that attachServices has readied:
 // complete with the result line written, or stopped at the first failed check, after which it
 // does nothing more.

@@ -38,6 +38,8 @@ python3 -c 'import json,sys; d=json.load(open("out")); sys.exit(d["result"] != "
     fail "JSON: not an object with the result"
 expect "help" 0 0 -- --help
 grep -q '^Usage: figures-explain' out || fail "help: no usage line"
+expect "short help" 0 0 -- -h
+grep -q '^Usage: figures-explain' out || fail "short help: no usage line"
 expect "version" 0 0 -- --version
 grep -Eq '^figures-explain [0-9]+\.[0-9]+\.[0-9]+$' out || fail "version: $(cat out)"
 
@@ -46,9 +48,17 @@ grep -q "unknown option '--frobnicate'" err || fail "unknown option: $(cat err)"
 expect "two pictures" 2 1 -- clean.dat warned.dat
 expect "bad colour" 2 1 -- --color=sometimes clean.dat
 expect "svg without a file" 2 1 -- --svg
-expect "svg into a missing folder" 2 1 -- --svg nowhere/walk.svg clean.dat
+expect "svg into a missing folder" 3 1 -- --svg nowhere/walk.svg clean.dat
 grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not name the file"
 [ -s out ] && fail "unwritable svg: a report was printed all the same"
+
+# - is standard input, a pipe or a file.
+"${explain[@]}" - <clean.dat >out 2>err
+[ $? = 0 ] && grep -q 'Picture file: standard input (16 bytes)' out &&
+    grep -q 'test.res: "2" SP "1" CR LF' out || fail "standard input from a file: $(head -1 out)"
+cat clean.dat | "${explain[@]}" - >out 2>err
+[ $? = 0 ] && grep -q '^Picture file: standard input$' out &&
+    grep -q 'test.res: "2" SP "1" CR LF' out || fail "standard input from a pipe: $(head -1 out)"
 
 # The default picture is test.dat here, and test.res is never created or touched.
 cp clean.dat test.dat
@@ -63,6 +73,8 @@ expect "old result" 0 0 --
 esc=$(printf '\033')
 expect "colour always" 0 0 -- --color=always clean.dat
 grep -q "$esc" out || fail "colour always: no colour"
+expect "colour alone" 0 0 -- --color clean.dat
+grep -q "$esc" out || fail "colour alone: no colour"
 expect "colour never" 0 0 -- --color=never clean.dat
 grep -q "$esc" out && fail "colour never: colour"
 expect "colour auto into a file" 0 0 -- clean.dat

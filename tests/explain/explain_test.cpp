@@ -11,6 +11,8 @@
 #include "explain/reports.h"
 #include "platform/system_services.h"
 #include "run/program_run.h"
+#include "support/fake_file_system.h"
+#include "support/fake_run.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
     using namespace std::string_literals;
     const WarningCase cases[] = {
         {"clean", "2 3 \r\n## # #", {}, ""},
+        {"CR LF across two reads", "1 1 " + std::string(123, ' ') + "\r\n#", {}, ""},
         {"60 rows", "60 1 \r\n" + std::string(60, '#'), {}, ""},
         {"61 rows", "61 1 \r\n#", {"count-too-large"}, "61 rows at offset 0"},
         {"60 columns", "1 60 \r\n" + std::string(60, '#'), {}, ""},
@@ -377,6 +380,137 @@ TEST(ExplainReports, TheStopCodeIsToldFromTheTableOfCodes) {
     complete.pictureName = "test.dat";
     complete.outcome.result = explain::Bytes{'0', ' ', '0', '\r', '\n'};
     EXPECT_NE(explain::jsonReport(complete).find(R"("code":null)"), std::string::npos);
+}
+
+// A long file is kept only in part: each count, the start of the line skip, the cells and what
+// follows them are shown from the bytes kept, and the rest is counted.
+TEST_F(Explain, LongFilesAreShownFromWhatIsKept) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;  // each must be in the text report
+    };
+    const std::string spaces(100000, ' ');
+    const std::string lineFeeds(10000, '\n');
+    const Case cases[] = {
+        {"count far from the start",
+         lineFeeds + "1 1 \r\n#",
+         {"  row count: \"1\" at offset 10000, 1\n", "  column count: \"1\" at offset 10002, 1\n",
+          "  discarded after the second count: SP at offset 10003\n",
+          "  cells start at offset 10006\n"}},
+        {"long header line",
+         "1 2 " + spaces + "\r\n# tail",
+         {"  line skip: took 100002 bytes (SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP "
+          "SP SP SP SP SP SP ... (99978 more)) at offsets 4 to 100005, ended at CR LF\n",
+          "  cells start at offset 100006\n",
+          "  data-left-over: 4 bytes follow the picture's last cell (\"tail\" at offsets 100008 "
+          "to 100011)"}},
+        {"bare line feed far into the header line",
+         "1 1 " + spaces + "\n#\r\n#",
+         {"  bare-line-feed: the header line ends with a bare LF (offset 100004), and a line skip "
+          "ends only at a CR: it took 100004 bytes, on to the next CR, at offset 100007"}},
+        {"cells after a long header line",
+         "2 2 " + spaces + "\r\n\r# ##",
+         {"  line-end-in-picture: 1 cell of the picture is a line-end byte (CR or LF), the first "
+          "at row 1, column 1 (offset 100006)",
+          "   1  ##\n   2  .#\n"}},
+    };
+    for (const Case& c : cases) {
+        std::string text = explain::textReport(explainBytes(c.bytes), false);
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
+        }
+    }
+}
+
+TEST_F(Explain, JsonListsALongSkipInPart) {
+    explain::Explanation e = explainBytes("1 1 " + std::string(1000, '\0') + "\r\n#");
+    std::string json = explain::jsonReport(e);
+    std::string listed;
+    for (int i = 0; i < 256; ++i) listed += "\\u0000";
+    EXPECT_NE(json.find(R"("skip":{"offset":4,"bytes":")" + listed + R"(","bytesLeftOut":746,)"),
+              std::string::npos)
+        << json;
+    // A short skip is listed whole, with no count of bytes left out.
+    std::string whole = explain::jsonReport(explainBytes("1 1 \r\n#"));
+    EXPECT_NE(whole.find(R"("skip":{"offset":4,"bytes":"\r\n","end":"CR LF"})"), std::string::npos)
+        << whole;
+}
+
+// The size of the picture comes from the file services, never from the disk: a picture of the
+// fakes beside a longer file of the same name has nothing left over, and a device has no size.
+TEST_F(Explain, SizeComesFromTheServices) {
+    std::ofstream(folder_ / "test.dat", std::ios::binary) << "1 1 \r\n#####";
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    support::FakeFileSystem fakes;
+    fakes.files["test.dat"].bytes = "1 1 \r\n#";
+    explain::Explanation plain = explain::explainPicture("test.dat", fakes.services());
+    fakes.files["test.dat"].isDevice = true;
+    explain::Explanation device = explain::explainPicture("test.dat", fakes.services());
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(plain.bytes.fileSize, std::optional<explain::Offset>(7));
+    EXPECT_EQ(kinds(plain), std::set<std::string>{});
+    EXPECT_NE(explain::textReport(plain, false).find("Picture file: test.dat (7 bytes)\n"),
+              std::string::npos);
+    EXPECT_FALSE(device.bytes.fileSize);
+    EXPECT_NE(explain::textReport(device, false).find("Picture file: test.dat\n"),
+              std::string::npos);
+}
+
+// The file services of the system, with the picture file growing by a byte when its handle is
+// given back: after the run, where a second reading of the file would find more. The system's
+// own context stays, since its calls need it; the growing file is known to the hook alone.
+struct GrowingAtRelease {
+    static inline std::string path;
+    platform::FileServices services;
+
+    explicit GrowingAtRelease(std::string file) {
+        path = std::move(file);
+        services = platform::systemFileServices();
+        services.release = [](void* context, platform::Handle handle) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << '2';
+            return platform::systemFileServices().release(context, handle);
+        };
+    }
+};
+
+// The explanation is the run's, whatever the picture does while it is read: nothing is read
+// again, and nothing can abort.
+TEST_F(Explain, PictureChangingWhileExplainedGivesTheRunsOutcome) {
+    std::string path = (folder_ / "p.dat").string();
+    std::ofstream(path, std::ios::binary) << "1 1";
+    GrowingAtRelease growing(path);
+    explain::Explanation e = explain::explainPicture(path, growing.services);
+    EXPECT_EQ(e.outcome.status, 0);
+    ASSERT_TRUE(e.outcome.result);
+    EXPECT_EQ(std::string(e.outcome.result->begin(), e.outcome.result->end()), "1 1\r\n");
+    ASSERT_TRUE(e.header.columns);
+    EXPECT_EQ(e.header.columns->value, 1);
+    EXPECT_EQ(e.summary.positiveCount, 1);
+
+    // Growing at every read, the fakes give the run and its explanation the same picture.
+    auto growAtEachRead = [](support::FakeFileSystem& fakes, const char* name) {
+        fakes.files[name].bytes = "2 2 ";
+        fakes.readChunk = 3;
+        fakes.beforeCall = [&fakes, name](support::FileCall call) {
+            if (call == support::FileCall::READ_SOME)
+                fakes.files[name].bytes += "\r\n# "[fakes.calls(call) % 4];
+        };
+    };
+    support::FakeFileSystem runFiles;
+    growAtEachRead(runFiles, program::PICTURE_NAME);
+    program::RunState run{};
+    support::FakeProcess process;
+    support::ProcessEnd end = support::runWholeProgram(run, process, runFiles.services()).process;
+    support::FakeFileSystem explainFiles;
+    growAtEachRead(explainFiles, "picture");
+    explain::Explanation changing = explain::explainPicture("picture", explainFiles.services());
+    EXPECT_EQ(changing.outcome.status, end.status);
+    ASSERT_TRUE(changing.outcome.result);
+    EXPECT_EQ(std::string(changing.outcome.result->begin(), changing.outcome.result->end()),
+              runFiles.contents(program::RESULT_NAME));
 }
 
 }  // namespace

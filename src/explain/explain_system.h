@@ -1,0 +1,38 @@
+// What figures-explain asks of the system beside the program's file services: whether standard
+// output is a terminal, whether two names lead to one file, the picture from standard input, and
+// a file written whole or not at all. posix_explain_system.cpp implements it; a port adds its
+// own file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file_services.h"
+
+namespace explain {
+
+bool standardOutputIsTerminal();
+
+// Which file a name leads to, links followed; none when there is no such file.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t file;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identifyFile(const std::string& name);
+std::optional<FileIdentity> identifyStandardInput();
+
+// The system's file services, but the picture that the run opens is the process's standard
+// input, which stays open.
+const platform::FileServices& standardInputServices();
+
+// Writes the bytes to the file called name so that it holds either all of them or what it held
+// before: into a new file beside it, which then takes its place. A device or a pipe is written
+// straight. Empty on success, else the cause in the system's words.
+std::string writeWholeFile(const std::string& name, const std::string& bytes);
+
+// The cause of the latest failed C library call, in the system's words.
+std::string lastErrorText();
+
+}  // namespace explain

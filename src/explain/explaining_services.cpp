@@ -1,0 +1,96 @@
+// The explaining file services.
+#include "explain/explaining_services.h"
+
+#include "platform/program_codes.h"
+
+namespace explain {
+
+using platform::Handle;
+
+ExplainingServices::ExplainingServices(const platform::FileServices& system, const char* picture,
+                                       PictureBytes& kept)
+    : systemFiles(system), pictureName(picture), keptBytes(kept), table{this,     open,   create,
+                                                                        read,     write,  release,
+                                                                        isDevice, nullptr} {}
+
+void ExplainingServices::finish() {
+    if (!pictureOpen) return;
+    learnSize();
+    pictureOpen = false;
+    if (!picturePermanent) (void)systemFiles.release(systemFiles.context, pictureHandle);
+}
+
+void ExplainingServices::learnSize() {
+    if (systemFiles.bytesLeft == nullptr) return;
+    std::int64_t left = -1;
+    if (systemFiles.bytesLeft(systemFiles.context, pictureHandle, &left) == 0 && left >= 0) {
+        keptBytes.fileSize = keptBytes.readCount() + static_cast<Offset>(left);
+    }
+}
+
+int ExplainingServices::open(void* context, const char* /*test.dat*/, Handle* handle,
+                             bool* permanent) {
+    ExplainingServices& self = of(context);
+    int code = self.systemFiles.openExisting(self.systemFiles.context, self.pictureName, handle,
+                                             permanent);
+    if (code == 0) {
+        self.pictureOpen = true;
+        self.picturePermanent = *permanent;
+        self.pictureHandle = *handle;
+    }
+    return code;
+}
+
+int ExplainingServices::create(void* context, const char* /*test.res*/, Handle* handle,
+                               bool* permanent) {
+    ExplainingServices& self = of(context);
+    self.resultCreated = true;
+    self.result.clear();
+    *handle = RESULT_HANDLE;
+    *permanent = false;
+    return 0;
+}
+
+int ExplainingServices::read(void* context, Handle handle, unsigned char* into, int capacity,
+                             int* count) {
+    ExplainingServices& self = of(context);
+    if (handle == RESULT_HANDLE) return platform::CODE_NOT_OPEN_FOR_READING;
+    int code = self.systemFiles.readSome(self.systemFiles.context, handle, into, capacity, count);
+    // The reader takes nothing from a read that failed or claims more than it was asked for.
+    bool delivered = code == 0 && *count > 0 && *count <= capacity;
+    if (delivered) self.keptBytes.append(into, static_cast<std::size_t>(*count));
+    if (self.nextRead == NextRead::WATCHED) {
+        self.nextRead = delivered ? NextRead::DELIVERED : NextRead::EMPTY;
+    }
+    return code;
+}
+
+int ExplainingServices::write(void* context, Handle handle, const unsigned char* from, int count,
+                              int* written) {
+    ExplainingServices& self = of(context);
+    if (handle != RESULT_HANDLE) return platform::CODE_NOT_OPEN_FOR_WRITING;
+    self.result.insert(self.result.end(), from, from + count);
+    *written = count;
+    return 0;
+}
+
+int ExplainingServices::release(void* context, Handle handle) {
+    ExplainingServices& self = of(context);
+    if (handle == RESULT_HANDLE) return 0;
+    if (self.pictureOpen && handle == self.pictureHandle) {
+        self.learnSize();
+        self.pictureOpen = false;
+    }
+    return self.systemFiles.release(self.systemFiles.context, handle);
+}
+
+int ExplainingServices::isDevice(void* context, Handle handle, bool* answer) {
+    ExplainingServices& self = of(context);
+    if (handle == RESULT_HANDLE) {
+        *answer = false;
+        return 0;
+    }
+    return self.systemFiles.isDevice(self.systemFiles.context, handle, answer);
+}
+
+}  // namespace explain

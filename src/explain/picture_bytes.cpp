@@ -1,0 +1,97 @@
+// The kept bytes of the picture.
+#include "explain/picture_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace explain {
+namespace {
+
+constexpr unsigned char CR = 13;
+constexpr unsigned char LF = 10;
+
+}  // namespace
+
+bool PictureBytes::has(Offset offset) const {
+    return std::any_of(windows.begin(), windows.end(), [offset](const Window& window) {
+        return offset >= window.start && offset - window.start < window.bytes.size();
+    });
+}
+
+unsigned char PictureBytes::at(Offset offset) const {
+    for (const Window& window : windows) {
+        if (offset >= window.start && offset - window.start < window.bytes.size()) {
+            return window.bytes[static_cast<std::size_t>(offset - window.start)];
+        }
+    }
+    return 0;
+}
+
+Offset PictureBytes::keptFrom(Offset offset, Offset end) const {
+    Offset at = offset;
+    while (at < end && has(at)) ++at;
+    return at - offset;
+}
+
+void PictureBytes::keep(Offset from, Offset to) {
+    // Bytes read before the recent ones are gone.
+    if (from < readSoFar) from = std::max(from, recentStart());
+    if (to <= from) return;
+    for (const Window& window : windows) {
+        if (window.start <= from && to <= window.end) return;
+    }
+    Window window{from, to, {}};
+    window.bytes.reserve(static_cast<std::size_t>(to - from));
+    for (Offset at = from; at < std::min(to, readSoFar); ++at) window.bytes.push_back(recentAt(at));
+    windows.push_back(std::move(window));
+}
+
+void PictureBytes::append(const unsigned char* bytes, std::size_t count) {
+    Offset first = readSoFar;
+    Offset last = readSoFar + count;
+    for (Window& window : windows) {
+        Offset filled = window.start + window.bytes.size();
+        Offset from = std::max(filled, first);
+        Offset to = std::min(window.end, last);
+        // A window takes a read's bytes only where they go on from what it holds.
+        if (from == filled && from < to) {
+            window.bytes.insert(window.bytes.end(), bytes + (from - first), bytes + (to - first));
+        }
+    }
+    if (watching) look(bytes, count, first);
+    // Only the last RECENT bytes of the read can be among the recent ones.
+    std::size_t skipped = count > RECENT ? count - RECENT : 0;
+    for (std::size_t i = skipped; i < count; ++i) recent[(first + i) % RECENT] = bytes[i];
+    readSoFar = last;
+}
+
+void PictureBytes::watchForBareLineFeed(Offset from) {
+    watching = true;
+    watchFrom = from;
+    Offset start = std::max(from, recentStart());
+    unsigned char copy[RECENT];
+    for (Offset at = start; at < readSoFar; ++at) copy[at - start] = recentAt(at);
+    look(copy, static_cast<std::size_t>(readSoFar - std::min(start, readSoFar)), start);
+}
+
+void PictureBytes::look(const unsigned char* bytes, std::size_t count, Offset first) {
+    if (firstBareLineFeed) return;
+    for (const unsigned char* at = bytes; at < bytes + count;) {
+        const auto* lineFeed = static_cast<const unsigned char*>(
+            std::memchr(at, LF, static_cast<std::size_t>(bytes + count - at)));
+        if (lineFeed == nullptr) return;
+        Offset offset = first + static_cast<Offset>(lineFeed - bytes);
+        at = lineFeed + 1;
+        if (offset < watchFrom) continue;
+        // The byte before is in these bytes, or among the recent ones when it came earlier.
+        bool afterCarriageReturn =
+            lineFeed > bytes
+                ? lineFeed[-1] == CR
+                : offset > recentStart() && offset - 1 < readSoFar && recentAt(offset - 1) == CR;
+        if (afterCarriageReturn) continue;
+        firstBareLineFeed = offset;
+        return;
+    }
+}
+
+}  // namespace explain

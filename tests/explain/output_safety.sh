@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# figures-explain's output can be trusted: names and arguments reach the terminal with their
+# control bytes escaped, a drawing never destroys the picture or an old drawing, and a report
+# or drawing that cannot be written has a status and a message of its own.
+#   output_safety.sh EXPLAIN [EMULATOR]
+set -u
+read -r -a emulator <<<"${2:-}"
+explain=("${emulator[@]}" "$1")
+work=$(mktemp -d /tmp/figures-explain-output-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+printf '2 5 \r\n##  #    #' >test.dat
+cp test.dat picture.bak
+
+# Clean output: whatever the names and arguments hold, no control byte but LF is written, with
+# colour off. Each hostile byte string goes in as a picture name, an unknown option, a --color
+# value and a --svg name (in a missing folder, so that the failure names it).
+only_line_feeds() {
+    python3 -c 'import sys; data = open(sys.argv[1], "rb").read(); sys.exit(any(b < 32 and b != 10 or 127 <= b < 160 for b in data))' "$1"
+}
+hostile=(
+    $'\e[2J'                    # clears the screen
+    $'\e]52;c;aGVsbG8=\a'       # sets the clipboard
+    $'bell\a'                   # BEL
+    $'line\nfeed'               # LF
+    $'csi\x9b2J'                # the one-byte CSI
+)
+for name in "${hostile[@]}"; do
+    shown=$(printf '%q' "$name")
+    for arguments in "--color=never PICTURE" "--color=never --unknown-PICTURE test.dat" \
+        "--color=PICTURE test.dat" "--color=never --svg missing/PICTURE.svg test.dat" \
+        "--color=never test.dat PICTURE"; do
+        read -r -a words <<<"$arguments"
+        words=("${words[@]//PICTURE/$name}")
+        "${explain[@]}" "${words[@]}" >out 2>err </dev/null
+        only_line_feeds out || fail "$shown in '$arguments': a control byte on standard output"
+        only_line_feeds err || fail "$shown in '$arguments': a control byte on standard error"
+        [ -s out ] || [ -s err ] || fail "$shown in '$arguments': nothing written at all"
+    done
+done
+# A plain name stays as it is.
+"${explain[@]}" --color=never test.dat >out 2>&1
+grep -q '^Picture file: test.dat (16 bytes)$' out || fail "plain name: $(head -1 out)"
+"${explain[@]}" --color=never $'a\e[2Jb.dat' >out 2>&1
+grep -qF 'Picture file: "a" 0x1B "[2Jb.dat"' out || fail "escaped name: $(head -1 out)"
+
+# --svg targets that name the picture itself are refused, and the picture is left as it was.
+ln test.dat hard.dat
+ln -s test.dat link.dat
+mkdir sub
+for target in test.dat ./test.dat sub/../test.dat hard.dat link.dat; do
+    "${explain[@]}" --svg "$target" test.dat >out 2>err
+    status=$?
+    [ "$status" = 2 ] || fail "--svg $target: status $status, expected 2"
+    grep -q 'would replace the picture' err || fail "--svg $target: $(cat err)"
+    [ -s out ] && fail "--svg $target: a report was printed all the same"
+    cmp -s test.dat picture.bak || fail "--svg $target: the picture was changed"
+done
+"${explain[@]}" --svg test.dat - <test.dat >out 2>err
+[ $? = 2 ] || fail "--svg onto the picture as standard input: not refused"
+cmp -s test.dat picture.bak || fail "--svg onto standard input's file: the picture was changed"
+
+# A drawing through a link replaces the file the link leads to, and the link stays.
+printf 'old' >real.svg
+ln -s real.svg drawing.svg
+"${explain[@]}" --svg drawing.svg test.dat >/dev/null 2>err || fail "--svg through a link: $(cat err)"
+[ -L drawing.svg ] || fail "--svg through a link: the link is gone"
+grep -q '^<svg ' real.svg || fail "--svg through a link: the linked file holds no drawing"
+ls -a | grep -q '^\.real\.svg\.' && fail "--svg through a link: a temporary file is left"
+
+# An old drawing on a full file system stays as it was; the failure is status 3 with its cause.
+full_disk() {
+    mkdir full
+    mount -t tmpfs -o size=64k tmpfs full || return 1
+    printf 'old drawing' >full/walk.svg
+    head -c 1M /dev/zero >full/filler 2>/dev/null
+    "${explain[@]}" --svg full/walk.svg test.dat >out 2>err
+    echo "status $?" >>err
+    cp full/walk.svg walk.after
+    ls -a full >listing
+    umount full
+}
+export -f full_disk
+export explain_words="${explain[*]}"
+if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
+if "${mount_as[@]}" true 2>/dev/null; then
+    "${mount_as[@]}" bash -c "explain=(\$explain_words); full_disk" ||
+        fail "a full tmpfs: could not be made"
+    grep -q '^status 3$' err || fail "a full tmpfs: $(cat err)"
+    grep -q "^figures-explain: cannot write the drawing 'full/walk.svg': No space left on device$" err ||
+        fail "a full tmpfs: message $(head -1 err)"
+    [ "$(cat walk.after)" = 'old drawing' ] || fail "a full tmpfs: the old drawing was changed"
+    grep -q '^\.walk\.svg\.' listing && fail "a full tmpfs: a temporary file is left"
+    [ -s out ] && fail "a full tmpfs: a report was printed all the same"
+    cmp -s test.dat picture.bak || fail "a full tmpfs: the picture was changed"
+else
+    fail "a full tmpfs: no mount namespace for one (unshare -m as root or unshare -rm)"
+fi
+
+# A report, help or version that cannot be written: status 3 and the cause, no usage hint.
+# unwritable NAME MESSAGE full|closed ARGUMENTS...
+unwritable() {
+    local name=$1 message=$2 output=$3
+    shift 3
+    if [ "$output" = full ]; then
+        "${explain[@]}" "$@" >/dev/full 2>err
+    else
+        "${explain[@]}" "$@" >&- 2>err
+    fi
+    local status=$?
+    [ "$status" = 3 ] || fail "$name: status $status, expected 3"
+    grep -qx "figures-explain: cannot write $message" err || fail "$name: $(cat err)"
+}
+unwritable "report to a full device" "the report: No space left on device" full test.dat
+unwritable "JSON to a closed output" "the report: Bad file descriptor" closed --json test.dat
+unwritable "help to a full device" "the help: No space left on device" full --help
+unwritable "help to a closed output" "the help: Bad file descriptor" closed -h
+unwritable "version to a full device" "the version: No space left on device" full --version
+unwritable "version to a closed output" "the version: Bad file descriptor" closed --version
+
+[ "$failures" = 0 ] && echo "every output case passed"
+[ "$failures" = 0 ]

@@ -235,13 +235,14 @@ struct Tracer {
                       std::uint16_t row, std::uint16_t column) {
         Tracer& tracer = of(context);
         FigureTrace& figure = tracer.explanation.figures.back();
-        Step step{move, tracer.row, tracer.column, row, column};
+        Step step{move, tracer.row, tracer.column, row, column, lastStep, 0};
         if (move == analysis::MOVE_RESTART) {
             step.fromRow = figure.row;
             step.fromColumn = figure.column;
             ++figure.restarts;
         }
         if (move == analysis::MOVE_UP) ++figure.upSteps;
+        step.size = static_cast<std::uint16_t>(1 + figure.upSteps + figure.restarts);
         figure.steps.push_back(step);
         tracer.row = row;
         tracer.column = column;
@@ -249,7 +250,10 @@ struct Tracer {
     }
 
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
-        of(context).explanation.figures.back().size = size;
+        FigureTrace& figure = of(context).explanation.figures.back();
+        figure.size = size;
+        // The size told after each step must grow into the walk's own.
+        if (size != 1 + figure.upSteps + figure.restarts) std::abort();
     }
 };
 

@@ -52,10 +52,13 @@ struct CellTrace {
     bool isFirst = false;           // a figure's first cell
 };
 
-// One move of a walk, from where the cursor stood to where it arrived.
+// One move of a walk, from where the cursor stood to where it arrived, with the remembered
+// direction and the figure's size right after it.
 struct Step {
     analysis::WalkMove move;
     std::uint16_t fromRow, fromColumn, row, column;
+    analysis::StepDirection lastStep;
+    std::uint16_t size;
 };
 
 struct FigureTrace {

@@ -55,7 +55,7 @@ void traceGrid(benchmark::State& state, Pattern pattern) {
     for (auto _ : state) {
         std::memcpy(&grid, &picture, sizeof grid);
         figures = {};
-        analysis::traceFigures(grid, figures, SIZE, SIZE);
+        analysis::traceFigures(grid, figures, SIZE, SIZE, nullptr);
         benchmark::DoNotOptimize(figures);
     }
     state.counters["per_cell"] = benchmark::Counter(

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/program_run.h"
 #include "explain/explanation.h"
+#include "run/program_run.h"
 #include "support/fake_file_system.h"
 #include "support/fake_run.h"
 
 namespace {
 
-analysis::RunState state;
+program::RunState state;
 
 void require(bool holds, const char* what) {
     if (!holds) {
@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     support::FakeFileSystem runFs;
     support::FakeProcess process;
-    analysis::resetRun(state, runFs.services());
-    prepare(runFs, analysis::PICTURE_NAME, picture, readChunk, failedRead, code);
-    support::ProcessEnd end = support::runWholeProgram(state, process).process;
+    program::resetRun(state);
+    prepare(runFs, program::PICTURE_NAME, picture, readChunk, failedRead, code);
+    support::ProcessEnd end = support::runWholeProgram(state, process, runFs.services()).process;
 
     support::FakeFileSystem explainFs;
     prepare(explainFs, "picture", picture, readChunk, failedRead, code);
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     require(outcome.status == end.status, "the exit status differs");
     require(outcome.message.value_or("") == end.console, "the stop message differs");
-    bool created = runFs.files.count(analysis::RESULT_NAME) != 0;
+    bool created = runFs.files.count(program::RESULT_NAME) != 0;
     require(outcome.result.has_value() == created, "test.res is created in one and not the other");
     if (created) {
-        const std::string& bytes = runFs.files[analysis::RESULT_NAME].bytes;
+        const std::string& bytes = runFs.files[program::RESULT_NAME].bytes;
         require(std::string(outcome.result->begin(), outcome.result->end()) == bytes,
                 "test.res differs");
     }
-    require(explainFs.files.count(analysis::RESULT_NAME) == 0, "the explanation created test.res");
+    require(explainFs.files.count(program::RESULT_NAME) == 0, "the explanation created test.res");
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/program_run.h"
+#include "run/program_run.h"
 #include "support/fake_file_system.h"
 #include "support/fake_run.h"
 
@@ -26,20 +26,20 @@ struct Run {
 };
 
 // The run's state, kept outside the stack as the program keeps it.
-analysis::RunState state;
+program::RunState state;
 
 Run runOnce(const std::string& picture, const support::FaultPlan& fault, int readChunk,
             bool device) {
     support::FakeFileSystem fs;
     support::FakeProcess process;
-    analysis::resetRun(state, fs.services());
+    program::resetRun(state);
     fs.files["test.dat"].bytes = picture;
     fs.files["test.res"].bytes = device ? "" : OLD_RESULT;
     fs.files["test.res"].isDevice = device;
     fs.fault = fault;
     fs.readChunk = readChunk;
-    Run run{support::runWholeProgram(state, process).process, fs.contents("test.res"),
-            fs.faultsFired};
+    Run run{support::runWholeProgram(state, process, fs.services()).process,
+            fs.contents("test.res"), fs.faultsFired};
     return run;
 }
 

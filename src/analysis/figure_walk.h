@@ -43,9 +43,8 @@ enum WalkMove : std::uint8_t {
     MOVE_RESTART,
 };
 
-// Hears a walk from outside (traceFiguresWatched): each figure's start, each cell marked, each
-// move (the cursor where it arrived, and lastStep at that moment) and each figure's size. Any
-// entry may be null.
+// Hears a walk from outside: each figure's start, each cell marked, each move (the cursor where
+// it arrived, and lastStep at that moment) and each figure's size. Any entry may be null.
 struct WalkObserver {
     void* context;
     void (*figureStarted)(void* context, std::uint16_t figure, std::uint16_t row,
@@ -64,11 +63,9 @@ struct Figures {
     FigureWalk walk;
 };
 
-// Scans the picture in row-major order and walks from every cell still filled when reached.
-void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount);
-
-// traceFigures, telling the observer of every step; the walk is the same code.
-void traceFiguresWatched(Grid& grid, Figures& figures, std::uint16_t rowCount,
-                         std::uint16_t columnCount, const WalkObserver& observer);
+// Scans the picture in row-major order and walks from every cell still filled when reached,
+// telling the observer, when there is one, of every step.
+void traceFigures(Grid& grid, Figures& figures, std::uint16_t rowCount, std::uint16_t columnCount,
+                  const WalkObserver* observer);
 
 }  // namespace analysis

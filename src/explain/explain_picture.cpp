@@ -8,17 +8,17 @@
 #include <iterator>
 #include <memory>
 
-#include "analysis/program_run.h"
 #include "explain/explanation.h"
 #include "explain/warnings.h"
 #include "platform/program_codes.h"
+#include "run/program_run.h"
 #include "textio/text_reader.h"
 
 namespace explain {
 namespace {
 
-using analysis::RunState;
 using platform::Handle;
+using program::RunState;
 
 constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
@@ -126,8 +126,8 @@ int replayIsDevice(void* /*unused*/, Handle /*unused*/, bool* answer) {
 }
 
 platform::FileServices replayServices(Replay& replay) {
-    return {&replay,     replayOpen,    replayCreate,  replayRead,
-            replayWrite, replayRelease, replayIsDevice};
+    return {&replay,     replayOpen,    replayCreate,   replayRead,
+            replayWrite, replayRelease, replayIsDevice, nullptr};
 }
 
 // Where the run stopped, as a check location; past every check for a complete run.
@@ -149,11 +149,11 @@ bool readWholeFile(const std::string& path, const Bytes& delivered, Bytes& whole
 
 // The header, read again step by step by the same reader, to see which bytes each step took.
 void readHeader(Explanation& explanation, std::uint32_t stoppedAt) {
-    if (stoppedAt <= analysis::AFTER_OPEN_RESULT) return;
+    if (stoppedAt <= program::AFTER_OPEN_RESULT) return;
     Replay replay{&explanation.bytes};
     platform::FileServices services = replayServices(replay);
     auto run = std::make_unique<RunState>();
-    analysis::resetRun(*run, services);
+    program::attachServices(*run, services);
     textio::TextFile& file = run->pictureFile;
     textio::bindName(file, "picture");
     textio::openForReading(file);
@@ -176,7 +176,7 @@ void readHeader(Explanation& explanation, std::uint32_t stoppedAt) {
     header.rows = readCount();
     if (run->io.pendingIoError != 0) return;
     header.columns = readCount();
-    if (stoppedAt <= analysis::AFTER_HEADER_NUMBERS) return;
+    if (stoppedAt <= program::AFTER_HEADER_NUMBERS) return;
     header.countsAccepted = true;
     std::size_t before = consumed();
     textio::readChar(file);
@@ -262,9 +262,9 @@ void traceCells(Explanation& explanation) {
     Replay replay{&explanation.bytes};
     platform::FileServices services = replayServices(replay);
     auto run = std::make_unique<RunState>();
-    analysis::resetRun(*run, services);
+    program::attachServices(*run, services);
     textio::RunOutcome loaded{};
-    if (!analysis::loadPicture(*run, "picture", loaded)) std::abort();  // the run got past it
+    if (!program::loadPicture(*run, "picture", loaded)) std::abort();  // the run got past it
 
     std::uint32_t rows = run->rowCount;
     std::uint32_t columns = run->columnCount;
@@ -288,7 +288,7 @@ void traceCells(Explanation& explanation) {
     Tracer tracer{explanation};
     analysis::WalkObserver observer{&tracer, Tracer::started, Tracer::marked, Tracer::moved,
                                     Tracer::sized};
-    explanation.summary = analysis::tracePictureWatched(*run, observer);
+    explanation.summary = program::tracePicture(*run, &observer);
     explanation.figureCount = run->figures.figureCount;
 
     const analysis::SizeTable& table = run->figures.sizeTable;
@@ -323,12 +323,12 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
     explanation.pictureName = path;
 
     Sandbox sandbox{&system, path.c_str(), {}, false, {}};
-    platform::FileServices services{&sandbox,     sandboxOpen,    sandboxCreate,  sandboxRead,
-                                    sandboxWrite, sandboxRelease, sandboxIsDevice};
+    platform::FileServices services{&sandbox,     sandboxOpen,    sandboxCreate,   sandboxRead,
+                                    sandboxWrite, sandboxRelease, sandboxIsDevice, nullptr};
     auto run = std::make_unique<RunState>();
-    analysis::resetRun(*run, services);
+    program::attachServices(*run, services);
     Outcome& outcome = explanation.outcome;
-    outcome.run = analysis::runProgram(*run);
+    outcome.run = program::runProgram(*run, nullptr);
     outcome.status = textio::exitStatus(outcome.run);
     if (outcome.run.end == textio::RUN_STOPPED) {
         outcome.message = textio::formatStopMessage(outcome.run.code, outcome.run.location).text;
@@ -338,12 +338,12 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
     std::uint32_t stoppedAt = stopLocation(outcome.run);
     explanation.wholeFile = readWholeFile(path, sandbox.delivered, explanation.bytes);
     if (!explanation.wholeFile) explanation.bytes = std::move(sandbox.delivered);
-    if (stoppedAt > analysis::AFTER_HEADER_NUMBERS) {
+    if (stoppedAt > program::AFTER_HEADER_NUMBERS) {
         explanation.rowCount = run->rowCount;
         explanation.columnCount = run->columnCount;
     }
     readHeader(explanation, stoppedAt);
-    explanation.pictureLoaded = stoppedAt > analysis::AFTER_PICTURE_CELL;
+    explanation.pictureLoaded = stoppedAt > program::AFTER_PICTURE_CELL;
     if (explanation.pictureLoaded) traceCells(explanation);
     findWarnings(explanation);
     return explanation;
@@ -355,9 +355,10 @@ const char* stepName(analysis::StepDirection step) {
             return "down";
         case analysis::STEP_RIGHT:
             return "right";
-        default:
+        case analysis::STEP_NONE:
             return "none";
     }
+    return "none";
 }
 
 const char* moveName(analysis::WalkMove move) {
@@ -370,9 +371,10 @@ const char* moveName(analysis::WalkMove move) {
             return "up";
         case analysis::MOVE_UNTESTED:
             return "untested";
-        default:
+        case analysis::MOVE_RESTART:
             return "restart";
     }
+    return "restart";
 }
 
 std::string byteName(unsigned char byte) {

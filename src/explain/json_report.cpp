@@ -99,9 +99,10 @@ const char* skipEndName(SkipEnd end) {
             return "CR LF";
         case SkipEnd::END_OF_FILE_CHAR:
             return "SUB";
-        default:
+        case SkipEnd::END_OF_DATA:
             return "end of data";
     }
+    return "end of data";
 }
 
 void bytesAt(Json& json, const Bytes& bytes, std::size_t from, std::size_t to) {

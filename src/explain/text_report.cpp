@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <string>
 
-#include "analysis/program_run.h"
 #include "explain/reports.h"
 #include "platform/program_codes.h"
+#include "run/program_run.h"
 
 namespace explain {
 namespace {
@@ -41,24 +41,25 @@ std::string cellAt(std::uint16_t row, std::uint16_t column) {
 }
 
 const char* locationWord(std::uint32_t location) {
-    switch (location) {
-        case analysis::AFTER_OPEN_PICTURE:
+    switch (static_cast<program::CheckLocation>(location)) {
+        case program::AFTER_OPEN_PICTURE:
             return "opening the picture";
-        case analysis::AFTER_OPEN_RESULT:
+        case program::AFTER_OPEN_RESULT:
             return "creating test.res";
-        case analysis::AFTER_HEADER_NUMBERS:
+        case program::AFTER_HEADER_NUMBERS:
             return "reading the header's counts";
-        case analysis::AFTER_HEADER_END:
+        case program::AFTER_HEADER_END:
             return "reading the header's end";
-        case analysis::AFTER_PICTURE_CELL:
+        case program::AFTER_PICTURE_CELL:
             return "reading a picture cell";
-        case analysis::AFTER_RESULT_LINE:
+        case program::AFTER_RESULT_LINE:
             return "writing the result line";
-        case analysis::AFTER_CLOSE_PICTURE:
+        case program::AFTER_CLOSE_PICTURE:
             return "closing the picture";
-        default:
+        case program::AFTER_CLOSE_RESULT:
             return "closing test.res";
     }
+    return "an unknown place";
 }
 
 const char* codeWord(std::uint16_t code) {
@@ -116,7 +117,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
     // A count that is no number stops the run at once: it is the last one read.
     const textio::RunOutcome& run = explanation.outcome.run;
     bool malformed = run.end == textio::RUN_STOPPED && run.code == platform::CODE_NOT_A_NUMBER &&
-                     run.location == analysis::AFTER_HEADER_NUMBERS;
+                     run.location == program::AFTER_HEADER_NUMBERS;
     for (const auto& [name, count] :
          {std::pair{"rows", header.rows}, std::pair{"columns", header.columns}}) {
         if (!count) continue;
@@ -167,7 +168,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
         case SkipEnd::END_OF_FILE_CHAR:
             out += ", stopped in front of a SUB\n";
             break;
-        default:
+        case SkipEnd::END_OF_DATA:
             out += ", ended at the end of the data\n";
             break;
     }

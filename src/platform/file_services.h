@@ -27,6 +27,9 @@ struct FileServices {
     int (*release)(void* context, Handle handle);
     // Whether the handle is a character device (a terminal, the null device) and not a disk file.
     int (*isDevice)(void* context, Handle handle, bool* answer);
+    // For companion programs only; the program never asks. The bytes after the handle's position
+    // in a regular file, or -1 in *left when the handle is no regular file (a pipe, a device).
+    int (*bytesLeft)(void* context, Handle handle, std::int64_t* left);
 };
 
 }  // namespace platform

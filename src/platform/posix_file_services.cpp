@@ -86,8 +86,19 @@ int isDevice(void* /*context*/, Handle handle, bool* answer) {
     return 0;
 }
 
+int bytesLeft(void* /*context*/, Handle handle, std::int64_t* left) {
+    struct stat status {};
+    if (::fstat(descriptor(handle), &status) != 0) return posixErrorCode(errno);
+    *left = -1;
+    if (!S_ISREG(status.st_mode)) return 0;
+    off_t position = ::lseek(descriptor(handle), 0, SEEK_CUR);
+    if (position < 0) return posixErrorCode(errno);
+    *left = status.st_size > position ? static_cast<std::int64_t>(status.st_size - position) : 0;
+    return 0;
+}
+
 const FileServices POSIX_FILE_SERVICES = {
-    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice,
+    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice, bytesLeft,
 };
 
 }  // namespace

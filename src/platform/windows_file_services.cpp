@@ -67,8 +67,24 @@ int isDevice(void* /*context*/, Handle handle, bool* answer) {
     return 0;
 }
 
+int bytesLeft(void* /*context*/, Handle handle, std::int64_t* left) {
+    *left = -1;
+    DWORD type = GetFileType(native(handle));
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return lastErrorCode();
+    if (type != FILE_TYPE_DISK) return 0;
+    LARGE_INTEGER size{};
+    LARGE_INTEGER position{};
+    LARGE_INTEGER none{};
+    if (!GetFileSizeEx(native(handle), &size) ||
+        !SetFilePointerEx(native(handle), none, &position, FILE_CURRENT)) {
+        return lastErrorCode();
+    }
+    *left = size.QuadPart > position.QuadPart ? size.QuadPart - position.QuadPart : 0;
+    return 0;
+}
+
 const FileServices WINDOWS_FILE_SERVICES = {
-    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice,
+    nullptr, openExisting, createOrTruncate, readSome, writeOnce, release, isDevice, bytesLeft,
 };
 
 }  // namespace

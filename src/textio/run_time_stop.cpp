@@ -1,8 +1,6 @@
 // The check, the outcome of a run, the stop message and the exit status.
 #include "textio/run_time_stop.h"
 
-#include <cstdlib>
-
 #include "platform/program_codes.h"
 
 namespace textio {
@@ -19,7 +17,9 @@ void putHex(char* into, std::uint32_t value) {
 }  // namespace
 
 bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
-    if (io.checkObserver != nullptr) io.checkObserver->checked(io.checkObserver->context, location);
+    if (io.observer != nullptr && io.observer->checked != nullptr) {
+        io.observer->checked(io.observer->context, location);
+    }
     if (io.userBreak != 0) {
         outcome = RunOutcome{RUN_BROKEN, platform::USER_BREAK_STATUS, location};
         return false;
@@ -34,9 +34,9 @@ void requestUserBreak(TextIo& io) {
     io.attention = 1;
 }
 
-void watchChecks(TextIo& io, const CheckObserver* observer) {
-    io.checkObserver = observer;
-    io.attention = 1;
+void watchIo(TextIo& io, const IoObserver* observer) {
+    io.observer = observer;
+    if (observer != nullptr) io.attention = 1;
 }
 
 StopMessage formatStopMessage(std::uint16_t code, std::uint32_t location) {
@@ -60,24 +60,6 @@ int exitStatus(const RunOutcome& outcome) {
             break;
     }
     return outcome.code & 0xFF;
-}
-
-void stopWithRuntimeError(const platform::ProcessServices& process, std::uint16_t code,
-                          std::uint32_t location) {
-    StopMessage message = formatStopMessage(code, location);
-    process.writeConsole(process.context, message.text, STOP_MESSAGE_LENGTH);
-    exitProgram(process, code);
-}
-
-void exitProgram(const platform::ProcessServices& process, std::uint16_t code) {
-    process.endProcess(process.context, code & 0xFF);
-    // The service does not return; should a broken one do so, nothing may run on.
-    std::abort();
-}
-
-void endRun(const platform::ProcessServices& process, const RunOutcome& outcome) {
-    if (outcome.end == RUN_STOPPED) stopWithRuntimeError(process, outcome.code, outcome.location);
-    exitProgram(process, static_cast<std::uint16_t>(exitStatus(outcome)));
 }
 
 }  // namespace textio

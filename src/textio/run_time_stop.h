@@ -1,10 +1,9 @@
 // How a run ends: the check after each input/output statement, the outcome it leads to, and
-// the stop message and exit status the process gives for it.
+// the stop message and exit status that outcome stands for.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/process_services.h"
 #include "textio/text_file.h"
 
 namespace textio {
@@ -33,8 +32,9 @@ inline bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
 // Safe inside a signal handler.
 void requestUserBreak(TextIo& io);
 
-// From now on each check of the run is told to the observer.
-void watchChecks(TextIo& io, const CheckObserver* observer);
+// From now on the observer hears each check and each number read (null: nobody does). A check
+// then always takes its slow path, which tells the observer.
+void watchIo(TextIo& io, const IoObserver* observer);
 
 // "Runtime error CCC at HHHH:LLLL." and CR LF: the code's low 8 bits as three decimal digits
 // and the location as two groups of four upper-case hexadecimal digits.
@@ -46,15 +46,5 @@ StopMessage formatStopMessage(std::uint16_t code, std::uint32_t location);
 
 // The exit status for the outcome: 0, the code's low 8 bits, or 255.
 int exitStatus(const RunOutcome& outcome);
-
-// Writes the stop message to standard output, then ends the process with the code.
-[[noreturn]] void stopWithRuntimeError(const platform::ProcessServices& process, std::uint16_t code,
-                                       std::uint32_t location);
-
-// Ends the process with the code's low 8 bits, leaving open files and their buffers alone.
-[[noreturn]] void exitProgram(const platform::ProcessServices& process, std::uint16_t code);
-
-// Ends the process as the outcome says: silently with 0 or 255, or with the stop message.
-[[noreturn]] void endRun(const platform::ProcessServices& process, const RunOutcome& outcome);
 
 }  // namespace textio

@@ -12,10 +12,16 @@ namespace textio {
 constexpr std::uint16_t TEXT_BUFFER_SIZE = 128;
 constexpr int MAX_NAME_LENGTH = 79;
 
-// Hears each check of a run, with its location; for tools that follow a run from outside.
-struct CheckObserver {
+struct TextFile;
+
+// Hears a run's input and output from outside, for tools that follow a run: each check, with
+// its location, before it acts; each number the reader read. Either entry may be null.
+struct IoObserver {
     void* context;
     void (*checked)(void* context, std::uint32_t location);
+    // After a readInteger that passed the entry rule: its value and the token's length in bytes
+    // (0 when no token was found). The reader's buffer fields tell what is consumed.
+    void (*numberRead)(void* context, const TextFile& reader, std::int32_t value, int tokenLength);
 };
 
 // What the files of one run share: the file services they reach the system through, the
@@ -27,7 +33,7 @@ struct TextIo {
     std::uint16_t pendingIoError;
     // Set by the interrupt key where the process goes on; taken like a failure at the next check.
     volatile std::sig_atomic_t userBreak;
-    const CheckObserver* checkObserver;  // null: nobody listens
+    const IoObserver* observer;  // null: nobody listens
     // Set with each of the three above, so that a check and a read of a waiting byte have one
     // flag to test.
     volatile std::sig_atomic_t attention;

@@ -86,10 +86,9 @@ bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
     return true;
 }
 
-}  // namespace
-
-std::int32_t readInteger(TextFile& reader) {
-    if (!mayRead(reader)) return 0;
+// Skips to the next token and converts it; the length of the token comes back in *length.
+std::int32_t readToken(TextFile& reader, int* length) {
+    *length = 0;
     for (;;) {
         if (!byteWaits(reader)) return 0;
         unsigned char c = nextByte(reader);
@@ -101,16 +100,30 @@ std::int32_t readInteger(TextFile& reader) {
     unsigned char token[MAX_TOKEN_LENGTH];
     token[0] = nextByte(reader);
     ++reader.bufferPosition;
-    int length = 1;
+    int taken = 1;
     // A full token ends without looking further, so a longer run becomes the next token.
-    while (length < MAX_TOKEN_LENGTH && byteWaits(reader) && nextByte(reader) > SPACE) {
-        token[length++] = nextByte(reader);
+    while (taken < MAX_TOKEN_LENGTH && byteWaits(reader) && nextByte(reader) > SPACE) {
+        token[taken++] = nextByte(reader);
         ++reader.bufferPosition;
     }
+    *length = taken;
     std::int32_t value = 0;
-    if (!parseInteger(token, length, &value)) {
+    if (!parseInteger(token, taken, &value)) {
         failIo(*reader.io, platform::CODE_NOT_A_NUMBER);
         return 0;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::int32_t readInteger(TextFile& reader) {
+    if (!mayRead(reader)) return 0;
+    int length = 0;
+    std::int32_t value = readToken(reader, &length);
+    const IoObserver* observer = reader.io->observer;
+    if (observer != nullptr && observer->numberRead != nullptr) {
+        observer->numberRead(observer->context, reader, value, length);
     }
     return value;
 }

@@ -88,7 +88,8 @@ TEST(FigureWalk, Pictures) {
         SCOPED_TRACE(c.name);
         Picture picture;
         load(picture, c.rows);
-        analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns);
+        analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns,
+                               nullptr);
         EXPECT_EQ(sizes(picture), c.sizes);
         EXPECT_EQ(picture.figures.figureCount, c.sizes.size());
         EXPECT_EQ(picture.figures.lastStep, c.lastStep);
@@ -104,7 +105,7 @@ TEST(FigureWalk, LastStepCarriesOverFromAnEarlierPicture) {
     Picture picture;
     load(picture, "#./#.");
     picture.figures.lastStep = STEP_RIGHT;
-    analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns);
+    analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns, nullptr);
     EXPECT_EQ(sizes(picture), (std::vector<int>{1, 1}));
     EXPECT_EQ(marks(picture), "vv./v../...");
 }
@@ -159,7 +160,8 @@ TEST(FigureWalk, WholeGrid) {
         SCOPED_TRACE(c.name);
         Picture picture;
         load(picture, fullGridRows(c.cell));
-        analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns);
+        analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns,
+                               nullptr);
         EXPECT_EQ(picture.figures.figureCount, c.figures);
         std::vector<int> found = sizes(picture);
         found.resize(c.firstSizes.size());
@@ -221,8 +223,7 @@ TEST(WatchedWalk, TellsEveryStep) {
     WalkLog log;
     analysis::WalkObserver observer = WalkLog::OBSERVER;
     observer.context = &log;
-    analysis::traceFiguresWatched(picture.grid, picture.figures, picture.rows, picture.columns,
-                                  observer);
+    analysis::traceFigures(picture.grid, picture.figures, picture.rows, picture.columns, &observer);
     EXPECT_EQ(log.text,
               "f1@1,1 m1,1 ?0@1,1 m1,1 v@2,1 m2,1 *1@2,1 m2,1 s1=2 "
               "f2@1,2 m1,2 *1@2,2 m2,2 >@2,3 m2,3 >@2,4 m2,4 *2@1,3 m1,3 s2=3");
@@ -232,14 +233,14 @@ TEST(WatchedWalk, TellsEveryStep) {
     load(carried, "##..#/....#");
     WalkLog second;
     observer.context = &second;
-    analysis::traceFiguresWatched(carried.grid, carried.figures, carried.rows, carried.columns,
-                                  observer);
+    analysis::traceFigures(carried.grid, carried.figures, carried.rows, carried.columns, &observer);
     EXPECT_NE(second.text.find("f2@1,5 m1,5 ?2@1,6 m1,6 s2=1"), std::string::npos) << second.text;
 }
 
-TEST(WatchedWalk, SameWalkAsUnwatched) {
+TEST(WatchedWalk, SameWalkAsWithNoObserver) {
     // On every kind of picture the watched walk marks, sizes and carries exactly what the
-    // program's does, every mark is heard, and each size is 1 + the upward steps + the restarts.
+    // program's (with no observer) does, every mark is heard, and each size is 1 + the upward steps
+    // + the restarts.
     const std::string pictures[] = {
         "#",
         "###/#.#/###",
@@ -255,14 +256,14 @@ TEST(WatchedWalk, SameWalkAsUnwatched) {
         SCOPED_TRACE(rows.substr(0, 20));
         Picture plain;
         load(plain, rows);
-        analysis::traceFigures(plain.grid, plain.figures, plain.rows, plain.columns);
+        analysis::traceFigures(plain.grid, plain.figures, plain.rows, plain.columns, nullptr);
         Picture watched;
         load(watched, rows);
         WalkLog log;
         analysis::WalkObserver observer = WalkLog::OBSERVER;
         observer.context = &log;
-        analysis::traceFiguresWatched(watched.grid, watched.figures, watched.rows, watched.columns,
-                                      observer);
+        analysis::traceFigures(watched.grid, watched.figures, watched.rows, watched.columns,
+                               &observer);
         EXPECT_EQ(marks(watched), marks(plain));
         EXPECT_EQ(sizes(watched), sizes(plain));
         EXPECT_EQ(watched.figures.lastStep, plain.figures.lastStep);

@@ -5,7 +5,8 @@ namespace support {
 
 void FakeEnvironment::startOver() {
     fs.reset();
-    analysis::resetRun(run, fs.services());
+    program::resetRun(run);
+    program::attachServices(run, fs.services());
 }
 
 textio::TextFile FakeEnvironment::newFile() {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/program_run.h"
 #include "support/fake_file_system.h"
 #include "support/fake_process.h"
 #include "support/fake_run.h"
@@ -19,11 +18,11 @@ protected:
     // A fresh unbound file of the run.
     textio::TextFile newFile();
     // The whole program on what fs holds now.
-    ProcessEnd runProgram() { return runWholeProgram(run, process).process; }
+    ProcessEnd runProgram() { return runWholeProgram(run, process, fs.services()).process; }
 
     FakeFileSystem fs;
     FakeProcess process;
-    analysis::RunState run{};
+    program::RunState run{};
     textio::TextIo& io = run.io;
 };
 

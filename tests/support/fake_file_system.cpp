@@ -29,6 +29,9 @@ int releaseCall(void* context, platform::Handle handle) { return self(context).r
 int isDeviceCall(void* context, platform::Handle handle, bool* answer) {
     return self(context).isDevice(handle, answer);
 }
+int bytesLeftCall(void* context, platform::Handle handle, std::int64_t* left) {
+    return self(context).bytesLeft(handle, left);
+}
 void checkCall(void* context, std::uint32_t location) {
     self(context).log.push_back(CallRecord{FileCall::CHECK, "", 0, 0, 0, 0, location});
 }
@@ -36,8 +39,9 @@ void checkCall(void* context, std::uint32_t location) {
 }  // namespace
 
 FakeFileSystem::FakeFileSystem()
-    : services_{this, openExistingCall, createCall, readCall, writeCall, releaseCall, isDeviceCall},
-      checkLog_{this, checkCall} {}
+    : services_{this,      openExistingCall, createCall,   readCall,
+                writeCall, releaseCall,      isDeviceCall, bytesLeftCall},
+      checkLog_{this, checkCall, nullptr} {}
 
 void FakeFileSystem::reset() {
     files.clear();
@@ -180,6 +184,18 @@ int FakeFileSystem::isDevice(platform::Handle handle, bool* answer) {
     if (found == open_.end()) return failed(record, platform::CODE_INVALID_HANDLE);
     *answer = files[found->second.name].isDevice;
     return logged(record);
+}
+
+// Not a call of the program's, so neither logged nor failed.
+int FakeFileSystem::bytesLeft(platform::Handle handle, std::int64_t* left) {
+    *left = -1;
+    auto open = open_.find(handle);
+    if (open == open_.end()) return platform::CODE_INVALID_HANDLE;
+    const FakeFile& file = files.at(open->second.name);
+    if (file.isDevice) return 0;
+    std::size_t size = file.bytes.size();
+    *left = static_cast<std::int64_t>(size - std::min(size, open->second.position));
+    return 0;
 }
 
 }  // namespace support

@@ -62,7 +62,7 @@ public:
     // The services over this file system.
     const platform::FileServices& services() const { return services_; }
     // Logs each check of a run as a CHECK record among the calls.
-    const textio::CheckObserver* checkLog() const { return &checkLog_; }
+    const textio::IoObserver* checkLog() const { return &checkLog_; }
 
     // Back to an empty file system with no fault, no log and no open handle.
     void reset();
@@ -89,6 +89,7 @@ public:
     int writeOnce(platform::Handle handle, const unsigned char* from, int count, int* written);
     int release(platform::Handle handle);
     int isDevice(platform::Handle handle, bool* answer);
+    int bytesLeft(platform::Handle handle, std::int64_t* left);
 
 private:
     struct OpenFile {
@@ -106,7 +107,7 @@ private:
     std::map<FileCall, int> counts_;
     int matching_ = 0;
     platform::FileServices services_;
-    textio::CheckObserver checkLog_;
+    textio::IoObserver checkLog_;
 };
 
 }  // namespace support

@@ -5,26 +5,26 @@ namespace support {
 namespace {
 
 struct WholeRun {
-    analysis::RunState* run;
+    program::RunState* run;
     const platform::ProcessServices* process;
+    const platform::FileServices* files;
+    const program::RunObservers* observers;
     textio::RunOutcome outcome;
 };
 
-void breakRun(void* run) { textio::requestUserBreak(static_cast<analysis::RunState*>(run)->io); }
-
 void runThenEnd(void* context) {
     auto& whole = *static_cast<WholeRun*>(context);
-    whole.outcome = analysis::runProgram(*whole.run);
-    textio::endRun(*whole.process, whole.outcome);
+    whole.outcome =
+        program::runWholeProgram(*whole.run, *whole.process, *whole.files, whole.observers);
+    program::endProcess(*whole.process, whole.outcome);
 }
 
 }  // namespace
 
-ProgramEnd runWholeProgram(analysis::RunState& run, FakeProcess& process) {
-    // As a host that goes on after a break would: the key ends the run at its next check.
-    const platform::ProcessServices& services = process.services();
-    services.catchUserBreak(services.context, breakRun, &run);
-    WholeRun whole{&run, &services, {}};
+ProgramEnd runWholeProgram(program::RunState& run, FakeProcess& process,
+                           const platform::FileServices& files,
+                           const program::RunObservers* observers) {
+    WholeRun whole{&run, &process.services(), &files, observers, {}};
     ProcessEnd end = process.run(runThenEnd, &whole);
     return ProgramEnd{whole.outcome, end};
 }

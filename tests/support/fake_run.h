@@ -1,7 +1,7 @@
 // The whole program over the fakes, as main runs it; shared by the tests and the fuzzers.
 #pragma once
 
-#include "analysis/program_run.h"
+#include "run/program_entry.h"
 #include "support/fake_process.h"
 #include "textio/run_time_stop.h"
 
@@ -13,8 +13,10 @@ struct ProgramEnd {
     ProcessEnd process;
 };
 
-// The whole program over the fakes, as main runs it: the run, then the process end that its
-// outcome asks for. The run state must have been reset over the fake file system.
-ProgramEnd runWholeProgram(analysis::RunState& run, FakeProcess& process);
+// The program's own entry and process end over the fake process and the file services, as main
+// runs them. The run state must be all zero (program::resetRun).
+ProgramEnd runWholeProgram(program::RunState& run, FakeProcess& process,
+                           const platform::FileServices& files,
+                           const program::RunObservers* observers = nullptr);
 
 }  // namespace support

@@ -120,7 +120,8 @@ TEST_F(TextFile, RefusedOpeningLeavesTheFileClosed) {
     const Case cases[] = {{"missing", 'r', 2}, {"ro", 'w', 5}, {"dir", 'r', 5}, {"dir", 'w', 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.operation);
-        analysis::resetRun(run, fs.services());
+        program::resetRun(run);
+        program::attachServices(run, fs.services());
         file = newFile();
         textio::bindName(file, c.name);
         if (c.operation == 'r') textio::openForReading(file);

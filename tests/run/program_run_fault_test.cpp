@@ -90,7 +90,7 @@ class ProgramRunFaults : public support::FakeEnvironment {
 protected:
     void prepare(const Scenario& s) {
         startOver();
-        textio::watchChecks(io, fs.checkLog());
+        textio::watchIo(io, fs.checkLog());
         fs.files["test.dat"].bytes = s.picture;
         fs.files["test.res"].isDevice = s.resultIsDevice;
         fs.files["test.res"].bytes = s.resultIsDevice ? "" : OLD_RESULT;

@@ -1,22 +1,22 @@
 // The run: load the picture, trace it, write the result line.
-#include "analysis/program_run.h"
+#include "run/program_run.h"
 
 #include "platform/program_codes.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
-namespace analysis {
+namespace program {
 namespace {
+
+using analysis::CELL_EMPTY;
+using analysis::CELL_FILLED;
+using analysis::MAX_COLUMNS;
+using analysis::MAX_ROWS;
 
 using textio::checkIo;
 using textio::RunOutcome;
 
 constexpr unsigned char SPACE = 32;
-
-bool openPicture(RunState& run, RunOutcome& outcome) {
-    textio::openForReading(run.pictureFile);
-    return checkIo(run.io, AFTER_OPEN_PICTURE, outcome);
-}
 
 // Whether the header announces a cell beyond the grid's 60 rows or 60 columns. A count of 0
 // in either direction announces no cell at all, whatever the other count.
@@ -43,7 +43,7 @@ bool readPicture(RunState& run, RunOutcome& outcome) {
         for (std::uint32_t column = 1; column <= run.columnCount; ++column) {
             unsigned char cell = textio::readChar(picture);
             if (!checkIo(run.io, AFTER_PICTURE_CELL, outcome)) return false;
-            setCell(run.grid, row, column, cell == SPACE ? CELL_EMPTY : CELL_FILLED);
+            analysis::setCell(run.grid, row, column, cell == SPACE ? CELL_EMPTY : CELL_FILLED);
         }
     }
     return true;
@@ -51,12 +51,17 @@ bool readPicture(RunState& run, RunOutcome& outcome) {
 
 }  // namespace
 
-void resetRun(RunState& run, const platform::FileServices& services) {
-    run = RunState{};
-    startRun(run, services);
+void resetRun(RunState& run) {
+    run.grid = analysis::Grid{};
+    run.figures = analysis::Figures{};
+    run.rowCount = 0;
+    run.columnCount = 0;
+    run.io = textio::TextIo{};
+    run.pictureFile = textio::TextFile{};
+    run.resultFile = textio::TextFile{};
 }
 
-void startRun(RunState& run, const platform::FileServices& services) {
+void attachServices(RunState& run, const platform::FileServices& services) {
     run.io.services = &services;
     run.pictureFile.io = &run.io;
     run.resultFile.io = &run.io;
@@ -64,26 +69,33 @@ void startRun(RunState& run, const platform::FileServices& services) {
 
 bool loadPicture(RunState& run, const char* name, RunOutcome& outcome) {
     textio::bindName(run.pictureFile, name);
-    return openPicture(run, outcome) && readPicture(run, outcome);
+    textio::openForReading(run.pictureFile);
+    return checkIo(run.io, AFTER_OPEN_PICTURE, outcome) && readPicture(run, outcome);
 }
 
-SizeSummary tracePicture(RunState& run) {
-    traceFigures(run.grid, run.figures, run.rowCount, run.columnCount);
-    return summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
+analysis::SizeSummary tracePicture(RunState& run, const analysis::WalkObserver* observer) {
+    analysis::traceFigures(run.grid, run.figures, run.rowCount, run.columnCount, observer);
+    return analysis::summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
 }
 
-RunOutcome runProgram(RunState& run) {
+RunOutcome runProgram(RunState& run, const RunObservers* observers) {
     RunOutcome outcome = {};
+    const analysis::WalkObserver* walkObserver = nullptr;
+    if (observers != nullptr) {
+        walkObserver = observers->walk;
+        if (observers->io != nullptr) textio::watchIo(run.io, observers->io);
+    }
     for (std::int16_t& slot : run.figures.sizeTable.slots) slot = 0;
     textio::bindName(run.pictureFile, PICTURE_NAME);
     textio::bindName(run.resultFile, RESULT_NAME);
     // The picture opens first, so that a missing one leaves an old result untouched.
-    if (!openPicture(run, outcome)) return outcome;
+    textio::openForReading(run.pictureFile);
+    if (!checkIo(run.io, AFTER_OPEN_PICTURE, outcome)) return outcome;
     textio::openForWriting(run.resultFile);
     if (!checkIo(run.io, AFTER_OPEN_RESULT, outcome)) return outcome;
     if (!readPicture(run, outcome)) return outcome;
 
-    SizeSummary summary = tracePicture(run);
+    analysis::SizeSummary summary = tracePicture(run, walkObserver);
 
     // Both numbers go out as unsigned 16-bit values, so no sign is ever written. A device gets
     // the line at its end; a disk file keeps it in the buffer until the close.
@@ -101,4 +113,4 @@ RunOutcome runProgram(RunState& run) {
     return RunOutcome{textio::RUN_COMPLETE, 0, 0};
 }
 
-}  // namespace analysis
+}  // namespace program

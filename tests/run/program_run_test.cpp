@@ -1,10 +1,11 @@
 // The whole run over the in-memory file system: loading, the result file and every stop.
-#include "analysis/program_run.h"
+#include "run/program_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/program_codes.h"
 #include "support/fake_environment.h"
@@ -24,7 +25,7 @@ protected:
 
     // The loaded rows as # for filled and . for anything else, separated by slashes.
     std::string loadedRows() const {
-        const analysis::RunState& state = run;
+        const program::RunState& state = run;
         std::string rows;
         for (int row = 1; row <= state.rowCount; ++row) {
             if (row > 1) rows += '/';
@@ -192,7 +193,7 @@ TEST_F(ProgramRun, InterruptKeyEndsTheRunAtItsNextCheck) {
         };
         fs.files["test.dat"].bytes = picture;
         fs.readChunk = 40;
-        support::ProgramEnd end = support::runWholeProgram(run, process);
+        support::ProgramEnd end = support::runWholeProgram(run, process, fs.services());
         EXPECT_EQ(end.outcome.end, textio::RUN_BROKEN);
         EXPECT_EQ(end.process.status, platform::USER_BREAK_STATUS);
         EXPECT_EQ(end.process.console, "");
@@ -202,46 +203,79 @@ TEST_F(ProgramRun, InterruptKeyEndsTheRunAtItsNextCheck) {
     }
 }
 
-TEST_F(ProgramRun, LoadingAloneCreatesNoResult) {
-    fs.files["picture"].bytes = "2 3 \r\n#  ###";
-    fs.files["test.res"].bytes = UNTOUCHED;
-    textio::RunOutcome outcome{};
-    ASSERT_TRUE(analysis::loadPicture(run, "picture", outcome));
-    EXPECT_EQ(loadedRows(), "#../###");
-    analysis::SizeSummary summary = analysis::tracePicture(run);
-    EXPECT_EQ(summary.positiveCount, 1);
-    EXPECT_EQ(fs.calls(FileCall::CREATE_OR_TRUNCATE), 0);
-    EXPECT_EQ(fs.contents("test.res"), UNTOUCHED);
-
-    // The same stops as the run's, at the same checks.
-    startOver();
-    EXPECT_FALSE(analysis::loadPicture(run, "missing", outcome));
-    EXPECT_EQ(outcome.end, textio::RUN_STOPPED);
-    EXPECT_EQ(outcome.code, 2);
-    EXPECT_EQ(outcome.location, analysis::AFTER_OPEN_PICTURE);
-    startOver();
-    fs.files["picture"].bytes = "61 1";
-    EXPECT_FALSE(analysis::loadPicture(run, "picture", outcome));
-    EXPECT_EQ(outcome.code, platform::CODE_PICTURE_TOO_LARGE);
-    EXPECT_EQ(outcome.location, analysis::AFTER_HEADER_NUMBERS);
+TEST_F(ProgramRun, TwoRunsInOneProcessKeepApart) {
+    // A second run over another file system, made whole while the first waits on its first
+    // read: each sees only its own files, failures and result.
+    support::FakeFileSystem other;
+    program::RunState second{};
+    program::attachServices(second, other.services());
+    fs.files["test.dat"].bytes = "1 1 \r\n#";
+    other.files["test.dat"].bytes = "3x";
+    textio::RunOutcome failed{};
+    bool ran = false;
+    fs.beforeCall = [&](FileCall call) {
+        if (call != FileCall::READ_SOME || ran) return;
+        ran = true;
+        failed = program::runProgram(second, nullptr);
+    };
+    textio::RunOutcome first = program::runProgram(run, nullptr);
+    EXPECT_EQ(failed.end, textio::RUN_STOPPED);
+    EXPECT_EQ(failed.code, platform::CODE_NOT_A_NUMBER);
+    EXPECT_EQ(first.end, textio::RUN_COMPLETE);
+    EXPECT_EQ(fs.contents("test.res"), "1 1\r\n");
+    EXPECT_EQ(other.contents("test.res"), "");
+    EXPECT_EQ(fs.calls(FileCall::READ_SOME), 1);
+    EXPECT_EQ(other.calls(FileCall::READ_SOME), 2);  // the second finds the token ended
 }
 
-TEST_F(ProgramRun, TwoRunsInOneProcessKeepApart) {
-    // Two runs over two file systems, interleaved: each sees only its own files and failures.
-    support::FakeFileSystem other;
-    analysis::RunState second{};
-    analysis::resetRun(second, other.services());
-    fs.files["picture"].bytes = "1 1 \r\n#";
-    other.files["picture"].bytes = "3x";
-    textio::RunOutcome first{};
-    textio::RunOutcome failed{};
-    EXPECT_FALSE(analysis::loadPicture(second, "picture", failed));
-    EXPECT_TRUE(analysis::loadPicture(run, "picture", first));
-    EXPECT_EQ(failed.code, platform::CODE_NOT_A_NUMBER);
-    EXPECT_EQ(run.io.pendingIoError, 0);
-    EXPECT_EQ(second.io.pendingIoError, platform::CODE_NOT_A_NUMBER);
-    EXPECT_EQ(fs.calls(FileCall::READ_SOME), 1);
-    EXPECT_EQ(other.calls(FileCall::READ_SOME), 2);
+// What an observer of the run hears: each check with its location, each number with its
+// token's length and the reader's position, and the walk's figures.
+struct Heard {
+    std::vector<std::uint32_t> checks;
+    std::vector<std::string> numbers;  // "value/length@position"
+    std::vector<std::uint16_t> sizes;
+
+    static Heard& of(void* context) { return *static_cast<Heard*>(context); }
+    static void checked(void* context, std::uint32_t location) {
+        of(context).checks.push_back(location);
+    }
+    static void numberRead(void* context, const textio::TextFile& reader, std::int32_t value,
+                           int length) {
+        of(context).numbers.push_back(std::to_string(value) + "/" + std::to_string(length) + "@" +
+                                      std::to_string(reader.bufferPosition));
+    }
+    static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
+        of(context).sizes.push_back(size);
+    }
+};
+
+TEST_F(ProgramRun, ObserversHearTheRunItself) {
+    fs.files["test.dat"].bytes = "  2 +3 \r\n#  ###";
+    Heard heard;
+    textio::IoObserver ioHeard{&heard, Heard::checked, Heard::numberRead};
+    analysis::WalkObserver walk{&heard, nullptr, nullptr, nullptr, Heard::sized};
+    program::RunObservers observers{&walk, &ioHeard};
+    support::ProgramEnd end = support::runWholeProgram(run, process, fs.services(), &observers);
+    EXPECT_EQ(end.process.status, 0);
+    EXPECT_EQ(fs.contents("test.res"), "1 1\r\n");
+    EXPECT_EQ(heard.numbers, (std::vector<std::string>{"2/1@3", "3/2@6"}));
+    // The header's two checks, one per cell, then the result line and the two closings.
+    std::vector<std::uint32_t> expected = {program::AFTER_OPEN_PICTURE, program::AFTER_OPEN_RESULT,
+                                           program::AFTER_HEADER_NUMBERS,
+                                           program::AFTER_HEADER_END};
+    expected.insert(expected.end(), 6, program::AFTER_PICTURE_CELL);
+    expected.insert(expected.end(), {program::AFTER_RESULT_LINE, program::AFTER_CLOSE_PICTURE,
+                                     program::AFTER_CLOSE_RESULT});
+    EXPECT_EQ(heard.checks, expected);
+    EXPECT_EQ(heard.sizes, (std::vector<std::uint16_t>{1}));
+
+    // A number that is none is heard with its length, and the run stops after it.
+    startOver();
+    heard = Heard{};
+    fs.files["test.dat"].bytes = "3x 4";
+    end = support::runWholeProgram(run, process, fs.services(), &observers);
+    EXPECT_EQ(end.process.status, platform::CODE_NOT_A_NUMBER);
+    EXPECT_EQ(heard.numbers, (std::vector<std::string>{"0/2@2"}));
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The one entry for a whole run, as figures, its tests, its fuzzers and every companion program
+// start it, and the process end that a run's outcome asks for.
+#pragma once
+
+#include "platform/file_services.h"
+#include "platform/process_services.h"
+#include "run/program_run.h"
+#include "textio/run_time_stop.h"
+
+namespace program {
+
+// Readies the process (process.prepare), has the interrupt key stop the run at its next check
+// (the system's services then end the process with 255 at once; a host that goes on lets the
+// run end as broken), and runs the program over the file services. The state must be all zero:
+// a static one at the start of the process, or one after resetRun.
+textio::RunOutcome runWholeProgram(RunState& run, const platform::ProcessServices& process,
+                                   const platform::FileServices& files,
+                                   const RunObservers* observers);
+
+// Writes the stop message to standard output, then ends the process with the code's low 8 bits.
+// Open files and their buffers are left alone: what waits in a buffer is lost.
+[[noreturn]] void stopWithRuntimeError(const platform::ProcessServices& process, std::uint16_t code,
+                                       std::uint32_t location);
+
+// Ends the process with the code's low 8 bits, leaving open files and their buffers alone.
+[[noreturn]] void exitProgram(const platform::ProcessServices& process, std::uint16_t code);
+
+// Ends the process as the outcome says: silently with 0 or 255, or with the stop message.
+[[noreturn]] void endProcess(const platform::ProcessServices& process,
+                             const textio::RunOutcome& outcome);
+
+}  // namespace program

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "explain/explanation.h"
@@ -25,7 +22,7 @@ constexpr unsigned char LF = 10;
 constexpr unsigned char SUB = 26;
 
 // The run's file services with test.dat mapped to the picture and test.res kept in memory.
-// Every byte the picture delivers is kept as well.
+// Every byte the picture delivers is kept as well, and the rest of a regular file after them.
 struct Sandbox {
     static constexpr Handle RESULT_HANDLE = -2;  // no system hands this out
     const platform::FileServices* system;
@@ -33,13 +30,47 @@ struct Sandbox {
     Bytes delivered;
     bool resultCreated = false;
     Bytes result;
+    bool pictureOpen = false;
+    Handle picture = 0;
+    bool restTaken = false;  // rest holds the file from the end of delivered to its end
+    Bytes rest;
 };
 
 Sandbox& sandboxOf(void* context) { return *static_cast<Sandbox*>(context); }
 
+// Reads what the run left unread of a regular file, so that the explanation sees the whole
+// file; a pipe or a device, or services that cannot tell, keep only what the run read.
+void takeRest(Sandbox& sandbox) {
+    const platform::FileServices& system = *sandbox.system;
+    std::int64_t left = -1;
+    if (system.bytesLeft == nullptr ||
+        system.bytesLeft(system.context, sandbox.picture, &left) != 0 || left < 0) {
+        return;
+    }
+    unsigned char chunk[4096];
+    while (left > 0) {
+        int count = 0;
+        int capacity = static_cast<int>(std::min(left, static_cast<std::int64_t>(sizeof chunk)));
+        if (system.readSome(system.context, sandbox.picture, chunk, capacity, &count) != 0) {
+            sandbox.rest.clear();
+            return;
+        }
+        if (count <= 0 || count > capacity) break;
+        sandbox.rest.insert(sandbox.rest.end(), chunk, chunk + count);
+        left -= count;
+    }
+    sandbox.restTaken = true;
+}
+
 int sandboxOpen(void* context, const char* /*test.dat*/, Handle* handle, bool* permanent) {
     Sandbox& sandbox = sandboxOf(context);
-    return sandbox.system->openExisting(sandbox.system->context, sandbox.path, handle, permanent);
+    int code =
+        sandbox.system->openExisting(sandbox.system->context, sandbox.path, handle, permanent);
+    if (code == 0) {
+        sandbox.pictureOpen = true;
+        sandbox.picture = *handle;
+    }
+    return code;
 }
 
 int sandboxCreate(void* context, const char* /*test.res*/, Handle* handle, bool* permanent) {
@@ -74,6 +105,10 @@ int sandboxWrite(void* context, Handle handle, const unsigned char* from, int co
 int sandboxRelease(void* context, Handle handle) {
     Sandbox& sandbox = sandboxOf(context);
     if (handle == Sandbox::RESULT_HANDLE) return 0;
+    if (sandbox.pictureOpen && handle == sandbox.picture) {
+        takeRest(sandbox);
+        sandbox.pictureOpen = false;
+    }
     return sandbox.system->release(sandbox.system->context, handle);
 }
 
@@ -133,18 +168,6 @@ platform::FileServices replayServices(Replay& replay) {
 // Where the run stopped, as a check location; past every check for a complete run.
 std::uint32_t stopLocation(const textio::RunOutcome& outcome) {
     return outcome.end == textio::RUN_STOPPED ? outcome.location : 0xFFFFFFFFU;
-}
-
-// The whole file, when the picture is a plain file on disk that still begins with what the
-// run read. A device, a pipe or a file of the test's fakes keeps only what the run read.
-bool readWholeFile(const std::string& path, const Bytes& delivered, Bytes& whole) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    whole.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return whole.size() >= delivered.size() &&
-           std::equal(delivered.begin(), delivered.end(), whole.begin());
 }
 
 // The header, read again step by step by the same reader, to see which bytes each step took.
@@ -322,7 +345,7 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
     Explanation explanation;
     explanation.pictureName = path;
 
-    Sandbox sandbox{&system, path.c_str(), {}, false, {}};
+    Sandbox sandbox{&system, path.c_str(), {}, false, {}, false, 0, false, {}};
     platform::FileServices services{&sandbox,     sandboxOpen,    sandboxCreate,   sandboxRead,
                                     sandboxWrite, sandboxRelease, sandboxIsDevice, nullptr};
     auto run = std::make_unique<RunState>();
@@ -335,9 +358,12 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
     }
     if (sandbox.resultCreated) outcome.result = sandbox.result;
 
+    // A stopped run leaves the picture open, unread past where it stopped.
+    if (sandbox.pictureOpen) takeRest(sandbox);
     std::uint32_t stoppedAt = stopLocation(outcome.run);
-    explanation.wholeFile = readWholeFile(path, sandbox.delivered, explanation.bytes);
-    if (!explanation.wholeFile) explanation.bytes = std::move(sandbox.delivered);
+    explanation.wholeFile = sandbox.restTaken;
+    explanation.bytes = std::move(sandbox.delivered);
+    explanation.bytes.insert(explanation.bytes.end(), sandbox.rest.begin(), sandbox.rest.end());
     if (stoppedAt > program::AFTER_HEADER_NUMBERS) {
         explanation.rowCount = run->rowCount;
         explanation.columnCount = run->columnCount;

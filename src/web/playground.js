@@ -80,6 +80,15 @@
     return words.join(" ");
   }
 
+  // A line of text as it reads, its control bytes by name: the stop message and its CR LF.
+  function textWords(bytes) {
+    let text = "";
+    for (const byte of bytes) {
+      text += byte >= 32 && byte < 127 ? String.fromCharCode(byte) : ` ${byteName(byte)}`;
+    }
+    return text;
+  }
+
   function toBase64Url(bytes) {
     let binary = "";
     for (const byte of bytes) binary += String.fromCharCode(byte);
@@ -102,12 +111,13 @@
 
   let core = null;
 
+  // The JSON text as the program wrote it, byte for byte what figures-explain --json prints.
   function explainBytes(bytes) {
     const at = core._malloc(Math.max(bytes.length, 1));
     core.HEAPU8.set(bytes, at);
     const text = core.UTF8ToString(core._explainBytes(at, bytes.length));
     core._free(at);
-    return JSON.parse(text);
+    return text;
   }
 
   // ---------------------------------------------------------------------------------------
@@ -117,6 +127,7 @@
     bytes: new Uint8Array(0),
     source: "",
     report: null,
+    reportText: "",
     // The editor's picture; cells outside the counts are kept, so shrinking and growing again
     // loses nothing.
     drawing: { rows: 2, columns: 5, cells: new Uint8Array(MAX_COUNT * MAX_COUNT) },
@@ -149,7 +160,8 @@
     }
     state.bytes = bytes;
     state.source = source;
-    state.report = explainBytes(bytes);
+    state.reportText = explainBytes(bytes);
+    state.report = JSON.parse(state.reportText);
     state.readPicture = pictureRead(state.report);
     const read = state.readPicture;
     state.drawable = false;
@@ -165,6 +177,8 @@
       }
     }
     showAll();
+    // How many pictures the page has run, for anyone waiting on a change to be shown.
+    document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
   }
 
   function drawingChanged() {
@@ -183,6 +197,12 @@
     showResult();
     buildWalk();
     showShare();
+    showJson();
+  }
+
+  // The JSON is long for a large picture: it is put in only while it is open.
+  function showJson() {
+    $("json").textContent = $("json-view").open ? state.reportText : "";
   }
 
   function showSource() {
@@ -213,12 +233,13 @@
     const picture = editorPicture();
     $("rows").disabled = !state.drawable;
     $("columns").disabled = !state.drawable;
-    $("clear").disabled = !state.drawable;
     $("redraw-note").hidden = state.drawable || picture === null;
     editor.classList.toggle("readonly", !state.drawable);
     editor.setAttribute("aria-readonly", String(!state.drawable));
     if (picture === null) {
       editorShape = "";
+      $("rows").value = "";
+      $("columns").value = "";
       editor.replaceChildren();
       const none = document.createElement("p");
       none.className = "note";
@@ -226,10 +247,8 @@
       editor.append(none);
       return;
     }
-    if (state.drawable) {
-      $("rows").value = picture.rows;
-      $("columns").value = picture.columns;
-    }
+    $("rows").value = picture.rows;
+    $("columns").value = picture.columns;
     const shape = `${picture.rows}x${picture.columns}`;
     if (shape !== editorShape) {
       editorShape = shape;
@@ -369,6 +388,8 @@
       item.textContent = text;
       list.append(item);
     };
+    // Code 106 tells that the last count read is no number.
+    const refused = report.status === 106 && report.rows === null ? (header.columns || header.rows) : null;
     const count = (name, read) => {
       if (!read) return;
       if (read.bytes.length === 0) {
@@ -377,7 +398,9 @@
       }
       const bytes = stringBytes(read.bytes);
       let text = `${name}: ${bytesWords(bytes)} at ${offsets(read.offset, bytes.length)}, `;
-      text += read.value === read.kept ? `${read.kept}` : `${read.value}, which keeps its low 16 bits: ${read.kept}`;
+      if (read === refused) text += "not a number";
+      else if (read.value === read.kept) text += `${read.kept}`;
+      else text += `${read.value}, which keeps its low 16 bits: ${read.kept}`;
       add(text);
     };
     count("rows", header.rows);
@@ -426,7 +449,7 @@
     else if (report.result === "") result = "(created, left empty)";
     else result = bytesWords(stringBytes(report.result));
     $("result").textContent = result;
-    $("message").textContent = report.message === null ? "(nothing)" : bytesWords(stringBytes(report.message));
+    $("message").textContent = report.message === null ? "(nothing)" : textWords(stringBytes(report.message));
     $("status").textContent = String(report.status);
     $("download-res").disabled = report.result === null;
   }
@@ -548,13 +571,15 @@
         const beyond = row > read.rows || column > read.columns;
         const rect = svgElement("rect", { x: left + (column - 1) * size, y: top + (row - 1) * size,
           width: size, height: size, class: "grid-cell" });
+        rect.dataset.row = row;
+        rect.dataset.column = column;
         rect.dataset.base = beyond ? "border" : read.filled.has(key(row, column)) ? "filled" : "empty";
         svg.append(rect);
         grid.cells.set(key(row, column), rect);
       }
     }
     grid.first = svgElement("rect", { width: size - 4, height: size - 4, class: "first-cell" });
-    grid.cursor = svgElement("circle", { r: size * 0.3, class: "cursor" });
+    grid.cursor = svgElement("rect", { width: size - 2, height: size - 2, rx: size * 0.25, class: "cursor" });
     svg.append(grid.marks, grid.path, grid.first, grid.cursor);
     state.frame = state.frames.length - 1;
     showFrame();
@@ -682,7 +707,7 @@
         return `figure ${frame.figure.number} starts at ${where(frame.figure.row, frame.figure.column)}, direction ${frame.lastStep}`;
       case "move": {
         const step = frame.step;
-        return `${step.move} ${where(step.from[0], step.from[1])} → ${where(step.to[0], step.to[1])}, direction ${step.lastStep}, size ${step.size}`;
+        return `${moveWords[step.move]} ${where(step.from[0], step.from[1])} → ${where(step.to[0], step.to[1])}, direction ${step.lastStep}, size ${step.size}`;
       }
       case "end":
         return `figure ${frame.figure.number} ends, size ${frame.size}`;
@@ -693,6 +718,15 @@
     }
   }
 
+  // The moves in the README's words; the JSON's own names stay on each item as data-move.
+  const moveWords = {
+    untested: "first move without looking",
+    down: "down",
+    right: "right",
+    up: "up",
+    restart: "restart",
+  };
+
   function buildStepList() {
     const list = $("steps");
     list.replaceChildren();
@@ -701,6 +735,11 @@
       item.dataset.frame = index;
       item.dataset.kind = frame.kind;
       if (frame.figure) item.dataset.figure = frame.figure.number;
+      if (frame.kind === "start") {
+        item.dataset.at = `${frame.figure.row},${frame.figure.column}`;
+        item.dataset.lastStep = frame.lastStep;
+      }
+      if (frame.kind === "end") item.dataset.size = frame.size;
       if (frame.kind === "move") {
         item.dataset.move = frame.step.move;
         item.dataset.from = frame.step.from.join(",");
@@ -787,8 +826,8 @@
       grid.first.setAttribute("y", fy - grid.size / 2 + 2);
       grid.first.style.display = "";
       const [cx, cy] = centre(frame.cursor[0], frame.cursor[1]);
-      grid.cursor.setAttribute("cx", cx);
-      grid.cursor.setAttribute("cy", cy);
+      grid.cursor.setAttribute("x", cx - grid.size / 2 + 1);
+      grid.cursor.setAttribute("y", cy - grid.size / 2 + 1);
       grid.cursor.style.display = "";
     } else {
       grid.first.style.display = "none";
@@ -846,9 +885,12 @@
         if (state.drawable) $(id).value = state.drawing[field];
       });
     }
+    // Clear also leaves a file for an empty drawing of its size, or of the last drawing's.
     $("clear").addEventListener("click", () => {
+      const picture = editorPicture();
+      if (picture) state.drawing = picture;
       state.drawing.cells.fill(0);
-      drawingChanged();
+      setBytes(drawingBytes(state.drawing), "drawn picture");
     });
 
     const pictures = $("pictures");
@@ -911,6 +953,8 @@
       const bytes = bytesFromAddress();
       if (bytes && !sameBytes(bytes, state.bytes)) setBytes(bytes, "shared picture");
     });
+
+    $("json-view").addEventListener("toggle", showJson);
 
     setUpEditor();
     setUpWalk();

@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "analysis/program_run.h"
 #include "explain/explanation.h"
 #include "explain/reports.h"
 #include "platform/file_services.h"
 #include "platform/program_codes.h"
+#include "run/program_run.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct MemoryPicture {
 MemoryPicture& pictureOf(void* context) { return *static_cast<MemoryPicture*>(context); }
 
 int openPicture(void* context, const char* name, Handle* handle, bool* permanent) {
-    if (std::strcmp(name, analysis::PICTURE_NAME) != 0) return platform::CODE_FILE_NOT_FOUND;
+    if (std::strcmp(name, program::PICTURE_NAME) != 0) return platform::CODE_FILE_NOT_FOUND;
     pictureOf(context).position = 0;
     *handle = MemoryPicture::HANDLE;
     *permanent = false;
@@ -55,8 +56,8 @@ int readPicture(void* context, Handle handle, unsigned char* into, int capacity,
     return 0;
 }
 
-int writeNothing(void* /*context*/, Handle /*handle*/, const unsigned char* /*from*/,
-                 int /*count*/, int* /*written*/) {
+int writeNothing(void* /*context*/, Handle /*handle*/, const unsigned char* /*from*/, int /*count*/,
+                 int* /*written*/) {
     return platform::CODE_INVALID_HANDLE;
 }
 
@@ -69,6 +70,15 @@ int isNoDevice(void* /*context*/, Handle /*handle*/, bool* answer) {
     return 0;
 }
 
+// The picture is a regular file: what is left after the position can be told, so the
+// explanation sees the bytes after the last cell too.
+int bytesLeftOfPicture(void* context, Handle handle, std::int64_t* left) {
+    MemoryPicture& picture = pictureOf(context);
+    if (handle != MemoryPicture::HANDLE) return platform::CODE_INVALID_HANDLE;
+    *left = static_cast<std::int64_t>(picture.size - picture.position);
+    return 0;
+}
+
 }  // namespace
 
 // The explanation of the picture whose length bytes start at bytes, as figures-explain --json
@@ -76,8 +86,9 @@ int isNoDevice(void* /*context*/, Handle /*handle*/, bool* answer) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* explainBytes(const unsigned char* bytes, int length) {
     static std::string report;
     MemoryPicture picture{bytes, length > 0 ? static_cast<std::size_t>(length) : 0, 0};
-    platform::FileServices services{&picture,     openPicture,    createNothing, readPicture,
-                                    writeNothing, releasePicture, isNoDevice};
-    report = explain::jsonReport(explain::explainPicture(analysis::PICTURE_NAME, services));
+    platform::FileServices services{&picture,    openPicture,       createNothing,
+                                    readPicture, writeNothing,      releasePicture,
+                                    isNoDevice,  bytesLeftOfPicture};
+    report = explain::jsonReport(explain::explainPicture(program::PICTURE_NAME, services));
     return report.c_str();
 }

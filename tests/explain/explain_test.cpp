@@ -79,6 +79,25 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
     }
 }
 
+TEST_F(Explain, TheWholeFileIsReadWhereTheServicesTellWhatIsLeft) {
+    // A stopped run leaves the file open part way; the rest is read all the same.
+    explain::Explanation stopped = explainBytes("3x 3\r\n" + std::string(300, '#'));
+    EXPECT_TRUE(stopped.wholeFile);
+    EXPECT_EQ(stopped.bytes.size(), 306u);
+
+    // Services that cannot tell (a host without regular files) keep only what the run read, and
+    // nothing is called left over.
+    std::string path = (folder_ / "test.dat").string();
+    std::ofstream(path, std::ios::binary) << "1 2 \r\n## #";
+    platform::FileServices untold = platform::systemFileServices();
+    untold.bytesLeft = nullptr;
+    explain::Explanation partial = explain::explainPicture(path, untold);
+    EXPECT_FALSE(partial.wholeFile);
+    EXPECT_EQ(kinds(partial), std::set<std::string>{});
+    EXPECT_EQ(kinds(explain::explainPicture(path, platform::systemFileServices())),
+              std::set<std::string>{"data-left-over"});
+}
+
 TEST_F(Explain, HeaderShowsWhatEachStepTook) {
     // "65537" keeps its low 16 bits; the byte after "2" is a space; the skip takes CR LF.
     explain::Explanation e = explainBytes("65537 2 \r\n##");

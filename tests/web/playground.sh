@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The playground page built with Emscripten into a folder of this build, then driven in headless
 # Chromium and compared with this build's figures-explain (playground_test.mjs). Exits with 77
-# (skipped) when Emscripten, Chromium, node or the test's npm packages are missing.
+# (skipped) when Emscripten, Chromium, node or the test's npm packages are missing, or fails then
+# when FIGURES_WEB_REQUIRED=1 (CI, which installs them all).
 #   playground.sh PROJECT FOLDER EXPLAIN [SCREENSHOT]
 set -u
 project=$1
@@ -13,6 +14,7 @@ chromium=${FIGURES_CHROMIUM:-/usr/bin/chromium}
 
 skip() {
     echo "skipped: $*"
+    [ "${FIGURES_WEB_REQUIRED:-0}" = 1 ] && { echo "FAIL: the playground's tests must run here"; exit 1; }
     exit 77
 }
 command -v emcc >/dev/null && [ -f "$toolchain" ] || skip "no Emscripten (Debian's emscripten)"
@@ -31,4 +33,7 @@ cmake -S "$project" -B "$folder" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Rel
 }
 arguments=(--page "$folder/playground" --project "$project" --explain "$explain")
 [ -n "$screenshot" ] && arguments+=(--screenshot "$screenshot")
-FIGURES_CHROMIUM=$chromium exec node "$project/tests/web/playground_test.mjs" "${arguments[@]}"
+FIGURES_CHROMIUM=$chromium node "$project/tests/web/playground_test.mjs" "${arguments[@]}"
+status=$?
+[ "$status" = 77 ] && skip "the browser test found something missing"
+exit "$status"

@@ -434,12 +434,15 @@
       item.append(kind, `: ${warning.text}`);
       list.append(item);
     }
-    if (state.report.warnings.length === 0) {
-      const item = document.createElement("li");
-      item.className = "none";
-      item.textContent = "none";
-      list.append(item);
-    }
+    if (state.report.warnings.length === 0) appendNone(list, "none");
+  }
+
+  // The one item of a list that has nothing to list.
+  function appendNone(list, words) {
+    const item = document.createElement("li");
+    item.className = "none";
+    item.textContent = words;
+    list.append(item);
   }
 
   function showResult() {
@@ -751,12 +754,7 @@
       if (frame.figure) item.style.setProperty("--figure", figureColour(frame.figure.number));
       list.append(item);
     });
-    if (state.frames.length === 0) {
-      const item = document.createElement("li");
-      item.className = "none";
-      item.textContent = "No walk: the run stops before it reads the cells.";
-      list.append(item);
-    }
+    if (state.frames.length === 0) appendNone(list, "No walk: the run stops before it reads the cells.");
   }
 
   function showFrame() {

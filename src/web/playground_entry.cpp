@@ -2,8 +2,6 @@
 // out. The bytes are served as test.dat by file services of this file's own, and the reader,
 // the run, the walk and the gathering are the very ones figures and figures-explain are built
 // from, so the page cannot tell a picture's story differently.
-#include <emscripten/emscripten.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -82,8 +80,9 @@ int bytesLeftOfPicture(void* context, Handle handle, std::int64_t* left) {
 }  // namespace
 
 // The explanation of the picture whose length bytes start at bytes, as figures-explain --json
-// prints it for a test.dat holding them. The text stays valid until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* explainBytes(const unsigned char* bytes, int length) {
+// prints it for a test.dat holding them. The text stays valid until the next call. The link
+// exports it by name (src/web/CMakeLists.txt), so it needs no mark of its own here.
+extern "C" const char* explainBytes(const unsigned char* bytes, int length) {
     static std::string report;
     MemoryPicture picture{bytes, length > 0 ? static_cast<std::size_t>(length) : 0, 0};
     platform::FileServices services{&picture,    openPicture,       createNothing,

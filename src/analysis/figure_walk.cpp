@@ -73,7 +73,7 @@ private:
     void tell(WalkMove move) const {
         if (observer != nullptr && observer->moved != nullptr) {
             observer->moved(observer->context, move, figures.lastStep, walk.cursorRow,
-                            walk.cursorColumn);
+                            walk.cursorColumn, walk.figureSize);
         }
     }
 

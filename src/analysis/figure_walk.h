@@ -44,14 +44,15 @@ enum WalkMove : std::uint8_t {
 };
 
 // Hears a walk from outside: each figure's start, each cell marked, each move (the cursor where
-// it arrived, and lastStep at that moment) and each figure's size. Any entry may be null.
+// it arrived, lastStep and the figure's size so far at that moment) and each figure's size. Any
+// entry may be null.
 struct WalkObserver {
     void* context;
     void (*figureStarted)(void* context, std::uint16_t figure, std::uint16_t row,
                           std::uint16_t column);
     void (*cellMarked)(void* context, std::uint16_t row, std::uint16_t column);
     void (*moved)(void* context, WalkMove move, StepDirection lastStep, std::uint16_t row,
-                  std::uint16_t column);
+                  std::uint16_t column, std::uint16_t size);
     void (*figureSized)(void* context, std::uint16_t figure, std::uint16_t size);
 };
 

@@ -192,11 +192,11 @@ struct Gatherer {
     }
 
     static void moved(void* context, analysis::WalkMove move, analysis::StepDirection lastStep,
-                      std::uint16_t row, std::uint16_t column) {
+                      std::uint16_t row, std::uint16_t column, std::uint16_t size) {
         Gatherer& gatherer = of(context);
         if (!gatherer.tracing()) return;
         FigureTrace& figure = gatherer.explanation.figures.back();
-        Step step{move, gatherer.row, gatherer.column, row, column};
+        Step step{move, gatherer.row, gatherer.column, row, column, lastStep, size};
         if (move == analysis::MOVE_RESTART) {
             step.fromRow = figure.row;
             step.fromColumn = figure.column;

@@ -55,10 +55,13 @@ struct CellTrace {
     bool isFirst = false;           // a figure's first cell
 };
 
-// One move of a walk, from where the cursor stood to where it arrived.
+// One move of a walk, from where the cursor stood to where it arrived, with the remembered
+// direction and the figure's size right after it.
 struct Step {
     analysis::WalkMove move;
     std::uint16_t fromRow, fromColumn, row, column;
+    analysis::StepDirection lastStep;
+    std::uint16_t size;
 };
 
 struct FigureTrace {
@@ -138,6 +141,12 @@ std::string describeBytes(const PictureBytes& bytes, Offset from, Offset to,
                           std::size_t limit = 24);
 std::string describeBytes(const Bytes& bytes, std::size_t from, std::size_t to,
                           std::size_t limit = 24);
+
+// "1 byte", "2 bytes": a count and its thing, plural unless it is one.
+std::string counted(std::uint64_t count, const std::string& thing);
+
+// "offset 4" for one byte, "offsets 4 to 5" for the bytes [from, to).
+std::string offsetRange(Offset from, Offset to);
 
 // A name or an argument for a terminal: as it is when every byte is printable ASCII, else in
 // describeBytes's words, so that no control byte reaches the terminal.

@@ -177,7 +177,9 @@ void figures(Json& json, const Explanation& explanation) {
         for (const Step& step : figure.steps) {
             json.open('{').key("move").string(std::string(moveName(step.move)));
             json.key("from").pair(step.fromRow, step.fromColumn);
-            json.key("to").pair(step.row, step.column).close('}');
+            json.key("to").pair(step.row, step.column);
+            json.key("lastStep").string(std::string(stepName(step.lastStep)));
+            json.key("size").number(step.size).close('}');
         }
         json.close(']').close('}');
     }

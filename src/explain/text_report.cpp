@@ -27,15 +27,6 @@ struct Paint {
     [[nodiscard]] std::string faint(const std::string& text) const { return wrap(text, "2"); }
 };
 
-std::string offsets(Offset from, Offset to) {
-    if (to <= from + 1) return "offset " + std::to_string(from);
-    return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
-}
-
-std::string counted(std::size_t count, const char* thing) {
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 std::string cellAt(std::uint16_t row, std::uint16_t column) {
     return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
 }
@@ -102,7 +93,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
         if (malformed && last) {
             out += std::string("  ") + name + ": " +
                    describeBytes(bytes, count->start, count->end) + " at " +
-                   offsets(count->start, count->end) + ", not a number (106)\n";
+                   offsetRange(count->start, count->end) + ", not a number (106)\n";
             continue;
         }
         out += std::string("  ") + name + ": ";
@@ -112,7 +103,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
                    " at offset " + std::to_string(count->end) + ")";
         } else {
             out += describeBytes(bytes, count->start, count->end) + " at " +
-                   offsets(count->start, count->end);
+                   offsetRange(count->start, count->end);
         }
         out += ", " + std::to_string(count->value);
         if (count->value != count->kept) {
@@ -133,7 +124,7 @@ void headerPart(std::string& out, const Explanation& explanation, const Paint& p
     } else {
         out += "took " + counted(header.cellsStart - header.skipStart, "byte") + " (" +
                describeBytes(bytes, header.skipStart, header.cellsStart) + ") at " +
-               offsets(header.skipStart, header.cellsStart);
+               offsetRange(header.skipStart, header.cellsStart);
     }
     switch (header.skipEnd) {
         case SkipEnd::CR_LF:

@@ -19,16 +19,6 @@ constexpr unsigned char SP = 32;
 
 std::string at(Offset offset) { return "offset " + std::to_string(offset); }
 
-std::string atOffsets(Offset from, Offset to) {
-    if (to <= from + 1) return at(from);
-    return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
-}
-
-// "1 byte", "2 bytes".
-std::string counted(std::uint64_t count, const std::string& thing) {
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 std::string cellName(std::uint32_t row, std::uint32_t column) {
     return "row " + std::to_string(row) + ", column " + std::to_string(column);
 }
@@ -123,13 +113,13 @@ void missingCountWarning(const Explanation& explanation, std::vector<Warning>& o
                            ? "the data ends before a second count, which reads as 0"
                            : "the reader passes over the line end and takes " +
                                  describeBytes(b, columns.start, columns.end) + " at " +
-                                 atOffsets(columns.start, columns.end) + " as the column count" +
+                                 offsetRange(columns.start, columns.end) + " as the column count" +
                                  (header.countsAccepted ? ""
                                                         : ", which is not a number: figures stops "
                                                           "with 106");
     out.push_back({"missing-count",
                    "the header has one count only (" + describeBytes(b, rows.start, rows.end) +
-                       " at " + atOffsets(rows.start, rows.end) + ") before " +
+                       " at " + offsetRange(rows.start, rows.end) + ") before " +
                        (lineEndFound ? "its line end at " + at(lineEnd)
                                      : std::string("the end of the data")) +
                        ": " + took + "; give both counts, rows then columns, and " +
@@ -151,7 +141,7 @@ void extraCountWarning(const Explanation& explanation, std::vector<Warning>& out
             while (end < header.cellsStart && b.has(end) && printable(end)) ++end;
             out.push_back(
                 {"extra-count", "the header line holds more after the two counts: " +
-                                    describeBytes(b, i, end) + " at " + atOffsets(i, end) +
+                                    describeBytes(b, i, end) + " at " + offsetRange(i, end) +
                                     ", which the line skip passes over; figures reads two counts "
                                     "only, rows then columns: delete the rest, and " +
                                     headerLayout(explanation)});
@@ -219,7 +209,7 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
                            ") is the byte discarded after the count, and the line skip then "
                            "took the next line as well (" +
                            describeBytes(b, header.skipStart, header.cellsStart) + " at " +
-                           atOffsets(header.skipStart, header.cellsStart) + "); " +
+                           offsetRange(header.skipStart, header.cellsStart) + "); " +
                            headerLayout(explanation)});
     }
     std::optional<Offset> lineFeed = b.bareLineFeed();
@@ -354,7 +344,7 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     Offset left = size - end;
     bool onlyLineEnds = b.keptFrom(end, size) == left;
     for (Offset i = end; onlyLineEnds && i < size; ++i) onlyLineEnds = isLineEnd(b.at(i));
-    std::string bytes = describeBytes(b, end, size) + " at " + atOffsets(end, size);
+    std::string bytes = describeBytes(b, end, size) + " at " + offsetRange(end, size);
     if (onlyLineEnds && lineEnds == 0) {
         out.push_back({"trailing-line-end",
                        "the file ends with " + bytes +

@@ -104,6 +104,15 @@ std::string describeBytes(const Bytes& bytes, std::size_t from, std::size_t to, 
                     std::min(to, bytes.size()), limit);
 }
 
+std::string counted(std::uint64_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+std::string offsetRange(Offset from, Offset to) {
+    if (to <= from + 1) return "offset " + std::to_string(from);
+    return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
+}
+
 std::string shownName(const std::string& name) {
     bool plain = std::all_of(name.begin(), name.end(), [](char c) {
         auto byte = static_cast<unsigned char>(c);

@@ -178,6 +178,7 @@ struct WalkLog {
     std::string text;
     std::vector<int> upsAndRestarts;
     std::vector<std::pair<int, int>> marked;
+    int sizesToldWrong = 0;  // moves whose size so far is not 1 + the steps up and restarts before
 
     void add(const std::string& token) { text += (text.empty() ? "" : " ") + token; }
 
@@ -197,7 +198,7 @@ struct WalkLog {
             of(c).marked.emplace_back(row, column);
         },
         [](void* c, analysis::WalkMove move, analysis::StepDirection lastStep, std::uint16_t row,
-           std::uint16_t column) {
+           std::uint16_t column, std::uint16_t size) {
             const char* kinds[] = {"v", ">", "^", "?", "*"};
             std::string token = kinds[move];
             if (move == analysis::MOVE_UNTESTED || move == analysis::MOVE_RESTART) {
@@ -207,6 +208,7 @@ struct WalkLog {
             if (move == analysis::MOVE_UP || move == analysis::MOVE_RESTART) {
                 ++of(c).upsAndRestarts.back();
             }
+            if (size != 1 + of(c).upsAndRestarts.back()) ++of(c).sizesToldWrong;
         },
         [](void* c, std::uint16_t figure, std::uint16_t size) {
             of(c).add("s" + std::to_string(figure) + "=" + std::to_string(size));
@@ -268,6 +270,7 @@ TEST(WatchedWalk, SameWalkAsWithNoObserver) {
         EXPECT_EQ(sizes(watched), sizes(plain));
         EXPECT_EQ(watched.figures.lastStep, plain.figures.lastStep);
         ASSERT_EQ(log.upsAndRestarts.size(), watched.figures.figureCount);
+        EXPECT_EQ(log.sizesToldWrong, 0);
         std::vector<int> fromMoves;
         for (int counted : log.upsAndRestarts) fromMoves.push_back(1 + counted);
         fromMoves.resize(std::min<std::size_t>(fromMoves.size(), 127));

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "explain/explanation.h"
 #include "explain/reports.h"
@@ -310,6 +312,42 @@ TEST_F(Explain, WalkIsToldFigureByFigure) {
     EXPECT_EQ(e.summary.repeatBase, 1);
     ASSERT_TRUE(e.outcome.result);
     EXPECT_EQ(std::string(e.outcome.result->begin(), e.outcome.result->end()), "2 1\r\n");
+}
+
+TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
+    // The ring: down the left side, along the bottom, up the right side (each step up counts),
+    // then one restart by the remembered right onto (1, 2).
+    explain::Explanation e = explainBytes("3 3 \r\n#### ####");
+    ASSERT_EQ(e.figures.size(), 1u);
+    struct Expected {
+        analysis::WalkMove move;
+        std::uint16_t row, column;
+        analysis::StepDirection lastStep;
+        std::uint16_t size;
+    };
+    const Expected expected[] = {
+        {analysis::MOVE_UNTESTED, 1, 1, analysis::STEP_NONE, 1},
+        {analysis::MOVE_DOWN, 2, 1, analysis::STEP_DOWN, 1},
+        {analysis::MOVE_DOWN, 3, 1, analysis::STEP_DOWN, 1},
+        {analysis::MOVE_RIGHT, 3, 2, analysis::STEP_RIGHT, 1},
+        {analysis::MOVE_RIGHT, 3, 3, analysis::STEP_RIGHT, 1},
+        {analysis::MOVE_UP, 2, 3, analysis::STEP_RIGHT, 2},
+        {analysis::MOVE_UP, 1, 3, analysis::STEP_RIGHT, 3},
+        {analysis::MOVE_RESTART, 1, 2, analysis::STEP_RIGHT, 4},
+    };
+    const std::vector<explain::Step>& steps = e.figures[0].steps;
+    ASSERT_EQ(steps.size(), std::size(expected));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].move, expected[i].move) << "step " << i;
+        EXPECT_EQ(steps[i].row, expected[i].row) << "step " << i;
+        EXPECT_EQ(steps[i].column, expected[i].column) << "step " << i;
+        EXPECT_EQ(steps[i].lastStep, expected[i].lastStep) << "step " << i;
+        EXPECT_EQ(steps[i].size, expected[i].size) << "step " << i;
+    }
+    std::string json = explain::jsonReport(e);
+    EXPECT_NE(json.find(R"("move":"restart","from":[1,1],"to":[1,2],"lastStep":"right","size":4)"),
+              std::string::npos)
+        << json;
 }
 
 TEST_F(Explain, OutcomeIsTheRunsAndNothingIsWritten) {

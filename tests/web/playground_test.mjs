@@ -1,0 +1,465 @@
+// The playground page in the system's headless Chromium, served by `python3 -m http.server`
+// from the built folder on 127.0.0.1, driven through its own controls:
+//   - every example and golden case: the result, the stop message, the status, the figures, the
+//     steps and the warnings shown, and the JSON, equal to figures-explain --json on the same
+//     bytes;
+//   - examples/bars drawn cell by cell with the mouse and the keyboard, its downloaded test.dat
+//     and test.res equal to the example's files;
+//   - the walk of examples/plus stepped through, the cursor and the size after each step as the
+//     README's worked example tells them, then played to its end;
+//   - a shared address opened in a fresh browser context shows the same picture and result;
+//   - the page opened from disk; nothing fetched from anywhere but the page's folder, which
+//     stays under 1 MB;
+//   - a screenshot of the walk of examples/bars.
+//
+//   node playground_test.mjs --page DIR --project DIR --explain PROGRAM [--screenshot FILE]
+//
+// Exits with 77 (skipped) when Chromium (FIGURES_CHROMIUM, else /usr/bin/chromium), python3
+// or the npm packages of this folder (npm ci) are missing.
+import { spawn, spawnSync } from "node:child_process";
+import { createRequire } from "node:module";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+const SKIPPED = 77;
+
+function argument(name, required = true) {
+  const at = process.argv.indexOf(`--${name}`);
+  if (at < 0 || at + 1 >= process.argv.length) {
+    if (!required) return null;
+    console.error(`usage: node playground_test.mjs --page DIR --project DIR --explain PROGRAM [--screenshot FILE]`);
+    process.exit(2);
+  }
+  return path.resolve(process.argv[at + 1]);
+}
+
+const pageDir = argument("page");
+const project = argument("project");
+const explainProgram = argument("explain");
+const screenshotFile = argument("screenshot", false);
+const chromium = process.env.FIGURES_CHROMIUM || "/usr/bin/chromium";
+
+function skip(reason) {
+  console.log(`skipped: ${reason}`);
+  process.exit(SKIPPED);
+}
+
+if (!fs.existsSync(chromium)) skip(`no browser at ${chromium} (Debian's chromium)`);
+if (spawnSync("python3", ["--version"]).status !== 0) skip("no python3 to serve the page");
+let puppeteer;
+try {
+  puppeteer = createRequire(import.meta.url)("puppeteer-core");
+} catch (error) {
+  skip(`no puppeteer-core: run PUPPETEER_SKIP_DOWNLOAD=1 npm ci in ${path.dirname(new URL(import.meta.url).pathname)}`);
+}
+for (const file of ["index.html", "playground.js", "figures_core.js", "pictures.js"]) {
+  if (!fs.existsSync(path.join(pageDir, file))) {
+    console.error(`the page is not built: ${path.join(pageDir, file)} is missing`);
+    process.exit(1);
+  }
+}
+
+const { test, before, after } = await import("node:test");
+const assert = (await import("node:assert/strict")).default;
+
+// ---------------------------------------------------------------------------------------------
+// The server, the browser and the cases
+
+let server = null;
+let browser = null;
+let base = "";
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "figures-playground-test-"));
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const child = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+      "--directory", pageDir], { stdio: ["ignore", "pipe", "pipe"] });
+    let said = "";
+    const timer = setTimeout(() => reject(new Error(`the server said nothing usable: ${said}`)), 15000);
+    child.stdout.on("data", (chunk) => {
+      said += chunk;
+      const port = /port (\d+)/.exec(said);
+      if (port) {
+        clearTimeout(timer);
+        resolve({ child, port: Number(port[1]) });
+      }
+    });
+    child.stderr.on("data", () => {}); // its request log
+    child.on("exit", (code) => reject(new Error(`the server ended with ${code}: ${said}`)));
+  });
+}
+
+const running = (child) => child.exitCode === null && child.signalCode === null;
+
+// Ends the server this test started, by its own process id.
+function stopServer() {
+  if (!server || !running(server.child)) return Promise.resolve();
+  return new Promise((resolve) => {
+    server.child.once("exit", resolve);
+    process.kill(server.child.pid, "SIGTERM");
+  });
+}
+
+before(async () => {
+  server = await startServer();
+  base = `http://127.0.0.1:${server.port}/`;
+  const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
+  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  await stopServer();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+process.on("exit", () => {
+  if (server && running(server.child)) process.kill(server.child.pid, "SIGTERM");
+});
+
+// Every folder of examples/ and tests/golden/; those without a test.dat are left out, since the
+// page always has a picture.
+function caseFolders() {
+  const folders = [];
+  for (const parent of ["examples", path.join("tests", "golden")]) {
+    for (const name of fs.readdirSync(path.join(project, parent)).sort()) {
+      const folder = path.join(project, parent, name);
+      if (fs.statSync(folder).isDirectory()) folders.push(folder);
+    }
+  }
+  return folders;
+}
+
+// figures-explain --json on the case's test.dat, run where test.dat is, as a user would.
+function explainNatively(picture) {
+  const folder = fs.mkdtempSync(path.join(work, "case-"));
+  fs.copyFileSync(picture, path.join(folder, "test.dat"));
+  const run = spawnSync(explainProgram, ["--json"], { cwd: folder, encoding: "latin1" });
+  if (run.status !== 0 && run.status !== 1) throw new Error(`figures-explain: ${run.stderr}`);
+  return run.stdout;
+}
+
+// Bytes as the README writes a file: runs of printable characters together, others by name.
+function readmeWords(text) {
+  const names = { 32: "SP", 13: "CR", 10: "LF", 9: "TAB", 0: "NUL", 26: "SUB" };
+  const words = [];
+  let run = "";
+  for (const ch of text) {
+    const byte = ch.charCodeAt(0);
+    if (byte > 32 && byte < 127) {
+      run += ch;
+      continue;
+    }
+    if (run) words.push(run);
+    run = "";
+    words.push(names[byte] || `0x${byte.toString(16).toUpperCase().padStart(2, "0")}`);
+  }
+  if (run) words.push(run);
+  return words.join(" ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+async function openPage(address = base, context = browser) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  page.problems = problems;
+  await page.setViewport({ width: 1280, height: 1000 });
+  await page.goto(address);
+  await page.waitForSelector("body[data-ready]", { timeout: 20000 });
+  return page;
+}
+
+const runs = (page) => page.$eval("body", (body) => Number(body.dataset.runs || 0));
+
+// Does what changes the picture and waits until the page has run the new bytes.
+async function changing(page, action) {
+  const before = await runs(page);
+  await action();
+  await page.waitForFunction((count) => Number(document.body.dataset.runs) > count, { timeout: 20000 }, before);
+}
+
+async function load(page, picture) {
+  const input = await page.$("#open-file");
+  await changing(page, () => input.uploadFile(picture));
+}
+
+const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
+// What the page shows, read off its elements.
+function shown(page) {
+  return page.evaluate(() => {
+    const list = (selector, read) => [...document.querySelectorAll(selector)].map(read);
+    return {
+      result: document.getElementById("result").textContent,
+      message: document.getElementById("message").textContent,
+      status: document.getElementById("status").textContent,
+      starts: list("#steps li[data-kind=start]", (li) => `${li.dataset.figure} at ${li.dataset.at} ${li.dataset.lastStep}`),
+      ends: list("#steps li[data-kind=end]", (li) => `${li.dataset.figure} size ${li.dataset.size}`),
+      steps: list("#steps li[data-move]", (li) =>
+        `${li.dataset.figure} ${li.dataset.move} ${li.dataset.from} ${li.dataset.to} ${li.dataset.lastStep} ${li.dataset.size}`),
+      warnings: list("#warnings li[data-kind]", (li) => li.dataset.kind),
+    };
+  });
+}
+
+// The same, as figures-explain's JSON tells it.
+function expected(report) {
+  return {
+    result: report.result === null ? "(not created)" : report.result === "" ? "(created, left empty)" : readmeWords(report.result),
+    message: report.message === null ? "(nothing)" : report.message.replace(/\r\n$/, " CR LF"),
+    status: String(report.status),
+    starts: report.figures.map((f) => `${f.number} at ${f.row},${f.column} ${f.carriedStep}`),
+    ends: report.figures.map((f) => `${f.number} size ${f.size}`),
+    steps: report.figures.flatMap((f) => f.steps.map((s) =>
+      `${f.number} ${s.move} ${s.from.join(",")} ${s.to.join(",")} ${s.lastStep} ${s.size}`)),
+    warnings: report.warnings.map((w) => w.kind),
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tests
+
+test("every example and golden case shows what figures-explain --json tells", async () => {
+  const page = await openPage();
+  await page.$eval("#json-view", (details) => { details.open = true; });
+  const left = [];
+  let compared = 0;
+  for (const folder of caseFolders()) {
+    const picture = path.join(folder, "test.dat");
+    const name = path.relative(project, folder);
+    if (!fs.existsSync(picture)) {
+      left.push(name);
+      continue;
+    }
+    const native = explainNatively(picture);
+    await load(page, picture);
+    assert.deepEqual(await shown(page), expected(JSON.parse(native)), name);
+    assert.equal(await text(page, "#json"), native, `${name}: the page's JSON`);
+    ++compared;
+  }
+  assert.notEqual(compared, 0, "no case was compared");
+  console.log(`# compared ${compared} cases; without a test.dat, so left out: ${left.join(", ")}`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// Where a cell of the editor is on the screen.
+async function cellCentre(page, row, column) {
+  const box = await (await page.$(`#cell-${row}-${column}`)).boundingBox();
+  return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
+async function setCount(page, id, value) {
+  await changing(page, async () => {
+    await page.click(`#${id}`, { clickCount: 3 });
+    await page.keyboard.type(String(value));
+  });
+}
+
+async function filledCells(page) {
+  return page.$$eval("#editor .cell.filled", (cells) => cells.map((cell) => cell.id).sort());
+}
+
+function waitForDownload(folder, name) {
+  const file = path.join(folder, name);
+  return new Promise((resolve, reject) => {
+    const started = Date.now();
+    const look = () => {
+      if (fs.existsSync(file) && !fs.readdirSync(folder).some((entry) => entry.endsWith(".crdownload"))) {
+        resolve(fs.readFileSync(file));
+      } else if (Date.now() - started > 10000) {
+        reject(new Error(`no ${name} was downloaded`));
+      } else {
+        setTimeout(look, 50);
+      }
+    };
+    look();
+  });
+}
+
+async function download(page, button, name) {
+  const folder = fs.mkdtempSync(path.join(work, "download-"));
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await page.click(button);
+  const bytes = await waitForDownload(folder, name);
+  await session.detach();
+  return bytes;
+}
+
+let barsAddress = null;
+
+test("examples/bars drawn cell by cell gives the example's test.dat and test.res", async () => {
+  const page = await openPage();
+  // Away from the first picture: another size, everything cleared, then the bars' counts.
+  await setCount(page, "rows", 3);
+  await setCount(page, "columns", 3);
+  await changing(page, () => page.click("#clear"));
+  assert.deepEqual(await filledCells(page), []);
+  assert.equal(await text(page, "#result"), "0 SP 0 CR LF");
+  await setCount(page, "rows", 2);
+  await setCount(page, "columns", 5);
+
+  // The mouse: one drag across the first two cells, and a cell clicked twice is empty again.
+  const [x11, y11] = await cellCentre(page, 1, 1);
+  const [x12, y12] = await cellCentre(page, 1, 2);
+  await changing(page, async () => {
+    await page.mouse.move(x11, y11);
+    await page.mouse.down();
+    await page.mouse.move(x12, y12, { steps: 4 });
+    await page.mouse.up();
+  });
+  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2"]);
+  assert.equal(await text(page, "#result"), "1 SP 1 CR LF", "the result follows each change");
+  const [x23, y23] = await cellCentre(page, 2, 3);
+  await changing(page, () => page.mouse.click(x23, y23));
+  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2", "cell-2-3"]);
+  await changing(page, () => page.mouse.click(x23, y23));
+
+  // The keyboard: from (2, 3) right twice and up, Space fills (1, 5); down and # fills (2, 5).
+  for (const key of ["ArrowRight", "ArrowRight", "ArrowUp"]) await page.keyboard.press(key);
+  await changing(page, () => page.keyboard.press("Space"));
+  await page.keyboard.press("ArrowDown");
+  await changing(page, () => page.keyboard.type("#"));
+  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"]);
+  assert.equal(await text(page, "#result"), "2 SP 1 CR LF");
+
+  const dat = await download(page, "#download-dat", "test.dat");
+  assert.deepEqual(dat, fs.readFileSync(path.join(project, "examples", "bars", "test.dat")));
+  const res = await download(page, "#download-res", "test.res");
+  assert.deepEqual(res, fs.readFileSync(path.join(project, "examples", "bars", "expected.res")));
+  barsAddress = await page.$eval("#share-link", (input) => input.value);
+  assert.equal(barsAddress, page.url());
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("the shared address shows the same picture and walk in a fresh browser context", async () => {
+  assert.ok(barsAddress, "the drawing test gives the address");
+  const shareTo = async (address) => {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(address, context);
+    const seen = { ...(await shown(page)), cells: await filledCells(page),
+      source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden) };
+    assert.deepEqual(page.problems, []);
+    await context.close();
+    return seen;
+  };
+  const bars = await shareTo(barsAddress);
+  const report = JSON.parse(explainNatively(path.join(project, "examples", "bars", "test.dat")));
+  assert.deepEqual({ ...bars, cells: undefined, source: undefined, redraw: undefined },
+    { ...expected(report), cells: undefined, source: undefined, redraw: undefined });
+  assert.deepEqual(bars.cells, ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"]);
+  assert.match(bars.source, /^shared picture: 16 bytes, in the usual layout/);
+  assert.equal(bars.redraw, false);
+
+  // Bytes the editor cannot draw travel as they are.
+  const page = await openPage();
+  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
+  await load(page, bare);
+  const address = await page.$eval("#share-link", (input) => input.value);
+  await page.close();
+  const shared = await shareTo(address);
+  const bareReport = JSON.parse(explainNatively(bare));
+  assert.equal(shared.result, expected(bareReport).result);
+  assert.deepEqual(shared.warnings, expected(bareReport).warnings);
+  assert.match(shared.source, new RegExp(`^shared picture: ${fs.statSync(bare).size} bytes, kept exactly`));
+  assert.equal(shared.redraw, true);
+});
+
+test("the walk of examples/plus, step by step: the cursor and the size after each", async () => {
+  const page = await openPage();
+  await changing(page, () => page.select("#pictures", "1"));
+  assert.match(await text(page, "#source"), /"plus"/);
+  await page.click("#walk-first");
+  // The README's worked example: figure 1 from (1, 2) with the direction none, its first move
+  // staying put, then down twice; figures 2 and 3 single cells, with the direction down.
+  const walk = [
+    ["1 of 3", "(1, 2)", "none", "1", "1"],
+    ["1 of 3", "(1, 2)", "none", "1", "1"],
+    ["1 of 3", "(2, 2)", "down", "1", "2"],
+    ["1 of 3", "(3, 2)", "down", "1", "3"],
+    ["1 of 3", "(3, 2)", "down", "1", "3"],
+    ["2 of 3", "(2, 1)", "down", "1", "1"],
+    ["2 of 3", "(2, 1)", "down", "1", "1"],
+    ["3 of 3", "(2, 3)", "down", "1", "1"],
+    ["3 of 3", "(2, 3)", "down", "1", "1"],
+    ["–", "–", "–", "–", "–"],
+  ];
+  const facts = () => page.evaluate(() =>
+    ["walk-figure", "walk-cursor", "walk-direction", "walk-size", "walk-taken"].map(
+      (id) => document.getElementById(id).textContent));
+  for (let step = 0; step < walk.length; ++step) {
+    if (step > 0) await page.click("#walk-forward");
+    assert.equal(await text(page, "#walk-step"), `${step + 1} of ${walk.length}`);
+    assert.deepEqual(await facts(), walk[step], `after step ${step + 1}`);
+  }
+  assert.match(await text(page, "#walk-text"), /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
+  // Past the end nothing moves; back again shows the earlier step.
+  await page.click("#walk-forward");
+  assert.equal(await text(page, "#walk-step"), `${walk.length} of ${walk.length}`);
+  await page.click("#walk-back");
+  assert.deepEqual(await facts(), walk[walk.length - 2]);
+  // On the grid after the fourth step: the three cells of the bar taken in figure 1's colour.
+  await page.click("#walk-first");
+  for (let step = 1; step < 4; ++step) await page.click("#walk-forward");
+  const taken = await page.$$eval("#walk-grid rect.taken", (rects) =>
+    rects.map((rect) => `${rect.dataset.row},${rect.dataset.column} ${rect.style.fill}`));
+  assert.deepEqual(taken.map((cell) => cell.split(" ")[0]).sort(), ["1,2", "2,2", "3,2"]);
+  assert.equal(new Set(taken.map((cell) => cell.split(" ").slice(1).join(" "))).size, 1);
+
+  // Played, the walk runs to the summary and stops there.
+  await page.select("#walk-speed", "200");
+  await page.click("#walk-first");
+  await page.click("#walk-play");
+  await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
+    { timeout: 10000 }, `${walk.length} of ${walk.length}`);
+  await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("offline: opened from disk it works, and nothing comes from outside its folder", async () => {
+  const requests = [];
+  const page = await browser.newPage();
+  page.on("request", (request) => requests.push(request.url()));
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  const address = `${pathToFileURL(path.join(pageDir, "index.html")).href}#dat=MyAzIA0KIyMjIyAjIyMj`;
+  await page.goto(address);
+  await page.waitForSelector("body[data-ready]", { timeout: 20000 });
+  assert.equal(await text(page, "#result"), "1 SP 1 CR LF", "the ring, from the address");
+  const folder = pathToFileURL(pageDir).href;
+  assert.deepEqual(requests.filter((url) => !url.startsWith(folder) && !url.startsWith("data:")), []);
+  assert.deepEqual(problems, []);
+  await page.close();
+
+  let size = 0;
+  for (const file of fs.readdirSync(pageDir)) size += fs.statSync(path.join(pageDir, file)).size;
+  console.log(`# the page's folder: ${size} bytes`);
+  assert.ok(size < 1000000, `the page's folder holds ${size} bytes`);
+});
+
+test("a screenshot of the walk of examples/bars", { skip: screenshotFile === null }, async () => {
+  const page = await openPage();
+  await page.setViewport({ width: 900, height: 1000 });
+  assert.match(await text(page, "#source"), /"bars"/);
+  // Figure 2's first move without looking, onto the cell beyond the picture.
+  const frame = await page.$eval("#steps li[data-move=untested]", (li) => Number(li.dataset.frame));
+  await page.$eval("#steps", (list, index) => list.querySelector(`li[data-frame="${index}"]`).click(), frame);
+  assert.equal(await text(page, "#walk-cursor"), "(1, 6)");
+  fs.mkdirSync(path.dirname(screenshotFile), { recursive: true });
+  await (await page.$("#walk-panel")).screenshot({ path: screenshotFile });
+  const png = fs.readFileSync(screenshotFile);
+  assert.deepEqual([...png.subarray(1, 4)], [..."PNG"].map((c) => c.charCodeAt(0)));
+  console.log(`# screenshot: ${screenshotFile}`);
+  await page.close();
+});

@@ -686,19 +686,20 @@
       ? "No figure: no cell is filled."
       : `Sizes: ${sizes.join(", ")}.`;
     text += ` P = ${p}: ${report.figureCount} figure${report.figureCount === 1 ? "" : "s"}, counting no more than the row count ${report.rows}.`;
-    let lastRecurring = null;
+    let recurs = false;
     for (const slot of summary.slots) {
       if (slot.recursAt !== null) {
         text += ` Figure ${slot.slot}'s size ${slot.size} recurs in figure ${slot.recursAt}.`;
-        lastRecurring = slot;
+        recurs = true;
       }
     }
-    const l = lastRecurring ? lastRecurring.slot : 1;
-    text += lastRecurring
+    // L and the second number come from the run's own summary: repeatBase is L - 1.
+    const l = summary.repeatBase + 1;
+    const second = (p - summary.repeatBase) & 0xffff;
+    text += recurs
       ? ` L = ${l}, the last counted figure whose size recurs in a later figure numbered no higher than the column count ${report.columns}.`
       : ` No counted figure's size recurs in a later figure numbered no higher than the column count ${report.columns}: L = 1.`;
-    if (p > 0) text += ` The second number is P + 1 − L = ${p} + 1 − ${l} = ${p + 1 - l}.`;
-    else text += " The second number is 0.";
+    text += ` The second number is P + 1 − L = ${p} + 1 − ${l} = ${second}.`;
     if (report.result) text += ` test.res holds ${bytesWords(stringBytes(report.result))}.`;
     else if (report.message) text += ` But the run stops: ${report.message.trim()}`;
     return text;

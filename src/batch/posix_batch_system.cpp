@@ -29,6 +29,26 @@ constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+// A 32-bit system's plain calls fail with EOVERFLOW on a file system whose inode numbers or
+// folder offsets need 64 bits; glibc has calls with 64-bit fields on every system.
+#ifdef __GLIBC__
+using Entry = struct dirent64;
+using Status = struct stat64;
+const Entry* nextEntry(DIR* folder) { return ::readdir64(folder); }
+int statusOf(int fd, Status* status) { return ::fstat64(fd, status); }
+int statusAt(int folder, const char* name, Status* status) {
+    return ::fstatat64(folder, name, status, AT_SYMLINK_NOFOLLOW);
+}
+#else
+using Entry = struct dirent;
+using Status = struct stat;
+const Entry* nextEntry(DIR* folder) { return ::readdir(folder); }
+int statusOf(int fd, Status* status) { return ::fstat(fd, status); }
+int statusAt(int folder, const char* name, Status* status) {
+    return ::fstatat(folder, name, status, AT_SYMLINK_NOFOLLOW);
+}
+#endif
+
 class PosixFolderAccess : public FolderAccess {
 public:
     explicit PosixFolderAccess(const volatile std::sig_atomic_t* stop)
@@ -43,8 +63,8 @@ public:
             fd = ::open(name, FOLDER_FLAGS);
         } while (fd < 0 && errno == EINTR && *state.stop == 0);
         if (fd < 0) return errno;
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) {
+        Status status{};
+        if (statusOf(fd, &status) != 0) {
             int error = errno;
             ::close(fd);
             return error;
@@ -75,12 +95,11 @@ private:
     platform::FileServices services;
 };
 
-bool isDirectory(int folder, const dirent* entry) {
+bool isDirectory(int folder, const Entry* entry) {
     if (entry->d_type == DT_DIR) return true;
     if (entry->d_type != DT_UNKNOWN) return false;
-    struct stat status {};
-    return ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(status.st_mode);
+    Status status{};
+    return statusAt(folder, entry->d_name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Walks the folder open as fd, called path; takes fd over.
@@ -93,14 +112,25 @@ void walkFolder(int fd, std::string& path, FolderList& list) {
     }
     bool holdsPicture = false;
     std::vector<std::string> below;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const Entry* entry = nextEntry(folder);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         if (std::strcmp(name, "test.dat") == 0) holdsPicture = true;
         if (isDirectory(::dirfd(folder), entry)) below.emplace_back(name);
     }
-    if (holdsPicture) list.add(path);
+    if (error != 0) {
+        // A folder read only in part is reported, not taken for one without pictures.
+        list.add(path, error);
+    } else if (holdsPicture) {
+        list.add(path);
+    }
     std::sort(below.begin(), below.end());
     std::size_t length = path.size();
     for (const std::string& name : below) {

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "batch/batch_system.h"
@@ -55,7 +54,7 @@ public:
         : services(platform::posixFileServices(state)) {
         state.stop = stop;
     }
-    ~PosixFolderAccess() override { leave(); }
+    ~PosixFolderAccess() override { closeFolder(); }
 
     int enter(const char* name, FolderKey& key) override {
         int fd;
@@ -75,7 +74,7 @@ public:
         return 0;
     }
 
-    const platform::FileServices& files() const override { return services; }
+    [[nodiscard]] const platform::FileServices& files() const override { return services; }
 
     bool searchable() override {
         // Any name looked up in the folder needs the right to search it.
@@ -85,12 +84,14 @@ public:
         return true;
     }
 
-    void leave() override {
+    void leave() override { closeFolder(); }
+
+private:
+    void closeFolder() {
         if (state.folder >= 0) ::close(state.folder);
         state.folder = -1;
     }
 
-private:
     platform::PosixFiles state;
     platform::FileServices services;
 };
@@ -102,7 +103,8 @@ bool isDirectory(int folder, const Entry* entry) {
     return statusAt(folder, entry->d_name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Walks the folder open as fd, called path; takes fd over.
+// Walks the folder open as fd, called path; takes fd over. It goes as deep as the tree.
+// NOLINTNEXTLINE(misc-no-recursion)
 void walkFolder(int fd, std::string& path, FolderList& list) {
     DIR* folder = ::fdopendir(fd);
     if (folder == nullptr) {
@@ -148,6 +150,17 @@ void walkFolder(int fd, std::string& path, FolderList& list) {
     ::closedir(folder);
 }
 
+// The GNU strerror_r gives its words back, the other one writes them into the buffer; only
+// one of these is called.
+[[maybe_unused]] const char* wordsOf(const char* words, int /*error*/, char* /*buffer*/,
+                                     std::size_t /*size*/) {
+    return words;
+}
+[[maybe_unused]] const char* wordsOf(int failed, int error, char* buffer, std::size_t size) {
+    if (failed != 0) (void)std::snprintf(buffer, size, "error %d", error);
+    return buffer;
+}
+
 void (*volatile breakHandler)() = nullptr;
 
 void onSignal(int /*signal*/) {
@@ -165,14 +178,7 @@ std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* 
 int accessDeniedError() { return EACCES; }
 
 const char* systemReason(int error, char* buffer, std::size_t size) {
-    // The GNU strerror_r gives its words back, the other one writes them into the buffer.
-    auto words = ::strerror_r(error, buffer, size);
-    if constexpr (std::is_same_v<decltype(words), char*>) {
-        return words;
-    } else {
-        if (words != 0) std::snprintf(buffer, size, "error %d", error);
-        return buffer;
-    }
+    return wordsOf(::strerror_r(error, buffer, size), error, buffer, size);
 }
 
 int readWholeFile(const char* name, std::string& into) {

@@ -172,7 +172,7 @@ class Output {
 public:
     Output() : lineByLine(batch::isTerminal(1)) {}
 
-    bool wantsEachLine() const { return lineByLine; }
+    [[nodiscard]] bool wantsEachLine() const { return lineByLine; }
 
     void write(std::string& lines) {
         if (lines.empty()) return;
@@ -329,9 +329,9 @@ void work(Batch& batch, Worker& worker) {
 
 std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped) {
     char line[160];
-    std::snprintf(line, sizeof line,
-                  "\r%zu of %zu done, %.0f folders per second, %zu not complete\033[K", done, total,
-                  seconds > 0 ? static_cast<double>(done) / seconds : 0.0, stopped);
+    (void)std::snprintf(line, sizeof line,
+                        "\r%zu of %zu done, %.0f folders per second, %zu not complete\033[K", done,
+                        total, seconds > 0 ? static_cast<double>(done) / seconds : 0.0, stopped);
     return line;
 }
 

@@ -32,7 +32,7 @@ public:
     // no folder or cannot be opened.
     virtual int enter(const char* name, FolderKey& key) = 0;
     // The run's file services, in the folder entered.
-    virtual const platform::FileServices& files() const = 0;
+    [[nodiscard]] virtual const platform::FileServices& files() const = 0;
     // After the picture was refused: false when the folder itself cannot be entered (its
     // files cannot be reached at all), as opposed to an unreadable test.dat.
     virtual bool searchable() = 0;

@@ -26,10 +26,12 @@ public:
     // equal length, so that the parts of one sorted list hold every folder exactly once.
     void keepPart(std::size_t k, std::size_t n);
 
-    std::size_t size() const { return entries.size(); }
-    const char* name(std::size_t index) const { return names.data() + entries[index].offset; }
-    std::size_t nameLength(std::size_t index) const { return entries[index].length; }
-    int error(std::size_t index) const { return entries[index].error; }
+    [[nodiscard]] std::size_t size() const { return entries.size(); }
+    [[nodiscard]] const char* name(std::size_t index) const {
+        return names.data() + entries[index].offset;
+    }
+    [[nodiscard]] std::size_t nameLength(std::size_t index) const { return entries[index].length; }
+    [[nodiscard]] int error(std::size_t index) const { return entries[index].error; }
 
 private:
     struct Entry {

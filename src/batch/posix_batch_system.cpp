@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "batch/batch_system.h"
@@ -29,13 +28,33 @@ constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+// A 32-bit system's plain calls fail with EOVERFLOW on a file system whose inode numbers or
+// folder offsets need 64 bits; glibc has calls with 64-bit fields on every system.
+#ifdef __GLIBC__
+using Entry = struct dirent64;
+using Status = struct stat64;
+const Entry* nextEntry(DIR* folder) { return ::readdir64(folder); }
+int statusOf(int fd, Status* status) { return ::fstat64(fd, status); }
+int statusAt(int folder, const char* name, Status* status) {
+    return ::fstatat64(folder, name, status, AT_SYMLINK_NOFOLLOW);
+}
+#else
+using Entry = struct dirent;
+using Status = struct stat;
+const Entry* nextEntry(DIR* folder) { return ::readdir(folder); }
+int statusOf(int fd, Status* status) { return ::fstat(fd, status); }
+int statusAt(int folder, const char* name, Status* status) {
+    return ::fstatat(folder, name, status, AT_SYMLINK_NOFOLLOW);
+}
+#endif
+
 class PosixFolderAccess : public FolderAccess {
 public:
     explicit PosixFolderAccess(const volatile std::sig_atomic_t* stop)
         : services(platform::posixFileServices(state)) {
         state.stop = stop;
     }
-    ~PosixFolderAccess() override { leave(); }
+    ~PosixFolderAccess() override { closeFolder(); }
 
     int enter(const char* name, FolderKey& key) override {
         int fd;
@@ -43,8 +62,8 @@ public:
             fd = ::open(name, FOLDER_FLAGS);
         } while (fd < 0 && errno == EINTR && *state.stop == 0);
         if (fd < 0) return errno;
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) {
+        Status status{};
+        if (statusOf(fd, &status) != 0) {
             int error = errno;
             ::close(fd);
             return error;
@@ -55,7 +74,7 @@ public:
         return 0;
     }
 
-    const platform::FileServices& files() const override { return services; }
+    [[nodiscard]] const platform::FileServices& files() const override { return services; }
 
     bool searchable() override {
         // Any name looked up in the folder needs the right to search it.
@@ -65,25 +84,27 @@ public:
         return true;
     }
 
-    void leave() override {
+    void leave() override { closeFolder(); }
+
+private:
+    void closeFolder() {
         if (state.folder >= 0) ::close(state.folder);
         state.folder = -1;
     }
 
-private:
     platform::PosixFiles state;
     platform::FileServices services;
 };
 
-bool isDirectory(int folder, const dirent* entry) {
+bool isDirectory(int folder, const Entry* entry) {
     if (entry->d_type == DT_DIR) return true;
     if (entry->d_type != DT_UNKNOWN) return false;
-    struct stat status {};
-    return ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(status.st_mode);
+    Status status{};
+    return statusAt(folder, entry->d_name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Walks the folder open as fd, called path; takes fd over.
+// Walks the folder open as fd, called path; takes fd over. It goes as deep as the tree.
+// NOLINTNEXTLINE(misc-no-recursion)
 void walkFolder(int fd, std::string& path, FolderList& list) {
     DIR* folder = ::fdopendir(fd);
     if (folder == nullptr) {
@@ -93,14 +114,25 @@ void walkFolder(int fd, std::string& path, FolderList& list) {
     }
     bool holdsPicture = false;
     std::vector<std::string> below;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const Entry* entry = nextEntry(folder);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         if (std::strcmp(name, "test.dat") == 0) holdsPicture = true;
         if (isDirectory(::dirfd(folder), entry)) below.emplace_back(name);
     }
-    if (holdsPicture) list.add(path);
+    if (error != 0) {
+        // A folder read only in part is reported, not taken for one without pictures.
+        list.add(path, error);
+    } else if (holdsPicture) {
+        list.add(path);
+    }
     std::sort(below.begin(), below.end());
     std::size_t length = path.size();
     for (const std::string& name : below) {
@@ -116,6 +148,17 @@ void walkFolder(int fd, std::string& path, FolderList& list) {
         path.resize(length);
     }
     ::closedir(folder);
+}
+
+// The GNU strerror_r gives its words back, the other one writes them into the buffer; only
+// one of these is called.
+[[maybe_unused]] const char* wordsOf(const char* words, int /*error*/, char* /*buffer*/,
+                                     std::size_t /*size*/) {
+    return words;
+}
+[[maybe_unused]] const char* wordsOf(int failed, int error, char* buffer, std::size_t size) {
+    if (failed != 0) (void)std::snprintf(buffer, size, "error %d", error);
+    return buffer;
 }
 
 void (*volatile breakHandler)() = nullptr;
@@ -135,14 +178,7 @@ std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* 
 int accessDeniedError() { return EACCES; }
 
 const char* systemReason(int error, char* buffer, std::size_t size) {
-    // The GNU strerror_r gives its words back, the other one writes them into the buffer.
-    auto words = ::strerror_r(error, buffer, size);
-    if constexpr (std::is_same_v<decltype(words), char*>) {
-        return words;
-    } else {
-        if (words != 0) std::snprintf(buffer, size, "error %d", error);
-        return buffer;
-    }
+    return wordsOf(::strerror_r(error, buffer, size), error, buffer, size);
 }
 
 int readWholeFile(const char* name, std::string& into) {

@@ -9,12 +9,12 @@ namespace batch {
 class RecordingFiles {
 public:
     // Over the inner services, which must outlive this.
-    explicit RecordingFiles(const platform::FileServices& inner);
+    explicit RecordingFiles(const platform::FileServices& passedTo);
     RecordingFiles(const RecordingFiles&) = delete;
     RecordingFiles& operator=(const RecordingFiles&) = delete;
 
     // The services the run gets.
-    const platform::FileServices& files() const { return table; }
+    [[nodiscard]] const platform::FileServices& files() const { return table; }
 
     // Forgets the last run's file.
     void clear() {
@@ -23,9 +23,9 @@ public:
         count = 0;
     }
 
-    bool resultCreated() const { return created; }
-    const unsigned char* result() const { return bytes; }
-    int resultLength() const { return count; }
+    [[nodiscard]] bool resultCreated() const { return created; }
+    [[nodiscard]] const unsigned char* result() const { return bytes; }
+    [[nodiscard]] int resultLength() const { return count; }
 
 private:
     static int openExisting(void* context, const char* name, platform::Handle* handle,

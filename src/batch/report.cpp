@@ -242,7 +242,8 @@ std::string summaryLine(std::size_t folders, const Tally& tally, double seconds)
     }
     char timing[96];
     double rate = seconds > 0 ? static_cast<double>(folders - tally.notStarted) / seconds : 0;
-    std::snprintf(timing, sizeof timing, "; %.3f s, %.0f folders per second\n", seconds, rate);
+    (void)std::snprintf(timing, sizeof timing, "; %.3f s, %.0f folders per second\n", seconds,
+                        rate);
     line += timing;
     return line;
 }

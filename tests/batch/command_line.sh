@@ -48,10 +48,22 @@ expect oneFolderTwoPaths 0 'a: 1 1
     -- --all --jobs 1 a ./a/
 mkdir odd
 expect nameWithNewline 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- $'odd/new\nline'
-picture $'odd/new\nline'
-expect nameWithNewlineRuns 0 'odd/new\\nline: 1 1' "$summary" -- --all $'odd/new\nline'
-expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null\}' \
-    "$summary" -- --json $'odd/new\nline'
+if [[ $emulator == *wine* ]]; then
+    # Windows allows no control byte in a name: the folder cannot be made there, and the
+    # batch reports it as not entered, its name escaped, whatever the list says.
+    expect nameWithNewlineRuns 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- --all $'odd/new\nline'
+    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"error":"[^"]+"\}' \
+        "$summary" -- --json $'odd/new\nline'
+    newlineRun="odd/new\\\\nline: not entered: $reason"
+    listStatus=1
+else
+    picture $'odd/new\nline'
+    expect nameWithNewlineRuns 0 'odd/new\\nline: 1 1' "$summary" -- --all $'odd/new\nline'
+    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null\}' \
+        "$summary" -- --json $'odd/new\nline'
+    newlineRun='odd/new\\nline: 1 1'
+    listStatus=0
+fi
 expect emptyList 0 '' 'figures-batch: 0 folders: 0 complete, 0 stopped, 0 not entered;.*' -- --from /dev/null
 mkdir -p noPictures/below
 expect emptyTree 0 '' 'figures-batch: 0 folders: .*' -- --tree noPictures
@@ -74,9 +86,9 @@ expect fromList 0 'a: 1 1
 b: 1 1|b: 1 1
 a: 1 1' "$summary" -- --all --from list
 printf 'odd/new\nline\0a\0' >list0
-expect fromNulList 0 'odd/new\\nline: 1 1
+expect fromNulList "$listStatus" "$newlineRun
 a: 1 1|a: 1 1
-odd/new\\nline: 1 1' "$summary" -- --all -0 --from list0
+$newlineRun" "$summary" -- --all -0 --from list0
 input=list
 expect fromStandardInput 0 '' "figures-batch: 2 folders: 2 complete.*" -- --from -
 input=/dev/null

@@ -8,9 +8,9 @@ folder, and the status and stop message the batch reports against those of the r
 The folders: every case folder given (its test.dat and before.res), and RANDOM_COUNT random
 ones: pictures of every shape, headers that are no number, old test.res files, missing
 pictures, folders in place of either file, test.res a link to test.dat or to the null device,
-names with odd bytes, and (run as an unprivileged user when the tests run as root) an
-unreadable picture, a read-only test.res, a folder that cannot be written and one that cannot
-be entered. Under Wine the permission cases are left out: its files have no POSIX modes.
+names with odd bytes (under Wine only those a Windows name may hold), and (run as an
+unprivileged user when the tests run as root) an unreadable picture, a read-only test.res, a
+folder that cannot be written and one that cannot be entered. Under Wine the permission cases are left out: its files have no POSIX modes.
 """
 import json
 import os
@@ -45,7 +45,7 @@ def random_picture(rng):
     return header.encode() + bytes(body)
 
 
-def make_folders(root, cases, count, permissions, rng):
+def make_folders(root, cases, count, posix, rng):
     """Lays the folders out under root; gives back (name, kind) for each, kind telling the
     folders that the run cannot be started in."""
     folders = []
@@ -68,12 +68,16 @@ def make_folders(root, cases, count, permissions, rng):
             if os.path.exists(os.path.join(case, source)):
                 write(os.path.join(path, target), open(os.path.join(case, source), "rb").read(),
                       0o666)
-    odd = [b"with space", b"new\nline", b"tab\there", b"back\\slash", b"control\x01\x7f",
-           b"\xc3\xbcml\xc3\xa4ut", b"-starts-with-dash", b"quote\"d", b"latin1\xe9"]
+    odd = [b"with space", b"-starts-with-dash", b"semi;colon & per%cent", b"brackets [1] (2)"]
+    # Windows names hold no control byte, backslash or quote, and other bytes than ASCII
+    # depend on its code page.
+    if posix:
+        odd += [b"new\nline", b"tab\there", b"back\\slash", b"control\x01\x7f",
+                b"\xc3\xbcml\xc3\xa4ut", b"quote\"d", b"latin1\xe9"]
     kinds = ["plain"] * 60 + ["old result"] * 10 + ["missing picture"] * 4 + \
             ["missing picture old result"] * 3 + ["picture folder", "result folder",
              "symbolic link", "hard link", "null device", "empty picture"]
-    if permissions:
+    if posix:
         kinds += ["unreadable picture", "read-only result", "unwritable folder",
                   "unsearchable folder"]
     for number in range(count):
@@ -158,8 +162,14 @@ def main():
         for name, kind in folders:
             if kind != "run":
                 continue
-            run = subprocess.run(runner + emulator + [figures], cwd=os.path.join(single, name),
-                                 capture_output=True, stdin=subprocess.DEVNULL)
+            for _ in range(3):
+                run = subprocess.run(runner + emulator + [figures],
+                                     cwd=os.path.join(single, name), capture_output=True,
+                                     stdin=subprocess.DEVNULL)
+                # Under load Wine now and then ends a process at its start with status 1 and
+                # nothing written, which figures never does; that start is made again.
+                if not (wine and run.returncode == 1 and not run.stdout and not run.stderr):
+                    break
             runs[name] = run
 
         listing = b"".join(name + b"\0" for name, _ in folders)

@@ -1,12 +1,15 @@
 # What is installed and how it is packaged: the programs, their manual pages, the changelog and
-# the copyright file for a Debian package; the program, the README and the licence in a ZIP for
+# the copyright file for a Debian package; the programs, the README and the licence in a ZIP for
 # Windows. Included by the top CMakeLists.txt.
 include(GNUInstallDirs)
 set(FIGURES_MAINTAINER "The figures developers <figures-developers@example.org>" CACHE STRING
   "The package's maintainer, as: Name <address>")
 if(WIN32)
-  # The Windows package is a folder to unpack anywhere: the program, the README and the licence.
+  # The Windows package is a folder to unpack anywhere: the programs, the README and the licence.
   install(TARGETS figures RUNTIME DESTINATION .)
+  if(FIGURES_EXPLAIN)
+    install(TARGETS figures-explain RUNTIME DESTINATION .)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)

@@ -1,6 +1,4 @@
 // figures-explain: shows how figures reads, walks and sums up a picture, and what it would give.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "explain/explanation.h"
 #include "explain/reports.h"
+#include "explain/terminal.h"
 #include "platform/system_services.h"
 
 namespace {
@@ -49,16 +48,21 @@ struct Options {
 };
 
 bool colourWanted(const std::string& when) {
-    if (when == "always") return true;
+    // A console that shows colours only when asked is asked even when they are forced.
+    if (when == "always") {
+        (void)explain::standardOutputIsTerminal();
+        return true;
+    }
     if (when == "never") return false;
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && noColor[0] != '\0') return false;
-    return ::isatty(STDOUT_FILENO) == 1;
+    return explain::standardOutputIsTerminal();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    explain::writeStandardOutputAsBytes();
     Options options;
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {

@@ -30,6 +30,10 @@ struct Sandbox {
     static constexpr Handle RESULT_HANDLE = -2;  // no system hands this out
     const platform::FileServices* system;
     const char* path;
+    // A run that stops leaves the picture open; it is released after the run.
+    bool pictureOpen = false;
+    bool picturePermanent = false;
+    Handle pictureHandle = 0;
     Bytes delivered;
     bool resultCreated = false;
     Bytes result;
@@ -39,7 +43,14 @@ Sandbox& sandboxOf(void* context) { return *static_cast<Sandbox*>(context); }
 
 int sandboxOpen(void* context, const char* /*test.dat*/, Handle* handle, bool* permanent) {
     Sandbox& sandbox = sandboxOf(context);
-    return sandbox.system->openExisting(sandbox.system->context, sandbox.path, handle, permanent);
+    int code =
+        sandbox.system->openExisting(sandbox.system->context, sandbox.path, handle, permanent);
+    if (code == 0) {
+        sandbox.pictureOpen = true;
+        sandbox.picturePermanent = *permanent;
+        sandbox.pictureHandle = *handle;
+    }
+    return code;
 }
 
 int sandboxCreate(void* context, const char* /*test.res*/, Handle* handle, bool* permanent) {
@@ -74,6 +85,7 @@ int sandboxWrite(void* context, Handle handle, const unsigned char* from, int co
 int sandboxRelease(void* context, Handle handle) {
     Sandbox& sandbox = sandboxOf(context);
     if (handle == Sandbox::RESULT_HANDLE) return 0;
+    if (sandbox.pictureOpen && handle == sandbox.pictureHandle) sandbox.pictureOpen = false;
     return sandbox.system->release(sandbox.system->context, handle);
 }
 
@@ -318,7 +330,7 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
     Explanation explanation;
     explanation.pictureName = path;
 
-    Sandbox sandbox{&system, path.c_str(), {}, false, {}};
+    Sandbox sandbox{&system, path.c_str(), false, false, 0, {}, false, {}};
     platform::FileServices services{&sandbox,     sandboxOpen,    sandboxCreate,   sandboxRead,
                                     sandboxWrite, sandboxRelease, sandboxIsDevice, nullptr};
     auto run = std::make_unique<RunState>();
@@ -326,6 +338,9 @@ Explanation explainPicture(const std::string& path, const platform::FileServices
     Outcome& outcome = explanation.outcome;
     outcome.run = program::runProgram(*run, nullptr);
     outcome.status = textio::exitStatus(outcome.run);
+    if (sandbox.pictureOpen && !sandbox.picturePermanent) {
+        (void)system.release(system.context, sandbox.pictureHandle);
+    }
     if (outcome.run.end == textio::RUN_STOPPED) {
         outcome.message = textio::formatStopMessage(outcome.run.code, outcome.run.location).text;
     }

@@ -67,7 +67,9 @@ expect "colour never" 0 0 -- --color=never clean.dat
 grep -q "$esc" out && fail "colour never: colour"
 expect "colour auto into a file" 0 0 -- clean.dat
 grep -q "$esc" out && fail "colour auto: colour into a file"
-if command -v script >/dev/null; then
+# Wine's console draws a Windows program's output on a terminal itself, colours dropped, so the
+# escapes are seen only from a build for this system.
+if command -v script >/dev/null && [[ $1 != *.exe ]]; then
     script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
     grep -q "$esc" tty.out || fail "colour auto: no colour on a terminal"
     NO_COLOR=1 script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null

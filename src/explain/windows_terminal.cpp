@@ -13,6 +13,8 @@
 namespace explain {
 namespace {
 
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+
 HANDLE consoleOutput = INVALID_HANDLE_VALUE;
 DWORD consoleModeBefore = 0;
 
@@ -20,7 +22,12 @@ void restoreConsoleMode() { (void)SetConsoleMode(consoleOutput, consoleModeBefor
 
 }  // namespace
 
-void writeStandardOutputAsBytes() { (void)_setmode(_fileno(stdout), _O_BINARY); }
+void writeStandardOutputAsBytes() {
+    (void)_setmode(_fileno(stdout), _O_BINARY);
+    // On a console the C library leaves standard output unbuffered and writes it byte by byte,
+    // which splits each colour's escape sequence over many writes.
+    (void)std::setvbuf(stdout, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
+}
 
 bool standardOutputIsTerminal() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

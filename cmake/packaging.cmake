@@ -8,6 +8,9 @@ if(WIN32)
   # The Windows package is a folder to unpack anywhere: the programs, the README and the licence,
   # and figures-batch's manual page as it is.
   install(TARGETS figures RUNTIME DESTINATION .)
+  if(FIGURES_EXPLAIN)
+    install(TARGETS figures-explain RUNTIME DESTINATION .)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   if(FIGURES_BATCH)
     install(TARGETS figures-batch RUNTIME DESTINATION .)

@@ -71,7 +71,11 @@ struct Options {
 };
 
 bool colourWanted(const std::string& when) {
-    if (when == "always") return true;
+    // A console that shows colours only when asked is asked even when they are forced.
+    if (when == "always") {
+        (void)explain::standardOutputIsTerminal();
+        return true;
+    }
     if (when == "never") return false;
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && noColor[0] != '\0') return false;
@@ -91,6 +95,7 @@ bool drawsOverPicture(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    explain::writeStandardOutputAsBytes();
     Options options;
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {

@@ -1,7 +1,7 @@
-// What figures-explain asks of the system beside the program's file services: whether standard
-// output is a terminal, whether two names lead to one file, the picture from standard input, and
-// a file written whole or not at all. posix_explain_system.cpp implements it; a port adds its
-// own file.
+// What figures-explain asks of the system beside the program's file services: standard output
+// as bytes and whether it is a terminal, whether two names lead to one file, the picture from
+// standard input, and a file written whole or not at all. posix_explain_system.cpp and
+// windows_explain_system.cpp implement it; a port adds its own file.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,11 @@
 
 namespace explain {
 
+// Makes standard output take the report's bytes as they are, with no line-end translation.
+void writeStandardOutputAsBytes();
+
+// Whether standard output is a terminal that shows the report's colours. A console that shows
+// them only when asked is asked here, and given its own settings back when the program ends.
 bool standardOutputIsTerminal();
 
 // Which file a name leads to, links followed; none when there is no such file.

@@ -60,6 +60,8 @@ std::string writeStraight(const std::string& name, const std::string& bytes) {
 
 }  // namespace
 
+void writeStandardOutputAsBytes() {}
+
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 std::optional<FileIdentity> identifyFile(const std::string& name) {

@@ -91,7 +91,7 @@ double centreX(std::uint32_t column) { return LEFT + (column - 1.0) * CELL + CEL
 double centreY(std::uint32_t row) { return TOP + (row - 1.0) * CELL + CELL / 2.0; }
 
 std::string strokeOf(const Look& look) {
-    std::string out = std::string(" fill=\"none\" stroke=\"") + look.colour + "\" stroke-width=\"" +
+    std::string out = std::string(R"( fill="none" stroke=")") + look.colour + "\" stroke-width=\"" +
                       look.width + "\"";
     if (look.dashes[0] != '\0') out += std::string(" stroke-dasharray=\"") + look.dashes + "\"";
     out += std::string(" marker-end=\"url(#") + look.marker + ")\"";
@@ -100,7 +100,7 @@ std::string strokeOf(const Look& look) {
 
 void stepNumber(std::string& out, double x, double y, int order, const Look& look) {
     out += "<circle cx=\"" + decimal(x) + "\" cy=\"" + decimal(y) +
-           "\" r=\"7.5\" fill=\"white\" stroke=\"" + look.colour + "\" stroke-width=\"1.5\"/>\n";
+           R"(" r="7.5" fill="white" stroke=")" + look.colour + "\" stroke-width=\"1.5\"/>\n";
     out += "<text x=\"" + decimal(x) + "\" y=\"" + decimal(y + 4) +
            R"(" font-size="11" text-anchor="middle" fill="#000">)" + number(order) + "</text>\n";
 }
@@ -123,7 +123,7 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
                strokeOf(look) + "/>\n";
         if (step.move == analysis::MOVE_RESTART) {
             out += "<circle cx=\"" + decimal(x1 + r) + "\" cy=\"" + decimal(y1) +
-                   "\" r=\"3\" fill=\"" + look.colour + "\"/>\n";
+                   R"(" r="3" fill=")" + look.colour + "\"/>\n";
         }
         stepNumber(out, x1, y1, order, look);
         return;
@@ -151,7 +151,7 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
         out += "<path d=\"M" + decimal(sx) + " " + decimal(sy) + " Q" + decimal(mx + nx * bow) +
                " " + decimal(my + ny * bow) + " " + decimal(ex) + " " + decimal(ey) + "\"" +
                strokeOf(look) + "/>\n";
-        out += "<circle cx=\"" + decimal(sx) + "\" cy=\"" + decimal(sy) + "\" r=\"3\" fill=\"" +
+        out += "<circle cx=\"" + decimal(sx) + "\" cy=\"" + decimal(sy) + R"(" r="3" fill=")" +
                look.colour + "\"/>\n";
     } else {
         out += "<line x1=\"" + decimal(sx) + "\" y1=\"" + decimal(sy) + "\" x2=\"" + decimal(ex) +
@@ -283,13 +283,13 @@ std::string svgReport(const Explanation& explanation) {
     for (analysis::WalkMove move : {analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP,
                                     analysis::MOVE_UNTESTED, analysis::MOVE_RESTART}) {
         Look look = lookOf(move);
-        out += "<line x1=\"10\" y1=\"" + number(line - 4) + "\" x2=\"40\" y2=\"" +
-               number(line - 4) + "\"" + strokeOf(look) + "/>\n";
+        out += R"(<line x1="10" y1=")" + number(line - 4) + R"(" x2="40" y2=")" + number(line - 4) +
+               "\"" + strokeOf(look) + "/>\n";
         if (move == analysis::MOVE_RESTART) {
-            out += "<circle cx=\"10\" cy=\"" + number(line - 4) + "\" r=\"3\" fill=\"" +
+            out += R"(<circle cx="10" cy=")" + number(line - 4) + R"(" r="3" fill=")" +
                    look.colour + "\"/>\n";
         }
-        out += "<text x=\"50\" y=\"" + number(line) + R"(" font-size="12">)" + look.words +
+        out += R"(<text x="50" y=")" + number(line) + R"(" font-size="12">)" + look.words +
                "</text>\n";
         line += 19;
     }

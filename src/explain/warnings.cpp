@@ -345,6 +345,8 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     bool onlyLineEnds = b.keptFrom(end, size) == left;
     for (Offset i = end; onlyLineEnds && i < size; ++i) onlyLineEnds = isLineEnd(b.at(i));
     std::string bytes = describeBytes(b, end, size) + " at " + offsetRange(end, size);
+    std::string leftOver = counted(left, "byte") + (left == 1 ? " follows" : " follow") +
+                           " the picture's last cell (" + bytes;
     if (onlyLineEnds && lineEnds == 0) {
         out.push_back({"trailing-line-end",
                        "the file ends with " + bytes +
@@ -352,18 +354,14 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                            "it and the result is as drawn; delete it if you want no warning"});
     } else if (lineEnds > 0) {
         out.push_back({"data-left-over",
-                       counted(left, "byte") + (left == 1 ? " follows" : " follow") +
-                           " the picture's last cell (" + bytes +
-                           "): the line ends in the picture took the place of as many cells "
-                           "and pushed these out; leaving out the line ends between rows "
-                           "brings them back"});
+                       leftOver + "): the line ends in the picture took the place of as many cells "
+                                  "and pushed these out; leaving out the line ends between rows "
+                                  "brings them back"});
     } else {
         Offset inData = size - explanation.header.cellsStart;
         out.push_back({"data-left-over",
-                       counted(left, "byte") + (left == 1 ? " follows" : " follow") +
-                           " the picture's last cell (" + bytes + "): the header asks for " +
-                           std::to_string(explanation.rowCount) + " x " + std::to_string(columns) +
-                           " = " + counted(cells, "cell") +
+                       leftOver + "): the header asks for " + std::to_string(explanation.rowCount) +
+                           " x " + std::to_string(columns) + " = " + counted(cells, "cell") +
                            ", and the data after the header holds " + counted(inData, "byte") +
                            "; figures never reads the rest: make the counts the picture's rows "
                            "and columns, or delete the bytes"});

@@ -79,13 +79,17 @@ expect "colour never" 0 0 -- --color=never clean.dat
 grep -q "$esc" out && fail "colour never: colour"
 expect "colour auto into a file" 0 0 -- clean.dat
 grep -q "$esc" out && fail "colour auto: colour into a file"
+# On a terminal the colours' own sequences are looked for: Wine's console, which a Windows build
+# gets there, moves the cursor with sequences of its own, and passes the colours on only when
+# the program has turned on the console's virtual-terminal mode.
+colour="$esc\[[0-9;]*m"
 if command -v script >/dev/null; then
     script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
-    grep -q "$esc" tty.out || fail "colour auto: no colour on a terminal"
+    grep -q "$colour" tty.out || fail "colour auto: no colour on a terminal"
     NO_COLOR=1 script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
-    grep -q "$esc" tty.out && fail "NO_COLOR: colour on a terminal"
+    grep -q "$colour" tty.out && fail "NO_COLOR: colour on a terminal"
     NO_COLOR= script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
-    grep -q "$esc" tty.out || fail "an empty NO_COLOR: no colour on a terminal"
+    grep -q "$colour" tty.out || fail "an empty NO_COLOR: no colour on a terminal"
 fi
 
 [ "$failures" = 0 ] && echo "all command-line cases passed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """figures-explain --json gives every byte back as itself: a picture whose name holds the bytes
 1 to 255 (but '/') and whose header holds all 256, parsed as JSON, yields those very bytes.
+A Windows build gets a name of the printable bytes a Windows name may hold.
 
     json_bytes.py EXPLAIN EMULATOR_WORDS
 """
@@ -11,7 +12,10 @@ import sys
 import tempfile
 
 explain, emulator_words = sys.argv[1:]
-name = bytes(b for b in range(1, 256) if b != ord("/"))
+if explain.endswith(".exe"):
+    name = bytes(b for b in range(32, 127) if chr(b) not in '\\/:*?"<>|') + b"x"
+else:
+    name = bytes(b for b in range(1, 256) if b != ord("/"))
 # "1 1", the byte 26 as the byte discarded after the counts, then a line skip over every other
 # byte up to its CR, then the one cell.
 skipped = bytes(b for b in range(256) if b not in (13, 26)) + b"\r"

@@ -83,17 +83,19 @@ child=
 signalled=0
 trap 'signalled=1; [ -z "$child" ] || kill -INT "$child" 2>/dev/null || true' INT
 trap 'signalled=1; [ -z "$child" ] || kill -TERM "$child" 2>/dev/null || true' TERM
+exec 5<&0
 for attempt in 1 2 3; do
     : >"$work/out"
     : >"$work/err"
     if [ "$keepOut" = 1 ]; then exec 3>"$work/out"; else exec 3>&1; fi
     if [ "$keepErr" = 1 ]; then exec 4>"$work/err"; else exec 4>&2; fi
     # In a subshell, so that the program does not start with the interrupt key ignored, as a
-    # command started in the background would.
+    # command started in the background would; its standard input is given to it by name, since
+    # a background command would otherwise read the null device.
     (
         trap - INT QUIT
-        exec "$loader" "$@" <&0 >&3 2>&4 3>&- 4>&-
-    ) &
+        exec "$loader" "$@" >&3 2>&4 3>&- 4>&- 5<&-
+    ) <&5 &
     child=$!
     exec 3>&- 4>&-
     while :; do

@@ -338,13 +338,13 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     }
     // What follows the cells is known by its size from the services; its bytes only as far as
     // the run read them.
-    Offset end = explanation.cellsEnd;
-    if (!b.fileSize || end >= *b.fileSize) return;
-    Offset size = *b.fileSize;
-    Offset left = size - end;
-    bool onlyLineEnds = b.keptFrom(end, size) == left;
-    for (Offset i = end; onlyLineEnds && i < size; ++i) onlyLineEnds = isLineEnd(b.at(i));
-    std::string bytes = describeBytes(b, end, size) + " at " + offsetRange(end, size);
+    Offset after = explanation.cellsEnd;
+    if (!b.fileSize || after >= *b.fileSize) return;
+    Offset end = *b.fileSize;
+    Offset left = end - after;
+    bool onlyLineEnds = b.keptFrom(after, end) == left;
+    for (Offset i = after; onlyLineEnds && i < end; ++i) onlyLineEnds = isLineEnd(b.at(i));
+    std::string bytes = describeBytes(b, after, end) + " at " + offsetRange(after, end);
     std::string leftOver = counted(left, "byte") + (left == 1 ? " follows" : " follow") +
                            " the picture's last cell (" + bytes;
     if (onlyLineEnds && lineEnds == 0) {
@@ -358,7 +358,7 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                                   "and pushed these out; leaving out the line ends between rows "
                                   "brings them back"});
     } else {
-        Offset inData = size - explanation.header.cellsStart;
+        Offset inData = end - explanation.header.cellsStart;
         out.push_back({"data-left-over",
                        leftOver + "): the header asks for " + std::to_string(explanation.rowCount) +
                            " x " + std::to_string(columns) + " = " + counted(cells, "cell") +

@@ -12,7 +12,8 @@
 
 namespace explain {
 
-// Makes standard output take the report's bytes as they are, with no line-end translation.
+// Makes standard output and standard error take the bytes as they are, with no line-end
+// translation.
 void writeStandardOutputAsBytes();
 
 // Whether standard output is a terminal that shows the report's colours. A console that shows
@@ -23,7 +24,13 @@ bool standardOutputIsTerminal();
 struct FileIdentity {
     std::uint64_t device;
     std::uint64_t file;
-    bool operator==(const FileIdentity&) const = default;
+    // A system may not tell the device of a handle (Wine, for a redirected standard input); the
+    // file's number alone then decides, which may refuse a drawing on another device but never
+    // lets one replace the picture.
+    bool deviceKnown = true;
+    bool operator==(const FileIdentity& other) const {
+        return file == other.file && (!deviceKnown || !other.deviceKnown || device == other.device);
+    }
 };
 std::optional<FileIdentity> identifyFile(const std::string& name);
 std::optional<FileIdentity> identifyStandardInput();

@@ -26,7 +26,19 @@ DWORD consoleModeBefore = 0;
 
 void restoreConsoleMode() { (void)SetConsoleMode(consoleOutput, consoleModeBefore); }
 
+// The file's volume and number. The 128-bit number is asked for first, which Wine also answers
+// for a redirected standard input (with the volume as 0, unknown); a system without it answers
+// the older 64-bit form for every handle alike.
 std::optional<FileIdentity> identity(HANDLE handle) {
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, id.FileId.Identifier, sizeof low);
+        std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+        return FileIdentity{id.VolumeSerialNumber, low ^ (high * 0x9E3779B97F4A7C15ULL),
+                            id.VolumeSerialNumber != 0};
+    }
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(handle, &information) == 0) return std::nullopt;
     return FileIdentity{
@@ -92,7 +104,9 @@ std::string writeTo(const std::string& name, DWORD creation, const std::string& 
 }  // namespace
 
 void writeStandardOutputAsBytes() {
+    // Its messages too end in LF alone, as on every other system.
     (void)_setmode(_fileno(stdout), _O_BINARY);
+    (void)_setmode(_fileno(stderr), _O_BINARY);
     // On a console the C library leaves standard output unbuffered and writes it byte by byte,
     // which splits each colour's escape sequence over many writes.
     (void)std::setvbuf(stdout, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);

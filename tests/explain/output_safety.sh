@@ -6,6 +6,11 @@
 set -u
 read -r -a emulator <<<"${2:-}"
 explain=("${emulator[@]}" "$1")
+# Under Wine three cases are Linux's alone: Windows moves a drawing over the link's own name,
+# Wine's server opens files outside the test's mount namespace, and the launcher hands a closed
+# output the null device.
+wine=0
+[[ "${2:-}" == *wine_run* ]] && wine=1
 work=$(mktemp -d /tmp/figures-explain-output-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -64,12 +69,14 @@ done
 cmp -s test.dat picture.bak || fail "--svg onto standard input's file: the picture was changed"
 
 # A drawing through a link replaces the file the link leads to, and the link stays.
-printf 'old' >real.svg
-ln -s real.svg drawing.svg
-"${explain[@]}" --svg drawing.svg test.dat >/dev/null 2>err || fail "--svg through a link: $(cat err)"
-[ -L drawing.svg ] || fail "--svg through a link: the link is gone"
-grep -q '^<svg ' real.svg || fail "--svg through a link: the linked file holds no drawing"
-ls -a | grep -q '^\.real\.svg\.' && fail "--svg through a link: a temporary file is left"
+if [ "$wine" = 0 ]; then
+    printf 'old' >real.svg
+    ln -s real.svg drawing.svg
+    "${explain[@]}" --svg drawing.svg test.dat >/dev/null 2>err || fail "--svg through a link: $(cat err)"
+    [ -L drawing.svg ] || fail "--svg through a link: the link is gone"
+    grep -q '^<svg ' real.svg || fail "--svg through a link: the linked file holds no drawing"
+    ls -a | grep -q '^\.real\.svg\.' && fail "--svg through a link: a temporary file is left"
+fi
 
 # An old drawing on a full file system stays as it was; the failure is status 3 with its cause.
 full_disk() {
@@ -86,7 +93,9 @@ full_disk() {
 export -f full_disk
 export explain_words="${explain[*]}"
 if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
-if "${mount_as[@]}" true 2>/dev/null; then
+if [ "$wine" = 1 ]; then
+    :
+elif "${mount_as[@]}" true 2>/dev/null; then
     "${mount_as[@]}" bash -c "explain=(\$explain_words); full_disk" ||
         fail "a full tmpfs: could not be made"
     grep -q '^status 3$' err || fail "a full tmpfs: $(cat err)"
@@ -105,6 +114,7 @@ fi
 unwritable() {
     local name=$1 message=$2 output=$3
     shift 3
+    [ "$output" = closed ] && [ "$wine" = 1 ] && return
     if [ "$output" = full ]; then
         "${explain[@]}" "$@" >/dev/full 2>err
     else

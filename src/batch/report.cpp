@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "batch/batch_system.h"
+#include "json/json_string.h"
 
 namespace batch {
 namespace {
@@ -147,27 +148,8 @@ void appendShownName(std::string& lines, const char* name, std::size_t length) {
 }
 
 void appendJsonString(std::string& lines, const char* bytes, std::size_t length) {
-    lines += '"';
-    for (std::size_t at = 0; at < length; ++at) {
-        auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '"' || byte == '\\') {
-            lines += '\\';
-            lines += static_cast<char>(byte);
-        } else if (byte == '\r') {
-            lines += "\\r";
-        } else if (byte == '\n') {
-            lines += "\\n";
-        } else if (byte == '\t') {
-            lines += "\\t";
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            lines += "\\u00";
-            lines += HEX[byte >> 4];
-            lines += HEX[byte & 0xF];
-        } else {
-            lines += static_cast<char>(byte);
-        }
-    }
-    lines += '"';
+    const auto* first = reinterpret_cast<const unsigned char*>(bytes);
+    json::appendString(lines, first, first + length);
 }
 
 void Tally::count(const FolderResult& result) {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "explain/reports.h"
+#include "json/json_string.h"
 #include "platform/program_codes.h"
 
 namespace explain {
@@ -70,27 +72,9 @@ private:
     }
     template <typename Iterator>
     void appendString(Iterator begin, Iterator end) {
-        text += '"';
-        for (Iterator at = begin; at != end; ++at) {
-            auto byte = static_cast<unsigned char>(*at);
-            if (byte == '"' || byte == '\\') {
-                text += '\\';
-                text += static_cast<char>(byte);
-            } else if (byte == '\r') {
-                text += "\\r";
-            } else if (byte == '\n') {
-                text += "\\n";
-            } else if (byte == '\t') {
-                text += "\\t";
-            } else if (byte < 0x20 || byte >= 0x7F) {
-                char escape[8];
-                (void)std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-                text += escape;
-            } else {
-                text += static_cast<char>(byte);
-            }
-        }
-        text += '"';
+        // The bytes one after the other, wherever they come from.
+        std::vector<unsigned char> bytes(begin, end);
+        json::appendString(text, bytes.data(), bytes.data() + bytes.size());
     }
 };
 

@@ -114,8 +114,29 @@ static constexpr const char* codeWords(int code) {
     return entry != nullptr ? entry->words : SYSTEM_CODE_WORDS;
 }
 
+// The program's own codes as a set of bits, one for each value 0 to 255 (every code is below
+// 256), made from the table when compiling: the program tests a code against it and so carries
+// neither the table's names nor its words, whose pointers the loader would have to relocate at
+// every start.
+struct OwnCodeBits {
+    std::uint64_t bits[4];
+};
+
+static constexpr OwnCodeBits makeOwnCodeBits() {
+    OwnCodeBits set{};
+    for (const ProgramCode& entry : PROGRAM_CODES) {
+        set.bits[entry.code >> 6] |= std::uint64_t{1} << (entry.code & 63U);
+    }
+    return set;
+}
+
+constexpr OwnCodeBits OWN_CODE_BITS = makeOwnCodeBits();
+
 // Whether a value is one of the program's own codes.
-static constexpr bool isOwnCode(int value) { return findCode(value) != nullptr; }
+static constexpr bool isOwnCode(int value) {
+    return value >= 0 && value < 256 &&
+           ((OWN_CODE_BITS.bits[value >> 6] >> (static_cast<unsigned>(value) & 63U)) & 1U) != 0;
+}
 
 // The code for a system's error number that the system's table does not list. The stop message
 // and the exit status show only its low 8 bits, so it passes on as it is unless those would read

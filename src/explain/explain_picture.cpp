@@ -251,7 +251,8 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
     textio::IoObserver io{&gatherer, Gatherer::checked, Gatherer::numberRead};
     analysis::WalkObserver walk{&gatherer, Gatherer::started, Gatherer::marked, Gatherer::moved,
                                 Gatherer::sized};
-    program::RunObservers observers{&walk, &io};
+    analysis::SummaryObserver slots{&gatherer, Gatherer::slotCounted};
+    program::RunObservers observers{&walk, &io, &slots};
     Outcome& outcome = explanation.outcome;
     outcome.run = program::runProgram(*run, &observers);
     files.finish();
@@ -275,9 +276,7 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
         // Without a figure no walk has marked the grid: it is still as loaded.
         if (!explanation.cells.empty()) gatherer.seeGrid();
         explanation.figureCount = run->figures.figureCount;
-        analysis::SummaryObserver slots{&gatherer, Gatherer::slotCounted};
-        explanation.summary = analysis::summarizeSizes(run->figures.sizeTable, run->rowCount,
-                                                       run->columnCount, &slots);
+        explanation.summary = run->summary;
     } else {
         explanation.cells.clear();
     }

@@ -56,6 +56,7 @@ void resetRun(RunState& run) {
     run.figures = analysis::Figures{};
     run.rowCount = 0;
     run.columnCount = 0;
+    run.summary = analysis::SizeSummary{};
     run.io = textio::TextIo{};
     run.pictureFile = textio::TextFile{};
     run.resultFile = textio::TextFile{};
@@ -70,8 +71,10 @@ void attachServices(RunState& run, const platform::FileServices& services) {
 RunOutcome runProgram(RunState& run, const RunObservers* observers) {
     RunOutcome outcome = {};
     const analysis::WalkObserver* walkObserver = nullptr;
+    const analysis::SummaryObserver* summaryObserver = nullptr;
     if (observers != nullptr) {
         walkObserver = observers->walk;
+        summaryObserver = observers->summary;
         if (observers->io != nullptr) textio::watchIo(run.io, observers->io);
     }
     for (std::int16_t& slot : run.figures.sizeTable.slots) slot = 0;
@@ -85,8 +88,9 @@ RunOutcome runProgram(RunState& run, const RunObservers* observers) {
     if (!readPicture(run, outcome)) return outcome;
 
     analysis::traceFigures(run.grid, run.figures, run.rowCount, run.columnCount, walkObserver);
-    analysis::SizeSummary summary =
-        analysis::summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount);
+    run.summary = analysis::summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount,
+                                           summaryObserver);
+    const analysis::SizeSummary& summary = run.summary;
 
     // Both numbers go out as unsigned 16-bit values, so no sign is ever written. A device gets
     // the line at its end; a disk file keeps it in the buffer until the close.

@@ -24,15 +24,17 @@ struct RunState {
     analysis::Figures figures;
     std::uint16_t rowCount;
     std::uint16_t columnCount;
+    analysis::SizeSummary summary;  // the sizes summed up, once the walk is done
     textio::TextIo io;
     textio::TextFile pictureFile;
     textio::TextFile resultFile;
 };
 
-// Who follows a run from outside; either may be null, and the program passes neither.
+// Who follows a run from outside; any may be null, and the program passes none.
 struct RunObservers {
     const analysis::WalkObserver* walk;
     const textio::IoObserver* io;
+    const analysis::SummaryObserver* summary;
 };
 
 constexpr const char* PICTURE_NAME = "test.dat";

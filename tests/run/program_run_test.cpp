@@ -229,11 +229,12 @@ TEST_F(ProgramRun, TwoRunsInOneProcessKeepApart) {
 }
 
 // What an observer of the run hears: each check with its location, each number with its
-// token's length and the reader's position, and the walk's figures.
+// token's length and the reader's position, the walk's figures and the summary's slots.
 struct Heard {
     std::vector<std::uint32_t> checks;
     std::vector<std::string> numbers;  // "value/length@position"
     std::vector<std::uint16_t> sizes;
+    std::vector<std::string> slots;  // "slot:size, recurring at"
 
     static Heard& of(void* context) { return *static_cast<Heard*>(context); }
     static void checked(void* context, std::uint32_t location) {
@@ -247,6 +248,11 @@ struct Heard {
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
         of(context).sizes.push_back(size);
     }
+    static void slotCounted(void* context, std::uint16_t slot, std::int16_t size,
+                            std::uint16_t /*positiveSoFar*/, std::uint16_t recursAt) {
+        of(context).slots.push_back(std::to_string(slot) + ":" + std::to_string(size) + "@" +
+                                    std::to_string(recursAt));
+    }
 };
 
 TEST_F(ProgramRun, ObserversHearTheRunItself) {
@@ -254,7 +260,8 @@ TEST_F(ProgramRun, ObserversHearTheRunItself) {
     Heard heard;
     textio::IoObserver ioHeard{&heard, Heard::checked, Heard::numberRead};
     analysis::WalkObserver walk{&heard, nullptr, nullptr, nullptr, Heard::sized};
-    program::RunObservers observers{&walk, &ioHeard};
+    analysis::SummaryObserver summaryHeard{&heard, Heard::slotCounted};
+    program::RunObservers observers{&walk, &ioHeard, &summaryHeard};
     support::ProgramEnd end = support::runWholeProgram(run, process, fs.services(), &observers);
     EXPECT_EQ(end.process.status, 0);
     EXPECT_EQ(fs.contents("test.res"), "1 1\r\n");
@@ -268,6 +275,7 @@ TEST_F(ProgramRun, ObserversHearTheRunItself) {
                                      program::AFTER_CLOSE_RESULT});
     EXPECT_EQ(heard.checks, expected);
     EXPECT_EQ(heard.sizes, (std::vector<std::uint16_t>{1}));
+    EXPECT_EQ(heard.slots, (std::vector<std::string>{"1:1@0"}));
 
     // A number that is none is heard with its length, and the run stops after it.
     startOver();

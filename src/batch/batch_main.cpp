@@ -16,7 +16,9 @@
 #include "batch/folder_list.h"
 #include "batch/recording_files.h"
 #include "batch/report.h"
+#include "platform/process_services.h"
 #include "platform/program_codes.h"
+#include "platform/system_services.h"
 #include "run/program_entry.h"
 
 #ifndef FIGURES_VERSION
@@ -89,7 +91,12 @@ Options parseOptions(int argc, char** argv) {
             word = word.substr(0, word.find('='));
             hasValue = true;
         }
+        bool valueTaken = false;
+        auto refuseValue = [&] {
+            if (hasValue) usageError(word + " takes no value");
+        };
         auto takeValue = [&]() -> std::string {
+            valueTaken = true;
             if (hasValue) return value;
             if (at + 1 >= argc) usageError(word + " needs a value");
             return argv[++at];
@@ -97,9 +104,11 @@ Options parseOptions(int argc, char** argv) {
         if (word == "--") {
             optionsEnded = true;
         } else if (word == "--help") {
+            refuseValue();
             batch::writeAll(1, USAGE, sizeof USAGE - 1);
             std::exit(0);
         } else if (word == "--version") {
+            refuseValue();
             std::string text = std::string("figures-batch ") + FIGURES_VERSION + "\n";
             batch::writeAll(1, text.data(), text.size());
             std::exit(0);
@@ -137,10 +146,7 @@ Options parseOptions(int argc, char** argv) {
         } else {
             usageError("unknown option '" + word + "'");
         }
-        if (hasValue && word != "--from" && word != "--tree" && word != "--shard" &&
-            word != "--jobs") {
-            usageError(word + " takes no value");
-        }
+        if (!valueTaken) refuseValue();
     }
     if (options.folders.empty() && options.fromFiles.empty() && options.trees.empty()) {
         usageError("no folder given (FOLDER, --from FILE or --tree ROOT)");
@@ -254,10 +260,7 @@ struct Batch {
 
 void report(Batch& batch, Worker& worker, std::size_t index, const batch::FolderResult& result) {
     worker.tally.count(result);
-    bool failed =
-        result.end == batch::FolderEnd::NOT_ENTERED ||
-        (result.end == batch::FolderEnd::RUN && result.outcome.end != textio::RUN_COMPLETE);
-    if (failed) batch.stopped.fetch_add(1, std::memory_order_relaxed);
+    if (!batch::completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
     batch::appendReport(worker.lines, batch.style, batch.list.name(index),
                         batch.list.nameLength(index), result);
     if (worker.lines.size() >= 16384 || (batch.output.wantsEachLine() && !worker.lines.empty())) {
@@ -339,7 +342,9 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
 
 int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
-    batch::prepareProcess();
+    // Every standard handle open, and a broken pipe or file size limit a write failure.
+    const platform::ProcessServices& system = platform::systemProcessServices();
+    system.prepare(system.context);
     Options options = parseOptions(argc, argv);
     batch::FolderList list = folderList(options);
 

@@ -60,9 +60,6 @@ unsigned usableCores();
 bool isTerminal(int stream);
 void writeAll(int stream, const char* bytes, std::size_t count);
 
-// Every standard handle open, and a broken pipe or file size limit a write failure.
-void prepareProcess();
-
 // From now on the interrupt key (and on POSIX SIGTERM) runs onBreak, which must be safe in a
 // signal handler; the process goes on.
 void catchBreak(void (*onBreak)());

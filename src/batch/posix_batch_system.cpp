@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -133,7 +132,6 @@ void walkFolder(int fd, std::string& path, FolderList& list) {
     } else if (holdsPicture) {
         list.add(path);
     }
-    std::sort(below.begin(), below.end());
     std::size_t length = path.size();
     for (const std::string& name : below) {
         if (path.empty() || path.back() != '/') path += '/';
@@ -229,11 +227,6 @@ void writeAll(int stream, const char* bytes, std::size_t count) {
         bytes += put;
         count -= static_cast<std::size_t>(put);
     }
-}
-
-void prepareProcess() {
-    const platform::ProcessServices& process = platform::systemProcessServices();
-    process.prepare(process.context);
 }
 
 void catchBreak(void (*onBreak)()) {

@@ -19,10 +19,9 @@ void appendNumber(std::string& lines, std::uint64_t value) {
 }
 
 // The stop message without its line end.
-void appendMessage(std::string& lines, const textio::RunOutcome& outcome, bool lineEnd) {
+void appendMessage(std::string& lines, const textio::RunOutcome& outcome) {
     textio::StopMessage message = textio::formatStopMessage(outcome.code, outcome.location);
-    lines.append(message.text,
-                 static_cast<std::size_t>(textio::STOP_MESSAGE_LENGTH - (lineEnd ? 0 : 2)));
+    lines.append(message.text, static_cast<std::size_t>(textio::STOP_MESSAGE_LENGTH - 2));
 }
 
 // The result line as text: its bytes up to the line end.
@@ -37,41 +36,34 @@ void appendResultText(std::string& lines, const FolderResult& result) {
 
 void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                 const FolderResult& result) {
-    bool all = style == ReportStyle::ALL;
+    if (style != ReportStyle::ALL && completed(result)) return;
+    appendShownName(lines, folder, length);
+    lines += ": ";
     switch (result.end) {
         case FolderEnd::RUN:
             switch (result.outcome.end) {
                 case textio::RUN_COMPLETE:
-                    if (!all) return;
-                    appendShownName(lines, folder, length);
-                    lines += ": ";
                     appendResultText(lines, result);
                     break;
                 case textio::RUN_STOPPED:
-                    appendShownName(lines, folder, length);
-                    lines += ": ";
-                    appendMessage(lines, result.outcome, false);
+                    appendMessage(lines, result.outcome);
                     lines += " (status ";
                     appendNumber(lines, static_cast<unsigned>(textio::exitStatus(result.outcome)));
                     lines += ')';
                     break;
                 case textio::RUN_BROKEN:
-                    appendShownName(lines, folder, length);
-                    lines += ": interrupted (status 255)";
+                    lines += "interrupted (status 255)";
                     break;
             }
             break;
         case FolderEnd::NOT_ENTERED: {
             char buffer[256];
-            appendShownName(lines, folder, length);
-            lines += ": not entered: ";
+            lines += "not entered: ";
             lines += systemReason(result.error, buffer, sizeof buffer);
             break;
         }
         case FolderEnd::SAME_FOLDER:
-            if (!all) return;
-            appendShownName(lines, folder, length);
-            lines += ": the same folder as ";
+            lines += "the same folder as ";
             appendShownName(lines, result.sameAs, result.sameAsLength);
             break;
     }
@@ -116,6 +108,11 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
 }
 
 }  // namespace
+
+bool completed(const FolderResult& result) {
+    return result.end == FolderEnd::SAME_FOLDER ||
+           (result.end == FolderEnd::RUN && result.outcome.end == textio::RUN_COMPLETE);
+}
 
 void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                   const FolderResult& result) {
@@ -182,7 +179,6 @@ void Tally::add(const Tally& other) {
     interrupted += other.interrupted;
     notEntered += other.notEntered;
     sameFolder += other.sameFolder;
-    notStarted += other.notStarted;
 }
 
 std::string summaryLine(std::size_t folders, const Tally& tally, double seconds) {

@@ -39,6 +39,9 @@ void appendShownName(std::string& lines, const char* name, std::size_t length);
 // Bytes as a JSON string, one character per byte, as figures-explain writes them.
 void appendJsonString(std::string& lines, const char* bytes, std::size_t length);
 
+// Whether the folder ended as it should: its run completed, or it ran already under another name.
+bool completed(const FolderResult& result);
+
 // What the batch counts.
 struct Tally {
     std::size_t complete = 0;

@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -80,7 +79,6 @@ void walkFolder(std::string& path, char separator, FolderList& list) {
     } while (FindNextFileA(search, &found));
     FindClose(search);
     if (holdsPicture) list.add(path);
-    std::sort(below.begin(), below.end());
     std::size_t length = path.size();
     for (const std::string& name : below) {
         if (!path.empty() && path.back() != '/' && path.back() != '\\') path += separator;
@@ -185,11 +183,6 @@ void writeAll(int stream, const char* bytes, std::size_t count) {
         bytes += put;
         count -= put;
     }
-}
-
-void prepareProcess() {
-    const platform::ProcessServices& process = platform::systemProcessServices();
-    process.prepare(process.context);
 }
 
 void catchBreak(void (*onBreak)()) {

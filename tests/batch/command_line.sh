@@ -75,6 +75,10 @@ expect shardNoNumber 2 '' "$usage" -- --shard x/2 a
 expect jobsZero 2 '' "$usage" -- --jobs 0 a
 expect jobsNoNumber 2 '' "$usage" -- --jobs=many a
 expect unknownOption 2 '' "$usage" -- --frobnicate a
+expect valueForAFlag 2 '' "figures-batch: --all takes no value
+Try 'figures-batch --help'." -- --all=yes a
+expect valueForHelp 2 '' "figures-batch: --help takes no value
+Try 'figures-batch --help'." -- --help=x
 expect missingValue 2 '' "$usage" -- a --from
 expect unreadableList 2 '' "$usage" -- --from missing-list
 expect help 0 'Usage: figures-batch .*' '' -- --help

@@ -2,9 +2,7 @@
 // itself, CR, LF and TAB as \r, \n and \t, every other byte as \u00XX. A long run of bytes is
 // listed up to a limit, with the count of those left out.
 #include <algorithm>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "explain/reports.h"
 #include "json/json_string.h"
@@ -31,7 +29,7 @@ public:
     }
     Json& key(const char* name) {
         separate();
-        appendString(name, name + std::char_traits<char>::length(name));
+        appendString(name, std::char_traits<char>::length(name));
         text += ':';
         fresh = true;
         return *this;
@@ -51,13 +49,16 @@ public:
         text += "null";
         return *this;
     }
-    template <typename Iterator>
-    Json& string(Iterator begin, Iterator end) {
+    Json& string(const std::string& value) {
         separate();
-        appendString(begin, end);
+        appendString(value.data(), value.size());
         return *this;
     }
-    Json& string(const std::string& value) { return string(value.begin(), value.end()); }
+    Json& string(const Bytes& value) {
+        separate();
+        appendString(value.data(), value.size());
+        return *this;
+    }
     Json& pair(std::uint16_t row, std::uint16_t column) {
         open('[').number(row).number(column).close(']');
         return *this;
@@ -70,11 +71,9 @@ private:
         if (!fresh) text += ',';
         fresh = false;
     }
-    template <typename Iterator>
-    void appendString(Iterator begin, Iterator end) {
-        // The bytes one after the other, wherever they come from.
-        std::vector<unsigned char> bytes(begin, end);
-        json::appendString(text, bytes.data(), bytes.data() + bytes.size());
+    void appendString(const void* bytes, std::size_t length) {
+        const auto* first = static_cast<const unsigned char*>(bytes);
+        json::appendString(text, first, first + length);
     }
 };
 
@@ -202,7 +201,7 @@ std::string jsonReport(const Explanation& explanation) {
     json.key("status").number(outcome.status);
     json.key("result");
     if (outcome.result) {
-        json.string(outcome.result->begin(), outcome.result->end());
+        json.string(*outcome.result);
     } else {
         json.null();
     }

@@ -16,6 +16,9 @@ namespace {
 constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
 constexpr unsigned char SP = 32;
+// The grid's rows and columns alike.
+constexpr std::uint16_t GRID_SIDE = analysis::MAX_ROWS;
+static_assert(analysis::MAX_ROWS == analysis::MAX_COLUMNS);
 
 std::string at(Offset offset) { return "offset " + std::to_string(offset); }
 
@@ -36,7 +39,8 @@ std::string layout(const std::string& rows, const std::string& columns) {
 std::string countText(const Explanation& explanation, const std::optional<CountRead>& count,
                       const char* otherwise) {
     if (!count || count->start == count->end) return otherwise;
-    if (count->value != count->kept || count->kept > 60 || count->kept == 0) return otherwise;
+    if (count->value != count->kept || count->kept > GRID_SIDE || count->kept == 0)
+        return otherwise;
     return describeBytes(explanation.bytes, count->start, count->end);
 }
 
@@ -106,7 +110,7 @@ void missingCountWarning(const Explanation& explanation, std::vector<Warning>& o
     Offset next = lineEnd;
     while (b.has(next) && isLineEnd(b.at(next)) && next < lineEnd + 2) ++next;
     std::optional<Offset> width = lineLength(b, next);
-    std::string columnsText = width && *width > 0 && *width <= 60
+    std::string columnsText = width && *width > 0 && *width <= GRID_SIDE
                                   ? "\"" + std::to_string(*width) + "\""
                                   : std::string("COLUMNS");
     std::string took = noSecond
@@ -165,7 +169,7 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
         if (count.value != count.kept) {
             told += " (" + std::to_string(count.value) + " keeps its low 16 bits)";
         }
-        if (count.kept > 60) {
+        if (count.kept > GRID_SIDE) {
             out.push_back({"count-too-large",
                            "the header asks for " + told + " at " + at(count.start) +
                                ", and the grid has room for 60 rows and 60 columns" +
@@ -197,12 +201,30 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     }
 }
 
+// The two ways the header's line end goes wrong: no byte between the second count and its CR,
+// so the CR is the byte discarded; a bare LF, which ends no line skip.
+bool crDiscarded(const Explanation& explanation) {
+    const HeaderRead& header = explanation.header;
+    return header.discardedAt && explanation.bytes.at(*header.discardedAt) == CR;
+}
+
+std::optional<Offset> bareLineFeedInHeader(const Explanation& explanation) {
+    std::optional<Offset> lineFeed = explanation.bytes.bareLineFeed();
+    if (lineFeed && *lineFeed < explanation.header.cellsStart) return lineFeed;
+    return std::nullopt;
+}
+
+bool headerLineEndWrong(const Explanation& explanation) {
+    return explanation.header.countsAccepted &&
+           (crDiscarded(explanation) || bareLineFeedInHeader(explanation));
+}
+
 void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
     const PictureBytes& b = explanation.bytes;
     if (!header.countsAccepted) return;
     Offset skipped = header.cellsStart - header.skipStart;
-    if (header.discardedAt && b.at(*header.discardedAt) == CR) {
+    if (crDiscarded(explanation)) {
         out.push_back({"no-byte-after-count",
                        "the header's line end follows the second count directly: its CR (" +
                            at(*header.discardedAt) +
@@ -212,8 +234,7 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
                            offsetRange(header.skipStart, header.cellsStart) + "); " +
                            headerLayout(explanation)});
     }
-    std::optional<Offset> lineFeed = b.bareLineFeed();
-    if (lineFeed && *lineFeed < header.cellsStart) {
+    if (std::optional<Offset> lineFeed = bareLineFeedInHeader(explanation)) {
         std::string reach = header.skipEnd == SkipEnd::END_OF_DATA
                                 ? "to the end of the data, so every cell is filled"
                                 : "on to the next CR, at " + at(header.cellsStart - 1);
@@ -321,12 +342,7 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                                  "space for each empty cell"});
     }
     // Cells that a header's line end made the skip take are told of there, with the layout.
-    bool headerAdvised = false;
-    for (const Warning& warning : out) {
-        headerAdvised = headerAdvised || warning.kind == "bare-line-feed" ||
-                        warning.kind == "no-byte-after-count";
-    }
-    if (explanation.cellsFromData < cells && !headerAdvised) {
+    if (explanation.cellsFromData < cells && !headerLineEndWrong(explanation)) {
         std::size_t missing = cells - explanation.cellsFromData;
         out.push_back(
             {"data-short", "the data ends after " + std::to_string(explanation.cellsFromData) +

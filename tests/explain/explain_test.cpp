@@ -2,6 +2,7 @@
 // outcome, and the JSON's byte escapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,7 +56,7 @@ struct WarningCase {
     const char* name;
     std::string bytes;
     std::set<std::string> expected;
-    // Must stand in the first expected warning's text: the bytes and offsets it names.
+    // Must stand in the text of one of the warnings: the bytes and offsets it names.
     const char* names;
 };
 
@@ -153,13 +154,12 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         explain::Explanation e = explainBytes(c.bytes);
         EXPECT_EQ(kinds(e), c.expected) << c.name;
         if (!c.expected.empty()) {
-            // The table lists the warning whose text is checked first.
-            std::string kind = e.warnings.empty() ? "" : e.warnings.front().kind;
-            for (const explain::Warning& w : e.warnings) {
-                if (w.text.find(c.names) != std::string::npos) kind = w.kind;
-            }
-            EXPECT_NE(textOf(e, kind).find(c.names), std::string::npos)
-                << c.name << ": " << textOf(e, kind);
+            // Some warning names these bytes and offsets.
+            bool named =
+                std::any_of(e.warnings.begin(), e.warnings.end(), [&c](const explain::Warning& w) {
+                    return w.text.find(c.names) != std::string::npos;
+                });
+            EXPECT_TRUE(named) << c.name << ": " << explain::textReport(e, false);
         }
     }
     std::filesystem::create_directories(folder_ / "folder");

@@ -366,7 +366,7 @@
 
   const roleWords = {
     count: "a header count",
-    discarded: "the byte thrown away after the second count",
+    discarded: "the byte discarded after the second count",
     skip: "taken by the line skip",
     cell: "a cell",
     left: "never read",
@@ -403,16 +403,16 @@
       else text += `${read.value}, which keeps its low 16 bits: ${read.kept}`;
       add(text);
     };
-    count("rows", header.rows);
-    count("columns", header.columns);
+    count("row count", header.rows);
+    count("column count", header.columns);
     if (report.rows === null) {
       if (report.message) add(`the run stops here: ${report.message.trim()}`);
       return;
     }
     if (header.discarded) {
-      add(`thrown away after the second count: ${byteName(header.discarded.bytes.charCodeAt(0))} at offset ${header.discarded.offset}`);
+      add(`discarded after the second count: ${byteName(header.discarded.bytes.charCodeAt(0))} at offset ${header.discarded.offset}`);
     } else {
-      add("thrown away after the second count: nothing, the data has ended");
+      add("discarded after the second count: nothing, the data has ended");
     }
     const skip = stringBytes(header.skip.bytes);
     add(`line skip: took ${skip.length} byte${skip.length === 1 ? "" : "s"}` +

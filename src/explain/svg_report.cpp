@@ -14,6 +14,11 @@
 namespace explain {
 namespace {
 
+// Each kind of move once, in the legend's order.
+constexpr analysis::WalkMove EVERY_MOVE[] = {analysis::MOVE_DOWN, analysis::MOVE_RIGHT,
+                                             analysis::MOVE_UP, analysis::MOVE_UNTESTED,
+                                             analysis::MOVE_RESTART};
+
 constexpr int CELL = 56;
 constexpr int LEFT = 40;
 constexpr int TOP = 64;
@@ -165,8 +170,7 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
 
 void markers(std::string& out) {
     out += "<defs>\n";
-    for (analysis::WalkMove move : {analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP,
-                                    analysis::MOVE_UNTESTED, analysis::MOVE_RESTART}) {
+    for (analysis::WalkMove move : EVERY_MOVE) {
         Look look = lookOf(move);
         bool open = move == analysis::MOVE_UNTESTED;
         out += std::string("<marker id=\"") + look.marker +
@@ -280,8 +284,7 @@ std::string svgReport(const Explanation& explanation) {
     }
 
     int line = gridBottom + 26;
-    for (analysis::WalkMove move : {analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP,
-                                    analysis::MOVE_UNTESTED, analysis::MOVE_RESTART}) {
+    for (analysis::WalkMove move : EVERY_MOVE) {
         Look look = lookOf(move);
         out += R"(<line x1="10" y1=")" + number(line - 4) + R"(" x2="40" y2=")" + number(line - 4) +
                "\"" + strokeOf(look) + "/>\n";

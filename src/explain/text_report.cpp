@@ -205,27 +205,27 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
     }
 }
 
-// A step in the README's words, numbered as in the drawing.
+// A step in the README's words, numbered as in the drawing. A move without looking and a
+// restart go by the remembered direction, which may be none.
 std::string stepWords(const Step& step) {
-    const char* direction = step.row > step.fromRow         ? "down"
-                            : step.column > step.fromColumn ? "right"
-                            : step.row < step.fromRow       ? "up"
-                                                            : nullptr;
     std::string to = cellAt(step.row, step.column);
+    bool stays = step.lastStep == analysis::STEP_NONE;
+    std::string direction = stepName(step.lastStep);
     switch (step.move) {
         case analysis::MOVE_DOWN:
+            return "down to " + to;
         case analysis::MOVE_RIGHT:
+            return "right to " + to;
         case analysis::MOVE_UP:
-            return std::string(direction != nullptr ? direction : "stay") + " to " + to;
+            return "up to " + to;
         case analysis::MOVE_UNTESTED:
-            return direction != nullptr
-                       ? std::string("first move ") + direction + " without looking, to " + to
-                       : "first move: the direction is none, so it stays on " + to;
+            return stays ? "first move: the direction is none, so it stays on " + to
+                         : "first move " + direction + " without looking, to " + to;
         case analysis::MOVE_RESTART:
-            return direction != nullptr ? std::string("restart: back to the first cell, then ") +
-                                              direction + " without looking, to " + to
-                                        : "restart: back to the first cell " + to +
-                                              "; the direction is none, so it stays there";
+            return stays ? "restart: back to the first cell " + to +
+                               "; the direction is none, so it stays there"
+                         : "restart: back to the first cell, then " + direction +
+                               " without looking, to " + to;
     }
     return to;
 }

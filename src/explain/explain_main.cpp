@@ -73,13 +73,13 @@ struct Options {
 bool colourWanted(const std::string& when) {
     // A console that shows colours only when asked is asked even when they are forced.
     if (when == "always") {
-        (void)explain::standardOutputIsTerminal();
+        (void)explain::terminalTakesColours();  // switches a console to colours
         return true;
     }
     if (when == "never") return false;
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && noColor[0] != '\0') return false;
-    return explain::standardOutputIsTerminal();
+    return explain::terminalTakesColours();
 }
 
 // Whether the drawing's name leads to the picture itself, which it would destroy.

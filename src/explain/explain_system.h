@@ -18,7 +18,7 @@ void writeStandardOutputAsBytes();
 
 // Whether standard output is a terminal that shows the report's colours. A console that shows
 // them only when asked is asked here, and given its own settings back when the program ends.
-bool standardOutputIsTerminal();
+bool terminalTakesColours();
 
 // Which file a name leads to, links followed; none when there is no such file.
 struct FileIdentity {

@@ -62,7 +62,7 @@ std::string writeStraight(const std::string& name, const std::string& bytes) {
 
 void writeStandardOutputAsBytes() {}
 
-bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool terminalTakesColours() { return ::isatty(STDOUT_FILENO) == 1; }
 
 std::optional<FileIdentity> identifyFile(const std::string& name) {
     struct stat status {};

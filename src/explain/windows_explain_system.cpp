@@ -112,7 +112,7 @@ void writeStandardOutputAsBytes() {
     (void)std::setvbuf(stdout, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
 }
 
-bool standardOutputIsTerminal() {
+bool terminalTakesColours() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     // Only a console has a mode; a file or a pipe has none.

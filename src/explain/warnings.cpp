@@ -4,7 +4,6 @@
 #include "explain/warnings.h"
 
 #include <array>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -50,8 +49,7 @@ std::string headerLayout(const Explanation& explanation) {
 }
 
 void folderWarning(const Explanation& explanation, std::vector<Warning>& out) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(explanation.pictureName, error)) return;
+    if (!explanation.pictureIsFolder) return;
     out.push_back({"picture-is-folder",
                    explanation.pictureName +
                        " is a folder, not a file: figures cannot read it and stops; put the "

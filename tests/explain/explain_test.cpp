@@ -164,7 +164,8 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
     }
     std::filesystem::create_directories(folder_ / "folder");
     explain::Explanation folder =
-        explain::explainPicture((folder_ / "folder").string(), platform::systemFileServices());
+        explain::explainPicture((folder_ / "folder").string(), platform::systemFileServices(),
+                                explain::hostedProcess(), true);
     EXPECT_EQ(kinds(folder), std::set<std::string>{"picture-is-folder"});
     EXPECT_NE(textOf(folder, "picture-is-folder").find("is a folder"), std::string::npos);
 }

@@ -131,13 +131,16 @@ sys.exit(status if status >= 0 else 128 - status)' "${explain[@]}" "$@" 2>err
     [ "$status" = 3 ] || fail "$name: status $status, expected 3"
     grep -qx "figures-explain: cannot write $message" err || fail "$name: $(cat err)"
 }
-unwritable "report to a full device" "the report: No space left on device" full test.dat
+# The cause is in the system's own words: Windows (Wine) has its own for a full disk.
+full="No space left on device"
+[ "$wine" = 1 ] && full="Disk full"
+unwritable "report to a full device" "the report: $full" full test.dat
 unwritable "JSON to a closed output" "the report: Bad file descriptor" closed --json test.dat
-unwritable "help to a full device" "the help: No space left on device" full --help
+unwritable "help to a full device" "the help: $full" full --help
 unwritable "help to a closed output" "the help: Bad file descriptor" closed -h
 unwritable "report into a closed pipe" "the report: Broken pipe" pipe test.dat
 unwritable "help into a closed pipe" "the help: Broken pipe" pipe --help
-unwritable "version to a full device" "the version: No space left on device" full --version
+unwritable "version to a full device" "the version: $full" full --version
 unwritable "version to a closed output" "the version: Bad file descriptor" closed --version
 
 [ "$failures" = 0 ] && echo "every output case passed"

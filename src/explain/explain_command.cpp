@@ -25,11 +25,14 @@ const char* const USAGE =
     "  --svg FILE        also draw the walk into FILE as SVG (never PICTURE itself)\n"
     "  --color[=WHEN]    colour the text: auto (on a terminal, unless NO_COLOR is set),\n"
     "                    always (also --color alone) or never\n"
+    "  --steps N|all     show the first N steps of each figure in the text (default 12),\n"
+    "                    or every step\n"
     "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 for a complete run without warnings, 1 for warnings or a run that\n"
-    "stops, 2 for bad usage, 3 when the report or the drawing cannot be written.\n";
+    "Exit status: 0 for a complete run with no warning but notes, 1 for a warning of a\n"
+    "likely mistake or a run that stops, 2 for bad usage, 3 when the report or the\n"
+    "drawing cannot be written.\n";
 
 // A write that took no byte without telling of a failure: it would take none the next time.
 constexpr int WRITE_TOOK_NOTHING = -2;
@@ -88,9 +91,22 @@ struct Options {
     std::string svgFile;
     bool haveSvg = false;
     std::string color = "auto";
+    std::size_t steps = STEPS_SHOWN;
     std::string picture = "test.dat";
     bool havePicture = false;
 };
+
+// A count of steps: all, or a number in decimal digits; one of more than 9 digits is beyond any
+// figure's steps, so it is all of them.
+bool stepsWanted(const std::string& value, std::size_t* steps) {
+    if (value == "all") {
+        *steps = EVERY_STEP;
+        return true;
+    }
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
+    *steps = value.size() > 9 ? EVERY_STEP : static_cast<std::size_t>(std::stoul(value));
+    return true;
+}
 
 bool colourWanted(const ExplainSystem& system, const std::string& when) {
     // A console that shows colours only when asked is asked even when they are forced.
@@ -198,6 +214,18 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
                 }
                 if (options.svgFile.empty()) return usageError(system, "--svg needs a file name");
                 options.haveSvg = true;
+            } else if (argument == "--steps" || argument.rfind("--steps=", 0) == 0) {
+                std::string value;
+                if (argument == "--steps") {
+                    if (++index == argc) return usageError(system, "--steps needs a number or all");
+                    value = argv[index];
+                } else {
+                    value = argument.substr(8);
+                }
+                if (!stepsWanted(value, &options.steps)) {
+                    return usageError(system,
+                                      "--steps takes a number or all, not " + quoted(value));
+                }
             } else if (argument == "--color") {
                 options.color = "always";
             } else if (argument.rfind("--color=", 0) == 0) {
@@ -241,13 +269,13 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
         int error = writeWholeFile(system, options.svgFile, svgReport(explanation));
         if (error != 0) return unwritten(system, "the drawing " + quoted(options.svgFile), error);
     }
-    std::string report = options.json
-                             ? jsonReport(explanation)
-                             : textReport(explanation, colourWanted(system, options.color));
+    std::string report =
+        options.json ? jsonReport(explanation)
+                     : textReport(explanation, colourWanted(system, options.color), options.steps);
     int error = writeWhole(system, STANDARD_OUTPUT, report);
     if (error != 0) return unwritten(system, "the report", error);
-    bool clean =
-        explanation.outcome.run.end == textio::RUN_COMPLETE && explanation.warnings.empty();
+    // A note alone (a harmless line end after the last cell) leaves the picture clean.
+    bool clean = explanation.outcome.run.end == textio::RUN_COMPLETE && !explanation.hasMistake();
     return clean ? STATUS_CLEAN : STATUS_WARNED;
 }
 

@@ -85,10 +85,18 @@ struct SlotTrace {
     std::uint16_t recursAt = 0;       // the first later slot up to columnCount with the same size
 };
 
+// How sure a warning is: a mistake makes the result probably not what was meant; a note tells
+// of something harmless.
+enum class Severity { MISTAKE, NOTE };
+
 struct Warning {
     std::string kind;
     std::string text;
+    Severity severity = Severity::MISTAKE;
 };
+
+// "mistake" or "note", in the text, the JSON and the drawing alike.
+const char* severityName(Severity severity);
 
 // What figures would leave behind.
 struct Outcome {
@@ -115,6 +123,13 @@ struct Explanation {
     analysis::SizeSummary summary{};
     std::vector<Warning> warnings;
     Outcome outcome;
+
+    [[nodiscard]] bool hasMistake() const {
+        for (const Warning& warning : warnings) {
+            if (warning.severity == Severity::MISTAKE) return true;
+        }
+        return false;
+    }
 
     [[nodiscard]] CellTrace& cell(std::uint32_t row, std::uint32_t column) {
         return cells[(row - 1) * (columnCount + 1U) + (column - 1)];

@@ -29,6 +29,9 @@ expect "clean picture" 0 0 -- clean.dat
 grep -q 'test.res: "2" SP "1" CR LF' out || fail "clean picture: no result line in the report"
 expect "warned picture" 1 0 -- warned.dat
 grep -q 'bare-line-feed' out || fail "warned picture: no warning"
+printf '2 5 \r\n##  #    #\r\n' >noted.dat
+expect "a note alone" 0 0 -- noted.dat
+grep -q 'trailing-line-end (note)' out || fail "a note alone: not told as a note"
 expect "missing picture" 1 0 -- missing.dat
 grep -q 'Runtime error 002 at 0001:0003.' out || fail "missing picture: not the run's stop"
 expect "folder as picture" 1 0 -- folder
@@ -48,6 +51,8 @@ expect "unknown option" 2 1 -- --frobnicate clean.dat
 grep -q "unknown option '--frobnicate'" err || fail "unknown option: $(cat err)"
 expect "two pictures" 2 1 -- clean.dat warned.dat
 expect "bad colour" 2 1 -- --color=sometimes clean.dat
+expect "bad step count" 2 1 -- --steps=some clean.dat
+expect "step count missing" 2 1 -- --steps
 expect "svg without a file" 2 1 -- --svg
 expect "svg into a missing folder" 3 1 -- --svg nowhere/walk.svg clean.dat
 grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not name the file"

@@ -66,6 +66,17 @@ cat clean.dat | "${explain[@]}" - >out 2>err
 [ $? = 0 ] && grep -q '^Picture file: standard input$' out &&
     grep -q 'test.res: "2" SP "1" CR LF' out || fail "standard input from a pipe: $(head -1 out)"
 
+# The text shows 12 steps of a figure, or as many as asked for.
+printf '1 20 \r\n####################' >long.dat
+expect "twelve steps" 0 0 -- long.dat
+grep -q '^    12\. ' out && ! grep -q '^    13\. ' out &&
+    grep -q '^    \.\.\. and 8 steps more (--steps all shows every step)$' out ||
+    fail "twelve steps: $(grep -c '^    [0-9]' out) shown"
+expect "every step" 0 0 -- --steps all long.dat
+grep -q '^    20\. ' out && ! grep -q 'steps more' out || fail "every step: $(grep -c '^    [0-9]' out) shown"
+expect "three steps" 0 0 -- --steps=3 long.dat
+grep -q '^    3\. ' out && ! grep -q '^    4\. ' out || fail "three steps: $(grep -c '^    [0-9]' out) shown"
+
 # A folder named - beside the picture on standard input is no concern of the picture's.
 mkdir ./-
 "${explain[@]}" --json - <clean.dat >out 2>err

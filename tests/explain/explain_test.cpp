@@ -219,6 +219,12 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
          "with no line end between rows or after the last; here the header is \"3\" SP \"3\" SP "
          "CR LF; make each row 3 bytes: row 3 (offset 12) has 2, so add 1 space at its end",
          "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3\n.#.\n###\n.#.\n", "bare-line-feed",
+         "\"3\" SP \"3\" SP CR LF; and if \".\" means an empty cell, write a space in its place",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3\r\n.#.\r\n###\r\n.#.\r\n", "no-byte-after-count",
+         "\"3\" SP \"3\" SP CR LF; and if \".\" means an empty cell, write a space in its place",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
         {"3 3\r\n # \r\n###\r\n #\r\n", "no-byte-after-count",
          "\"3\" SP \"3\" SP CR LF; make each row 3 bytes: row 3 (offset 15) has 2",
          "3 3 \r\n # ### # ", "3 2\r\n"},
@@ -242,6 +248,8 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
     };
     for (const FixCase& c : cases) {
         explain::Explanation wrong = explainBytes(c.bytes);
+        // One warning, so that its advice alone is what gives the fixed picture.
+        EXPECT_EQ(kinds(wrong), std::set<std::string>{c.kind}) << explain::textReport(wrong, false);
         EXPECT_NE(textOf(wrong, c.kind).find(c.fix), std::string::npos)
             << c.kind << ": " << textOf(wrong, c.kind);
         explain::Explanation fixed = explainBytes(c.fixed);

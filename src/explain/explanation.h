@@ -4,6 +4,7 @@
 // summary, heard through their observers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -125,10 +126,8 @@ struct Explanation {
     Outcome outcome;
 
     [[nodiscard]] bool hasMistake() const {
-        for (const Warning& warning : warnings) {
-            if (warning.severity == Severity::MISTAKE) return true;
-        }
-        return false;
+        return std::ranges::any_of(
+            warnings, [](const Warning& warning) { return warning.severity == Severity::MISTAKE; });
     }
 
     [[nodiscard]] CellTrace& cell(std::uint32_t row, std::uint32_t column) {

@@ -63,7 +63,7 @@ struct FakeSystem {
         if (static_cast<int>(log.size()) != failAt) return 0;
         return fault.error;
     }
-    bool failing() const { return static_cast<int>(log.size()) == failAt; }
+    [[nodiscard]] bool failing() const { return static_cast<int>(log.size()) == failAt; }
 
     int write(SystemCall kind, std::string& into, const char* bytes, std::size_t count,
               std::size_t* written) {
@@ -90,10 +90,10 @@ FakeSystem::FakeSystem() {
         FakeSystem& s = of(c);
         if (int error = s.call(SystemCall::IDENTIFY)) return error;
         std::string asked = name == nullptr ? "-" : name;
-        *found = s.pictures.files.count(asked) != 0 || s.files.count(asked) != 0;
+        *found = s.pictures.files.contains(asked) || s.files.contains(asked);
         // The picture and a link to it, "same.svg", are one file.
         std::uint64_t number = asked == "same.svg" ? 1 : std::hash<std::string>{}(asked);
-        if (s.pictures.files.count(asked) != 0) number = 1;
+        if (s.pictures.files.contains(asked)) number = 1;
         *identity = explain::FileIdentity{7, number, true, false};
         return 0;
     };
@@ -101,7 +101,7 @@ FakeSystem::FakeSystem() {
         FakeSystem& s = of(c);
         if (int error = s.call(SystemCall::FIND_TARGET)) return error;
         target->path = name;
-        target->exists = s.files.count(name) != 0;
+        target->exists = s.files.contains(name);
         target->replaceable = true;
         target->mode = 0644;
         return 0;
@@ -125,12 +125,12 @@ FakeSystem::FakeSystem() {
     table.writeFile = [](void* c, Handle handle, const char* bytes, std::size_t count,
                          std::size_t* written) {
         FakeSystem& s = of(c);
-        if (s.open.count(handle) == 0) return EBADF;
+        if (!s.open.contains(handle)) return EBADF;
         return s.write(SystemCall::WRITE_FILE, s.files[s.open[handle]], bytes, count, written);
     };
     table.settle = [](void* c, Handle handle, unsigned /*mode*/) {
         FakeSystem& s = of(c);
-        if (s.open.count(handle) == 0) return EBADF;
+        if (!s.open.contains(handle)) return EBADF;
         return s.call(SystemCall::SETTLE);
     };
     table.closeFile = [](void* c, Handle handle) {
@@ -142,7 +142,7 @@ FakeSystem::FakeSystem() {
     table.replace = [](void* c, const char* temporary, const char* path) {
         FakeSystem& s = of(c);
         if (int error = s.call(SystemCall::REPLACE)) return error;
-        if (s.files.count(temporary) == 0) return ENOENT;
+        if (!s.files.contains(temporary)) return ENOENT;
         s.files[path] = s.files[temporary];
         s.files.erase(temporary);
         return 0;

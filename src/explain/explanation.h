@@ -126,8 +126,10 @@ struct Explanation {
     Outcome outcome;
 
     [[nodiscard]] bool hasMistake() const {
-        return std::ranges::any_of(
-            warnings, [](const Warning& warning) { return warning.severity == Severity::MISTAKE; });
+        // std::any_of over the iterators: the playground's C++ library has no ranges one.
+        return std::any_of(warnings.begin(), warnings.end(), [](const Warning& warning) {
+            return warning.severity == Severity::MISTAKE;
+        });
     }
 
     [[nodiscard]] CellTrace& cell(std::uint32_t row, std::uint32_t column) {

@@ -77,6 +77,14 @@ grep -q '^    20\. ' out && ! grep -q 'steps more' out || fail "every step: $(gr
 expect "three steps" 0 0 -- --steps=3 long.dat
 grep -q '^    3\. ' out && ! grep -q '^    4\. ' out || fail "three steps: $(grep -c '^    [0-9]' out) shown"
 
+# A standard input that the caller closed is no picture, even with the null device in its place.
+# (Wine's launcher hands a closed one the null device before the program starts.)
+if [[ "${2:-}" != *wine_run* ]]; then
+    "${explain[@]}" - <&- >out 2>err
+    [ $? = 1 ] && grep -q 'Runtime error 006 at 0001:0003.' out ||
+        fail "closed standard input: $(grep -A2 Outcome out)"
+fi
+
 # A folder named - beside the picture on standard input is no concern of the picture's.
 mkdir ./-
 "${explain[@]}" --json - <clean.dat >out 2>err

@@ -85,6 +85,22 @@ if [[ "${2:-}" != *wine_run* ]]; then
         fail "closed standard input: $(grep -A2 Outcome out)"
 fi
 
+# The interrupt key while the picture still arrives ends it as it ends figures: 255, no report.
+if [[ "${2:-}" != *wine_run* ]]; then
+    mkfifo arriving.dat
+    "${explain[@]}" arriving.dat >out 2>err &
+    pid=$!
+    exec 7>arriving.dat
+    printf '2 5 ' >&7
+    sleep 0.5
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    exec 7>&-
+    [ "$status" = 255 ] && [ ! -s out ] || fail "interrupt: status $status, $(head -c 200 out)"
+    rm -f arriving.dat
+fi
+
 # A folder named - beside the picture on standard input is no concern of the picture's.
 mkdir ./-
 "${explain[@]}" --json - <clean.dat >out 2>err

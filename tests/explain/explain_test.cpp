@@ -636,8 +636,11 @@ TEST_F(Explain, DrawingTellsWhatTheTextTells) {
             << c.name << ":\n"
             << drawing;
         EXPECT_EQ(drawing.find("<rect x=") != std::string::npos, c.grid) << c.name;
-        EXPECT_EQ(drawing.find("text-anchor=\"middle\">1</text>") != std::string::npos, c.grid)
+        EXPECT_EQ(drawing.find("font-size=\"13\" text-anchor=\"middle\"") != std::string::npos,
+                  c.grid)
             << c.name << ": a column label";
+        EXPECT_EQ(drawing.find("step down (blue)") != std::string::npos, c.grid)
+            << c.name << ": the legend";
         for (const char* line : c.lines) {
             EXPECT_NE(drawing.find(line), std::string::npos) << c.name << ": " << line;
         }

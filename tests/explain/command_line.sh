@@ -29,10 +29,14 @@ expect "clean picture" 0 0 -- clean.dat
 grep -q 'test.res: "2" SP "1" CR LF' out || fail "clean picture: no result line in the report"
 expect "warned picture" 1 0 -- warned.dat
 grep -q 'bare-line-feed' out || fail "warned picture: no warning"
+printf '2 5 \r\n##  #    #\r\n' >noted.dat
+expect "a note alone" 0 0 -- noted.dat
+grep -q 'trailing-line-end (note)' out || fail "a note alone: not told as a note"
 expect "missing picture" 1 0 -- missing.dat
 grep -q 'Runtime error 002 at 0001:0003.' out || fail "missing picture: not the run's stop"
 expect "folder as picture" 1 0 -- folder
 grep -q 'Runtime error 005 at 0001:0003.' out || fail "folder: not the run's stop"
+grep -q 'picture-is-folder' out || fail "folder: no warning of it"
 expect "JSON" 0 0 -- --json clean.dat
 python3 -c 'import json,sys; d=json.load(open("out")); sys.exit(d["result"] != "2 1\r\n")' ||
     fail "JSON: not an object with the result"
@@ -47,6 +51,8 @@ expect "unknown option" 2 1 -- --frobnicate clean.dat
 grep -q "unknown option '--frobnicate'" err || fail "unknown option: $(cat err)"
 expect "two pictures" 2 1 -- clean.dat warned.dat
 expect "bad colour" 2 1 -- --color=sometimes clean.dat
+expect "bad step count" 2 1 -- --steps=some clean.dat
+expect "step count missing" 2 1 -- --steps
 expect "svg without a file" 2 1 -- --svg
 expect "svg into a missing folder" 3 1 -- --svg nowhere/walk.svg clean.dat
 grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not name the file"
@@ -59,6 +65,47 @@ grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not nam
 cat clean.dat | "${explain[@]}" - >out 2>err
 [ $? = 0 ] && grep -q '^Picture file: standard input$' out &&
     grep -q 'test.res: "2" SP "1" CR LF' out || fail "standard input from a pipe: $(head -1 out)"
+
+# The text shows 12 steps of a figure, or as many as asked for.
+printf '1 20 \r\n####################' >long.dat
+expect "twelve steps" 0 0 -- long.dat
+grep -q '^    12\. ' out && ! grep -q '^    13\. ' out &&
+    grep -q '^    \.\.\. and 8 steps more (--steps all shows every step)$' out ||
+    fail "twelve steps: $(grep -c '^    [0-9]' out) shown"
+expect "every step" 0 0 -- --steps all long.dat
+grep -q '^    20\. ' out && ! grep -q 'steps more' out || fail "every step: $(grep -c '^    [0-9]' out) shown"
+expect "three steps" 0 0 -- --steps=3 long.dat
+grep -q '^    3\. ' out && ! grep -q '^    4\. ' out || fail "three steps: $(grep -c '^    [0-9]' out) shown"
+
+# A standard input that the caller closed is no picture, even with the null device in its place.
+# (Wine's launcher hands a closed one the null device before the program starts.)
+if [[ "${2:-}" != *wine_run* ]]; then
+    "${explain[@]}" - <&- >out 2>err
+    [ $? = 1 ] && grep -q 'Runtime error 006 at 0001:0003.' out ||
+        fail "closed standard input: $(grep -A2 Outcome out)"
+fi
+
+# The interrupt key while the picture still arrives ends it as it ends figures: 255, no report.
+if [[ "${2:-}" != *wine_run* ]]; then
+    mkfifo arriving.dat
+    "${explain[@]}" arriving.dat >out 2>err &
+    pid=$!
+    exec 7>arriving.dat
+    printf '2 5 ' >&7
+    sleep 0.5
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    exec 7>&-
+    [ "$status" = 255 ] && [ ! -s out ] || fail "interrupt: status $status, $(head -c 200 out)"
+    rm -f arriving.dat
+fi
+
+# A folder named - beside the picture on standard input is no concern of the picture's.
+mkdir ./-
+"${explain[@]}" --json - <clean.dat >out 2>err
+[ $? = 0 ] && ! grep -q 'picture-is-folder' out || fail "standard input beside a folder -: $(cat out)"
+rmdir ./-
 
 # The default picture is test.dat here, and test.res is never created or touched.
 cp clean.dat test.dat

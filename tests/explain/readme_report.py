@@ -1,26 +1,108 @@
 #!/usr/bin/env python3
-"""The README's report of examples/bars is the whole of what figures-explain prints now, line
-for line, trailing spaces aside.
+"""What the README shows of figures-explain is what it does now: the report of examples/bars,
+line for line (trailing spaces aside); the quick start's own picture, run as written, completes
+as the README says and figures-explain finds nothing to warn of; and each row of the table of
+mistakes, written with its printf, gives the result shown with exit status 0 from figures, and
+the warning shown, with exit status 1, from figures-explain.
 
-    readme_report.py EXPLAIN EMULATOR_WORDS PROJECT
+    readme_report.py FIGURES EXPLAIN EMULATOR_WORDS PROJECT
 """
 import os
 import re
+import shlex
 import subprocess
 import sys
+import tempfile
 
-explain, emulator_words, project = sys.argv[1:]
+figures, explain, emulator_words, project = sys.argv[1:]
+emulator = emulator_words.split()
 readme = open(os.path.join(project, "README.md"), encoding="utf-8").read()
+failures = []
+
 block = re.search(r"```\n(Picture file: .*?)```", readme, re.S)
 if not block:
     sys.exit("README.md has no report of examples/bars")
 shown = [line.rstrip() for line in block.group(1).splitlines()]
-report = subprocess.run(emulator_words.split() + [explain, "--color=never"],
+report = subprocess.run(emulator + [explain, "--color=never"],
                         cwd=os.path.join(project, "examples", "bars"), capture_output=True,
                         text=True, check=False).stdout
 lines = [line.rstrip() for line in report.splitlines()]
 if lines != shown:
     print("README.md shows:", *shown, sep="\n  ")
     print("figures-explain prints:", *lines, sep="\n  ")
+    failures.append("the report of examples/bars")
+else:
+    print(f"the README's {len(shown)} lines are the whole current report")
+
+
+def printed_bytes(command):
+    """The bytes a README's `printf '...'` writes, by the system's printf."""
+    words = shlex.split(command)
+    if len(words) != 2 or words[0] != "printf":
+        sys.exit(f"README.md: not a printf of one argument: {command}")
+    return subprocess.run(words, capture_output=True, check=True).stdout
+
+
+with tempfile.TemporaryDirectory() as scratch:
+    # The quick start's own picture: its commands run in a folder where build/ holds this
+    # build's programs.
+    os.mkdir(os.path.join(scratch, "build"))
+    for name, program in (("figures", figures), ("figures-explain", explain)):
+        wrapper = os.path.join(scratch, "build", name)
+        with open(wrapper, "w", encoding="utf-8") as file:
+            file.write("#!/bin/sh\nexec " + shlex.join(emulator + [program]) + ' "$@"\n')
+        os.chmod(wrapper, 0o755)
+    block = re.search(r"```sh\n(mkdir -p mine .*?)```", readme, re.S)
+    if not block:
+        sys.exit("README.md's quick start has no picture of one's own")
+    commands = block.group(1).splitlines()
+    if len(commands) != 3:
+        sys.exit(f"README.md: the own picture takes {len(commands)} lines, not 3")
+    write, run, check = commands
+    claim = re.search(r"# prints: (.*)$", run)
+    if not claim:
+        sys.exit("README.md: the run of the own picture does not say what it prints")
+    env = dict(os.environ, LC_ALL="C")
+    subprocess.run(["sh", "-c", write], cwd=scratch, check=True)
+    out = subprocess.run(["sh", "-c", run], cwd=scratch, capture_output=True, text=True,
+                         env=env, check=False).stdout
+    printed = [line.rstrip("\r") for line in out.splitlines()]
+    wanted = claim.group(1).split(", ")
+    if printed != wanted:
+        failures.append(f"the own picture prints {printed}, the README says {wanted}")
+    checked = subprocess.run(["sh", "-c", check + " --color=never"], cwd=scratch,
+                             capture_output=True, text=True, env=env, check=False)
+    if checked.returncode != 0 or "\nWarnings\n  none\n" not in checked.stdout:
+        failures.append(f"figures-explain on the own picture: status {checked.returncode}\n"
+                        + checked.stdout)
+    print("the quick start's own picture ran as shown")
+
+    # The table of mistakes: each row's picture through both programs.
+    table = re.search(r"<!-- mistakes:.*?-->\n(.*?)<!-- /mistakes -->", readme, re.S)
+    if not table:
+        sys.exit("README.md has no table of mistakes")
+    rows = [row for row in table.group(1).splitlines() if row.startswith("|")][2:]
+    for row in rows:
+        cells = [cell.strip() for cell in row.strip("|").split("|")]
+        codes = [re.findall(r"`([^`]*)`", cell) for cell in cells]
+        mistake, data, result, warning = cells[0], codes[1][0], codes[2][0], codes[3][0]
+        folder = tempfile.mkdtemp(dir=scratch)
+        with open(os.path.join(folder, "test.dat"), "wb") as file:
+            file.write(printed_bytes(data))
+        ran = subprocess.run(emulator + [figures], cwd=folder, capture_output=True,
+                             check=False)
+        with open(os.path.join(folder, "test.res"), "rb") as file:
+            written = file.read()
+        if ran.returncode != 0 or ran.stdout or written != result.encode() + b"\r\n":
+            failures.append(f"{mistake}: figures exits with {ran.returncode}, prints "
+                            f"{ran.stdout!r} and writes {written!r}, the README says {result}")
+        told = subprocess.run(emulator + [explain, "--color=never"], cwd=folder,
+                              capture_output=True, text=True, check=False)
+        if told.returncode != 1 or f"\n  {warning}" not in told.stdout:
+            failures.append(f"{mistake}: figures-explain exits with {told.returncode} and "
+                            f"has no warning starting {warning!r}:\n{told.stdout}")
+    print(f"{len(rows)} mistakes of the table checked")
+
+if failures:
+    print("FAIL:", *failures, sep="\n")
     sys.exit(1)
-print(f"the README's {len(shown)} lines are the whole current report")

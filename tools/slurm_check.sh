@@ -3,7 +3,8 @@
 # all on this machine, as root, without systemd or accounting: a munged of its own (key, socket,
 # pid, log and seed in a scratch folder, so the system's munge is neither used nor touched, and
 # one already serving the default socket does not matter), one slurmctld and three `slurmd -N` on
-# loopback ports checked free, with a slurm.conf of their own.
+# loopback ports checked free (in a network namespace of their own where one can be made), with
+# a slurm.conf of their own.
 #  1. Six tasks over a tree of 300 picture folders: every node runs a task, every folder runs
 #     once, and every test.res and report is that of one plain figures-batch run over a copy.
 #  2. A node lost: a task waits on a picture that is a FIFO held open, its node's slurmd and its
@@ -13,6 +14,14 @@
 # Everything started here is stopped by its pid, munged last.
 # Needs Debian's slurm-wlm and munge. Usage: tools/slurm_check.sh FIGURES_BATCH
 set -euo pipefail
+# slurmctld listens on every address of the machine: in a network namespace of its own, which
+# has loopback alone, that is loopback. Slurm resolves no address where the only one is
+# 127.0.0.1, so loopback gets a second one. Where no namespace can be made, the machine's.
+# The addresses are set by the shell that unshare starts, so only ever in the new namespace.
+if [ -z "${FIGURES_SLURM_NETNS:-}" ] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+    exec unshare --net -- sh -c 'ip link set lo up && ip addr add 10.254.0.1/32 dev lo &&
+        FIGURES_SLURM_NETNS=own exec "$0" "$@"' "$0" "$@"
+fi
 batch=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/figures-slurm-XXXXXX)
@@ -47,9 +56,9 @@ stop() {
     set +e
     # Tasks still running (a check that failed half-way) are cancelled while slurmd can end them.
     if [ -s "$work/slurmctld.pid" ] && kill -0 "$(cat "$work/slurmctld.pid")" 2>/dev/null &&
-        [ -n "$(squeue -h -t running,pending 2>/dev/null)" ]; then
+        [ -n "$(timeout 2 squeue -h -t running,pending 2>/dev/null)" ]; then
         scancel --quiet $(squeue -h -o %F | sort -u) || true
-        for _ in $(seq 50); do [ -z "$(squeue -h -t running 2>/dev/null)" ] && break; sleep 0.1; done
+        for _ in $(seq 50); do [ -z "$(timeout 2 squeue -h -t running 2>/dev/null)" ] && break; sleep 0.1; done
     fi
     for pid in "${lostPids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     endByFiles "$work/slurmctld.pid" $(printf "$work/slurmd-%s.pid " "${nodes[@]}")
@@ -75,8 +84,8 @@ while [ ${#ports[@]} -lt 4 ]; do
     port=$((port + 1))
 done
 
-# A task of a lost node fails rather than going back to the queue, and the node is down some 8 s
-# after its slurmd ends. sbatch --wait looks at the job every 2 s only while that is less than
+# A node is down some 8 s after its slurmd ends (its task fails, as the job script says
+# --no-requeue, and does not go back to the queue). sbatch --wait looks at the job every 2 s only while that is less than
 # half of MinJobAge, and then every 8 s and 32 s; the check reads the job's state at once. A task
 # is started within a second of its submission, not after up to 3 s.
 mkdir -p "$work/state"
@@ -108,7 +117,6 @@ MpiDefault=none
 ReturnToService=2
 SchedulerType=sched/backfill
 SchedulerParameters=batch_sched_delay=0
-JobRequeue=0
 SlurmdTimeout=3
 MessageTimeout=2
 TCPTimeout=1
@@ -121,10 +129,10 @@ CONF
 } >"$SLURM_CONF"
 /usr/sbin/slurmctld -f "$SLURM_CONF"
 for node in "${nodes[@]}"; do /usr/sbin/slurmd -f "$SLURM_CONF" -N "$node"; done
-for _ in $(seq 100); do
-    states=$(sinfo -h -N -o '%N %t' 2>/dev/null | sort -u | tr '\n' ' ' || true)
-    [ "$states" = "node1 idle node2 idle node3 idle " ] && break
+deadline=$((SECONDS + 20))
+until [ "${states:-}" = "node1 idle node2 idle node3 idle " ] || [ $SECONDS -ge $deadline ]; do
     sleep 0.1
+    states=$(timeout 2 sinfo -h -N -o '%N %t' 2>/dev/null | sort -u | tr '\n' ' ' || true)
 done
 [ "$states" = "node1 idle node2 idle node3 idle " ] || fail "the nodes are not idle: [$states]"
 say "three nodes idle"
@@ -153,7 +161,7 @@ sort "$work/plain/report.jsonl" >"$work/plain/report.sorted"
 # The README's job script, with a line that tells the check where each task ran and as what.
 sed -n '/^#!\/bin\/sh$/,/^```$/p' "$here/../README.md" | sed '$d' >"$work/readme.sbatch"
 grep -q -- '--shard' "$work/readme.sbatch" || fail "no job script in README.md"
-sed '2a echo "$SLURMD_NODENAME $PPID $$" >"task-$SLURM_ARRAY_TASK_ID"' "$work/readme.sbatch" >"$work/figures.sbatch"
+sed '/^figures-batch /i echo "$SLURMD_NODENAME $PPID $$" >"task-$SLURM_ARRAY_TASK_ID"' "$work/readme.sbatch" >"$work/figures.sbatch"
 mkdir "$work/bin"
 cp "$batch" "$work/bin/figures-batch"
 export PATH=$work/bin:$PATH
@@ -198,8 +206,13 @@ done
 rm "$work/lost/$folder/test.dat"
 mkfifo "$work/lost/$folder/test.dat"
 exec 3<>"$work/lost/$folder/test.dat"
-(cd "$work/lost" && timeout 60 sbatch --parsable --wait --array=0-$((tasks - 1)) figures.sbatch $tasks \
-    >sbatch.out 2>sbatch.err; echo $? >sbatch.status) &
+(
+    cd "$work/lost"
+    status=0
+    timeout 60 sbatch --parsable --wait --array=0-$((tasks - 1)) figures.sbatch $tasks \
+        >sbatch.out 2>sbatch.err || status=$?
+    echo $status >sbatch.status
+) &
 waiter=$!
 for _ in $(seq 200); do
     [ -e "$work/lost/$folder/test.res" ] && [ -s "$work/lost/task-$lostTask" ] && break
@@ -218,6 +231,8 @@ done
 kill -KILL "${lostPids[@]}" 2>/dev/null || true
 say "task $lostTask waits on the FIFO on $node; its slurmd and processes ended"
 wait "$waiter"
+[ "$(cat "$work/lost/sbatch.status")" != 124 ] ||
+    fail "the array did not end within 60 s: $(squeue -h -t all -o '%K %T' | tr '\n' ' ')"
 job=$(cut -d';' -f1 "$work/lost/sbatch.out")
 state=$(sinfo -h -n "$node" -o %t)
 case $state in down*) ;; *) fail "$node is $state, not down" ;; esac

@@ -18,6 +18,7 @@ set -euo pipefail
 # has loopback alone, that is loopback. Slurm resolves no address where the only one is
 # 127.0.0.1, so loopback gets a second one. Where no namespace can be made, the machine's.
 # The addresses are set by the shell that unshare starts, so only ever in the new namespace.
+# shellcheck disable=SC2016 # expanded by that shell
 if [ -z "${FIGURES_SLURM_NETNS:-}" ] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
     exec unshare --net -- sh -c 'ip link set lo up && ip addr add 10.254.0.1/32 dev lo &&
         FIGURES_SLURM_NETNS=own exec "$0" "$@"' "$0" "$@"
@@ -57,11 +58,14 @@ stop() {
     # Tasks still running (a check that failed half-way) are cancelled while slurmd can end them.
     if [ -s "$work/slurmctld.pid" ] && kill -0 "$(cat "$work/slurmctld.pid")" 2>/dev/null &&
         [ -n "$(timeout 2 squeue -h -t running,pending 2>/dev/null)" ]; then
-        scancel --quiet $(squeue -h -o %F | sort -u) || true
+        mapfile -t jobs < <(timeout 2 squeue -h -o %F | sort -u)
+        [ ${#jobs[@]} = 0 ] || scancel --quiet "${jobs[@]}"
         for _ in $(seq 50); do [ -z "$(timeout 2 squeue -h -t running 2>/dev/null)" ] && break; sleep 0.1; done
     fi
     for pid in "${lostPids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    endByFiles "$work/slurmctld.pid" $(printf "$work/slurmd-%s.pid " "${nodes[@]}")
+    local daemons=("$work/slurmctld.pid")
+    for node in "${nodes[@]}"; do daemons+=("$work/slurmd-$node.pid"); done
+    endByFiles "${daemons[@]}"
     endByFiles "$work/munged.pid"
 }
 trap 'exec 3>&-; stop; [ -n "${FIGURES_SLURM_KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -161,6 +165,7 @@ sort "$work/plain/report.jsonl" >"$work/plain/report.sorted"
 # The README's job script, with a line that tells the check where each task ran and as what.
 sed -n '/^#!\/bin\/sh$/,/^```$/p' "$here/../README.md" | sed '$d' >"$work/readme.sbatch"
 grep -q -- '--shard' "$work/readme.sbatch" || fail "no job script in README.md"
+# shellcheck disable=SC2016 # expanded by the task's shell
 sed '/^figures-batch /i echo "$SLURMD_NODENAME $PPID $$" >"task-$SLURM_ARRAY_TASK_ID"' "$work/readme.sbatch" >"$work/figures.sbatch"
 mkdir "$work/bin"
 cp "$batch" "$work/bin/figures-batch"
@@ -199,9 +204,9 @@ say "six tasks ran the 300 folders as one plain run did, on $ran"
 # test.res exists, the task is running.
 lostTask=4
 folder=
-for f in $(grep -o '"folder":"[^"]*","status":0' "$work/spread/figures-$lostTask.out" | cut -d'"' -f4); do
+while read -r f; do
     [ -e "$work/orig/$f/test.res" ] || { folder=$f; break; }
-done
+done < <(grep -o '"folder":"[^"]*","status":0' "$work/spread/figures-$lostTask.out" | cut -d'"' -f4)
 [ -n "$folder" ] || fail "task $lostTask has no folder for the FIFO"
 rm "$work/lost/$folder/test.dat"
 mkfifo "$work/lost/$folder/test.dat"
@@ -226,7 +231,8 @@ endByFiles "$work/slurmd-$node.pid"
 for task in "$work"/lost/task-*; do
     read -r taskOn stepd script <"$task"
     [ "$taskOn" = "$node" ] || continue
-    lostPids+=("$stepd" "$script" $(pgrep -P "$script" || true))
+    mapfile -t children < <(pgrep -P "$script" || true)
+    lostPids+=("$stepd" "$script" "${children[@]}")
 done
 kill -KILL "${lostPids[@]}" 2>/dev/null || true
 say "task $lostTask waits on the FIFO on $node; its slurmd and processes ended"
@@ -242,18 +248,19 @@ say "$node $state, tasks: $taskStates, sbatch --wait exited with $(cat "$work/lo
 
 # The lost task's folders: each test.res as the plain run left it, empty (the run was
 # interrupted, or stopped before writing), or as it was before the run; never a part.
-for f in $(grep -o '"folder":"[^"]*"' "$work/spread/figures-$lostTask.out" | cut -d'"' -f4); do
+while read -r f; do
     res=$work/lost/$f/test.res
     if [ -d "$res" ] || cmp -s "$res" "$work/plain/$f/test.res" || { [ -f "$res" ] && [ ! -s "$res" ]; }; then
         continue
     fi
-    if [ ! -e "$res" ] && [ ! -e "$work/orig/$f/test.res" ] || cmp -s "$res" "$work/orig/$f/test.res"; then
+    if { [ ! -e "$res" ] && [ ! -e "$work/orig/$f/test.res" ]; } || cmp -s "$res" "$work/orig/$f/test.res"; then
         continue
     fi
     fail "$f: test.res half-written: $(od -c "$res" | head -3)"
-done
-[ -f "$work/lost/$folder/test.res" ] && [ ! -s "$work/lost/$folder/test.res" ] ||
+done < <(grep -o '"folder":"[^"]*"' "$work/spread/figures-$lostTask.out" | cut -d'"' -f4)
+if [ ! -f "$work/lost/$folder/test.res" ] || [ -s "$work/lost/$folder/test.res" ]; then
     fail "the interrupted $folder holds a test.res that is not empty"
+fi
 
 # The picture's writer is gone with the node: the folder gets its picture as a file. Then the
 # README's re-run of the failed tasks, from the job's state.

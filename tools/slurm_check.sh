@@ -228,13 +228,20 @@ node=$(taskNode lost $lostTask)
 # The node's machine goes: its slurmd, then the processes of every task there (the job step's
 # slurmstepd, the script, figures-batch), at once and without a word to anyone.
 endByFiles "$work/slurmd-$node.pid"
+# A task that has ended left pids that may be another's by now: only a process of the name it
+# had is ended.
 for task in "$work"/lost/task-*; do
     read -r taskOn stepd script <"$task"
     [ "$taskOn" = "$node" ] || continue
     mapfile -t children < <(pgrep -P "$script" || true)
-    lostPids+=("$stepd" "$script" "${children[@]}")
+    for pid in "$stepd" "$script" "${children[@]}"; do
+        case $(cat "/proc/$pid/comm" 2>/dev/null) in
+            slurmstepd | slurm_script | figures-batch) lostPids+=("$pid") ;;
+        esac
+    done
 done
-kill -KILL "${lostPids[@]}" 2>/dev/null || true
+[ ${#lostPids[@]} -ge 3 ] || fail "the task on $node has not its three processes: ${lostPids[*]}"
+kill -KILL "${lostPids[@]}"
 say "task $lostTask waits on the FIFO on $node; its slurmd and processes ended"
 wait "$waiter"
 [ "$(cat "$work/lost/sbatch.status")" != 124 ] ||

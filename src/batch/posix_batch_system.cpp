@@ -271,8 +271,18 @@ std::size_t descriptorsLeft(void* /*context*/) {
     return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 1;
 }
 
+// ThreadSanitizer takes the descriptors of all threads for one table, and would report a
+// number reused in two tables as a race: under it the workers share the table.
+#if defined(__SANITIZE_THREAD__)
+#define FIGURES_SHARED_DESCRIPTORS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FIGURES_SHARED_DESCRIPTORS 1
+#endif
+#endif
+
 bool ownDescriptors(void* /*context*/) {
-#ifdef __linux__
+#if defined(__linux__) && !defined(FIGURES_SHARED_DESCRIPTORS)
     // Refused where the system forbids it (a seccomp filter, an old kernel): the thread then
     // shares the process's table, as it would have.
     return ::unshare(CLONE_FILES) == 0;

@@ -46,6 +46,7 @@ StartingStreams startingStreams(const BatchSystem& system) {
 
 int batchProgram(const BatchSystem& system, const StartingStreams& streams, int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
+    catchBreak(system);
     Options options;
     int status = 0;
     if (!parseOptions(system, argc, argv, options, status)) return status;

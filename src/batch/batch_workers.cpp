@@ -173,6 +173,8 @@ bool readyWorker(Batch& batch, Worker& worker, int& error) {
 
 }  // namespace
 
+void catchBreak(const BatchSystem& system) { system.catchBreak(system.context, onBreak); }
+
 bool breakPressed() { return breakingOff.load(); }
 
 BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
@@ -185,8 +187,6 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
             run.guarded[run.guardedCount++] = key;
     }
     BatchEnd end{};
-    breakingOff.store(false);
-    system.catchBreak(system.context, onBreak);
 
     // Workers that cannot be made or started are done without: the batch goes on with the rest.
     std::vector<std::unique_ptr<Worker>> workers;

@@ -26,7 +26,11 @@ struct BatchEnd {
 // Runs every folder of the list on up to as many workers, each folder's report to the output,
 // with a progress line on standard error when asked; the interrupt key breaks the batch off,
 // and a report that cannot be written keeps new folders from starting.
-// Whether the interrupt key was pressed since the last batch began.
+// From now on the interrupt key breaks the batch off; before any folder is taken, so that a
+// key pressed at any moment after is heard.
+void catchBreak(const BatchSystem& system);
+
+// Whether the interrupt key was pressed.
 bool breakPressed();
 
 BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,

@@ -262,10 +262,11 @@ unsigned usableCores(void* /*context*/) {
 
 std::size_t descriptorsLeft(void* /*context*/) {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    // A limit this high leaves room for every worker that may be asked for.
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= 65536) return 0;
     // The descriptors open now: the standard three and whatever the caller left open.
     std::size_t open = 0;
-    for (rlim_t fd = 0; fd < limit.rlim_cur && fd < 65536; ++fd) {
+    for (rlim_t fd = 0; fd < limit.rlim_cur; ++fd) {
         if (::fcntl(static_cast<int>(fd), F_GETFD) >= 0) ++open;
     }
     return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 1;

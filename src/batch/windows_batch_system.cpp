@@ -217,7 +217,8 @@ int streamKey(void* /*context*/, int stream, FolderKey* key) {
     HANDLE output = standardHandle(stream);
     if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
     bool isFolder = false;
-    return keyOf(output, key, &isFolder);
+    // A pipe or the console has no identity to compare, which is no closed stream.
+    return keyOf(output, key, &isFolder) == 0 ? 0 : ERROR_NOT_SUPPORTED;
 }
 
 unsigned usableCores(void* /*context*/) {

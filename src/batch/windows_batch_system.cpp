@@ -125,11 +125,12 @@ HANDLE standardHandle(int stream) {
     return GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, FolderAccess* access) {
+int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, const FolderKey* /*kept*/,
+               int /*keptCount*/, FolderAccess* access) {
     auto* made = new (std::nothrow) WindowsAccess;
     if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
     made->services = platform::windowsFileServices(made->state);
-    *access = {made, enter, filesIn, statusIn, searchable, leave};
+    *access = {made, enter, filesIn, statusIn, searchable, leave, false};
     return 0;
 }
 

@@ -153,12 +153,13 @@ private:
     static void leave(void* context) { accessOf(context).entered = nullptr; }
 
     static int openAccess(void* context, const std::atomic<bool>* /*stop*/,
+                          const batch::FolderKey* /*kept*/, int /*keptCount*/,
                           batch::FolderAccess* access) {
         if (of(context).fails(Call::OPEN_ACCESS)) return of(context).error;
         auto* made = new FakeAccess{&of(context), nullptr, {}};
         made->services = {made,      openExisting, createOrTruncate, readSome,
                           writeOnce, release,      isDevice,         bytesLeft};
-        *access = {made, enter, files, status, searchable, leave};
+        *access = {made, enter, files, status, searchable, leave, false};
         return 0;
     }
     static void closeAccess(void* /*context*/, batch::FolderAccess* access) {

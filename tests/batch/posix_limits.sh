@@ -90,7 +90,12 @@ report/p5: 1 1"
 grep -qE '^figures-batch: 5 folders: 3 complete, 2 stopped \(2 with 32\), 0 not entered; ' report.err ||
     fail "report: summary [$(cat -v report.err)]"
 # Into a terminal-less pipe the same: what the batch writes is all there is.
-"$program" -j 1 --all report/* 2>/dev/null | cmp -s - report.out || fail "report: a pipe's report differs"
+"$program" -j 1 --all report/* 2>pipe.err | cmp -s - report.out || fail "report: a pipe's report differs"
+
+# The null device keeps nothing: a test.res that leads to it runs as figures alone would.
+good null/p1
+ln -s /dev/null null/p1/test.res
+"$program" --all null/p1 2>/dev/null >/dev/null || fail "null: status $?, expected 0"
 
 [ "$failures" = 0 ] && echo "posix_limits.sh: all cases passed"
 exit "$failures"

@@ -92,15 +92,15 @@ interrupt TERM 3 3 10
 interrupt INT 1 1 5
 
 # skipping SIGNAL KIND: a run reading a picture that never ends with a cell (the zero device, or
-# a sparse file of 10 GB: control bytes to skip without end) hears the signal within a second:
-# 255, its test.res empty, the summary written.
+# a sparse file of 1.9 GB, within the file offsets of a 32-bit system: control bytes to skip for
+# seconds) hears the signal within a second: 255, its test.res empty, the summary written.
 skipping() {
     local signal=$1 kind=$2 case=skip-$1-$2
     mkdir -p "$case/endless"
     if [ "$kind" = zero ]; then
         ln -s /dev/zero "$case/endless/test.dat"
     else
-        truncate -s 10G "$case/endless/test.dat" || return
+        truncate -s 1900M "$case/endless/test.dat" || return
     fi
     "${run[@]}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
     local pid=$!

@@ -57,9 +57,8 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
             }
             break;
         case FolderEnd::NOT_ENTERED: {
-            char buffer[256];
             lines += "not entered: ";
-            lines += systemReason(result.error, buffer, sizeof buffer);
+            lines += result.reason;
             break;
         }
         case FolderEnd::SAME_FOLDER:
@@ -96,8 +95,7 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         lines += "null";
     }
     if (result.end == FolderEnd::NOT_ENTERED) {
-        char buffer[256];
-        const char* reason = systemReason(result.error, buffer, sizeof buffer);
+        const char* reason = result.reason;
         lines += ",\"error\":";
         appendJsonString(lines, reason, std::char_traits<char>::length(reason));
     } else if (result.end == FolderEnd::SAME_FOLDER) {
@@ -181,7 +179,7 @@ void Tally::add(const Tally& other) {
     sameFolder += other.sameFolder;
 }
 
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds) {
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds) {
     std::string line = "figures-batch: ";
     appendNumber(line, folders);
     line += folders == 1 ? " folder: " : " folders: ";
@@ -218,6 +216,7 @@ std::string summaryLine(std::size_t folders, const Tally& tally, double seconds)
         appendNumber(line, tally.notStarted);
         line += " not started";
     }
+    if (reportCut) line += "; the report was cut";
     char timing[96];
     double rate = seconds > 0 ? static_cast<double>(folders - tally.notStarted) / seconds : 0;
     (void)std::snprintf(timing, sizeof timing, "; %.3f s, %.0f folders per second\n", seconds,

@@ -24,6 +24,7 @@ struct FolderResult {
     bool resultCreated;
     const unsigned char* result;
     int resultLength;
+    const char* reason = "";  // NOT_ENTERED: the system's words for the error
 };
 
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
@@ -55,7 +56,7 @@ struct Tally {
     void add(const Tally& other);
 };
 
-// One line: the folders, how they ended, the time and the rate.
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds);
+// One line: the folders, how they ended, whether the report was cut, the time and the rate.
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds);
 
 }  // namespace batch

@@ -4,11 +4,17 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
-#include <csignal>
+#include <atomic>
 
 #include "platform/file_services.h"
 
 namespace platform {
+
+// A file by its identity.
+struct PosixFileIdentity {
+    dev_t device;
+    ino_t inode;
+};
 
 // What one table of POSIX file services keeps between its calls.
 struct PosixFiles {
@@ -17,13 +23,17 @@ struct PosixFiles {
     // Once this is set (a host that breaks its runs off without ending the process), a call
     // that a signal interrupted is not made again but fails, so that a run waiting for a pipe
     // reaches its next check. Null: every interrupted call is made again.
-    const volatile std::sig_atomic_t* stop = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     // The regular file last opened for reading, while it is open: a file created under a name
     // that leads to it would be truncated under the reader, so that is refused as a file in use.
     bool pictureOpen = false;
     Handle pictureHandle = 0;
     dev_t pictureDevice = 0;
     ino_t pictureInode = 0;
+    // Files of the host's own that a name must not lead to either (a host's report on its
+    // standard output): refused as in use like the picture, whatever kind of file they are.
+    const PosixFileIdentity* keptFiles = nullptr;
+    int keptCount = 0;
     // What the look-up of the result's name before creating it told: whether the handle created
     // then is a character device, so that asking costs no second status query.
     bool resultKnown = false;

@@ -1,0 +1,315 @@
+// The playground page's wiring. Every fact it shows comes from one call into the program's own
+// code (explainBytes: the picture's bytes in, figures-explain's JSON out); the page keeps one
+// state, and each view is drawn again only when what it shows has changed.
+import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, shareFragment,
+  stringBytes } from "./bytes.mjs";
+import { createEditor } from "./editor.mjs";
+import { showBytes, showHeader, showJson, showResult, showSource, showWarnings } from "./run_view.mjs";
+import { makeFrames, pictureRead, readDrawing } from "./view_model.mjs";
+import { createWalk } from "./walk.mjs";
+
+const $ = (id) => document.getElementById(id);
+
+let core = null;
+
+// The JSON text as the program wrote it, byte for byte what figures-explain --json prints.
+function explainBytes(bytes) {
+  const at = core._malloc(Math.max(bytes.length, 1));
+  core.HEAPU8.set(bytes, at);
+  const text = core.UTF8ToString(core._explainBytes(at, bytes.length));
+  core._free(at);
+  return text;
+}
+
+const state = {
+  bytes: new Uint8Array(0),
+  source: "",
+  reportText: "",
+  report: null,
+  read: null, // the picture as read: {rows, columns, filled: Set of "row,column"}
+  readDrawing: null, // the same as the editor holds a drawing, when it fits the grid
+  // The editor's picture; cells outside the counts are kept, so shrinking and growing again
+  // loses nothing.
+  drawing: { rows: 2, columns: 5, cells: emptyCells() },
+  drawingVersion: 0, // counts changes made to the drawing in place
+  drawable: true, // the bytes are the usual layout of the drawing
+  frames: [],
+  frame: 0,
+  playing: null,
+  jsonOpen: false,
+};
+
+// The picture the editor shows: the drawing, or the picture as read.
+const editorPicture = () => (state.drawable ? state.drawing : state.readDrawing);
+
+let editor = null;
+let walk = null;
+
+// A view drawn again only when one of its inputs is no longer the same value.
+function view(inputs, draw) {
+  let last = null;
+  return () => {
+    const now = inputs();
+    if (last && now.every((value, at) => value === last[at])) return;
+    last = now;
+    draw(...now);
+  };
+}
+
+function showShare(bytes) {
+  const address = new URL(window.location.href);
+  address.hash = shareFragment(bytes);
+  if (window.location.hash !== address.hash) history.replaceState(null, "", address.href);
+  $("share-link").value = address.href;
+}
+
+let views = [];
+
+function setUpViews() {
+  views = [
+    view(() => [state.bytes, state.source, state.drawable], showSource),
+    view(() => [editorPicture(), state.drawable, state.drawingVersion], (picture, drawable) => editor.show(picture, drawable)),
+    view(() => [state.report, state.bytes], showBytes),
+    view(() => [state.report], showHeader),
+    view(() => [state.report], showWarnings),
+    view(() => [state.report], showResult),
+    view(() => [state.report, state.read, state.frames], walk.showRun),
+    view(() => [state.frames, state.frame, state.playing !== null], () => walk.showFrame(state.frame, state.playing !== null)),
+    view(() => [state.bytes], showShare),
+    view(() => [state.reportText, state.jsonOpen], showJson),
+  ];
+}
+
+function render() {
+  for (const draw of views) draw();
+}
+
+let pending = null; // the run of the drawing waiting for the next frame
+
+// Takes new bytes: runs them through the program and shows what changed.
+function setBytes(bytes, source, options = {}) {
+  if (pending !== null) {
+    cancelAnimationFrame(pending);
+    pending = null;
+  }
+  stopTimer();
+  state.bytes = bytes;
+  state.source = source;
+  state.reportText = explainBytes(bytes);
+  state.report = JSON.parse(state.reportText);
+  state.read = pictureRead(state.report);
+  state.readDrawing = readDrawing(state.read);
+  state.drawable = state.readDrawing !== null && sameBytes(drawingBytes(state.readDrawing), bytes);
+  if (state.drawable && !options.keepDrawing) state.drawing = state.readDrawing;
+  if (state.drawable) ++state.drawingVersion;
+  state.frames = makeFrames(state.report, state.read);
+  state.frame = Math.max(state.frames.length - 1, 0);
+  render();
+  // How many pictures the page has run, for anyone waiting on a change to be shown.
+  document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+}
+
+function drawingChanged() {
+  setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true });
+}
+
+// A drawn cell shows at once; the run follows within the next frame, so that a drag over a
+// large picture runs it once per frame rather than once per cell.
+function paint(row, column, filled) {
+  const index = cellIndex(row, column);
+  if (state.drawing.cells[index] === (filled ? 1 : 0)) return;
+  state.drawing.cells[index] = filled ? 1 : 0;
+  editor.showOne(row, column);
+  if (pending === null) {
+    pending = requestAnimationFrame(() => {
+      pending = null;
+      drawingChanged();
+    });
+  }
+}
+
+function setCount(field, value) {
+  if (value === state.drawing[field]) return;
+  state.drawing[field] = value;
+  drawingChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk's controls
+
+function goTo(index) {
+  if (state.frames.length === 0) return;
+  state.frame = Math.min(Math.max(index, 0), state.frames.length - 1);
+  render();
+}
+
+function stopTimer() {
+  if (state.playing) clearInterval(state.playing);
+  state.playing = null;
+}
+
+function stopPlaying() {
+  stopTimer();
+  render();
+}
+
+function play() {
+  if (state.playing) {
+    stopPlaying();
+    return;
+  }
+  if (state.frames.length === 0) return;
+  if (state.frame >= state.frames.length - 1) state.frame = 0;
+  state.playing = setInterval(() => {
+    if (state.frame >= state.frames.length - 1) {
+      stopPlaying();
+      return;
+    }
+    goTo(state.frame + 1);
+  }, Number($("walk-speed").value));
+  render();
+}
+
+function setUpWalk() {
+  const stepTo = (index) => {
+    stopPlaying();
+    goTo(index);
+  };
+  $("walk-first").addEventListener("click", () => stepTo(0));
+  $("walk-back").addEventListener("click", () => stepTo(state.frame - 1));
+  $("walk-forward").addEventListener("click", () => stepTo(state.frame + 1));
+  $("walk-last").addEventListener("click", () => stepTo(state.frames.length - 1));
+  $("walk-play").addEventListener("click", play);
+  $("walk-speed").addEventListener("change", () => {
+    if (state.playing) {
+      stopPlaying();
+      play();
+    }
+  });
+  $("walk-position").addEventListener("input", () => stepTo(Number($("walk-position").value)));
+  $("steps").addEventListener("click", (event) => {
+    const item = event.target.closest("li[data-frame]");
+    if (item) stepTo(Number(item.dataset.frame));
+  });
+  $("walk-panel").addEventListener("keydown", (event) => {
+    if (event.target.closest("select, input")) return;
+    const keys = { ArrowLeft: -1, ArrowRight: 1 };
+    if (keys[event.key]) stepTo(state.frame + keys[event.key]);
+    else if (event.key === "Home") stepTo(0);
+    else if (event.key === "End") stepTo(state.frames.length - 1);
+    else if (event.key === "p" || event.key === "P") play();
+    else return;
+    event.preventDefault();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture's controls
+
+function download(bytes, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+async function openFile(file) {
+  setBytes(new Uint8Array(await file.arrayBuffer()), `file ${file.name}`);
+}
+
+function setUpPicture() {
+  // Clear also leaves a file for an empty drawing of its size, or of the last drawing's.
+  $("clear").addEventListener("click", () => {
+    const picture = editorPicture();
+    if (picture) state.drawing = picture;
+    state.drawing.cells.fill(0);
+    setBytes(drawingBytes(state.drawing), "drawn picture");
+  });
+
+  const pictures = $("pictures");
+  (window.FIGURES_PICTURES || []).forEach((picture, index) => {
+    const option = document.createElement("option");
+    option.value = String(index);
+    option.textContent = `${picture.name}: ${picture.words}`;
+    pictures.append(option);
+  });
+  pictures.addEventListener("change", () => {
+    const picture = window.FIGURES_PICTURES[Number(pictures.value)];
+    if (picture) setBytes(hexBytes(picture.hex), `ready-made picture "${picture.name}"`);
+    pictures.value = "";
+  });
+
+  $("open-file").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    await openFile(file);
+    event.target.value = "";
+  });
+  const panel = $("picture-panel");
+  panel.addEventListener("dragover", (event) => event.preventDefault());
+  panel.addEventListener("drop", async (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer.files[0];
+    if (file) await openFile(file);
+  });
+
+  const readText = () => {
+    const lineEnd = $("line-ends").value === "crlf" ? "\r\n" : "\n";
+    const text = $("text").value.replace(/\r\n|\r|\n/g, lineEnd);
+    const name = lineEnd === "\r\n" ? "CR LF" : "LF";
+    setBytes(new TextEncoder().encode(text), `typed text with ${name} line ends`);
+  };
+  $("text").addEventListener("input", readText);
+  $("line-ends").addEventListener("change", readText);
+
+  $("redraw").addEventListener("click", () => {
+    const picture = editorPicture();
+    if (!picture) return;
+    state.drawing = picture;
+    setBytes(drawingBytes(picture), "drawn picture");
+  });
+
+  $("download-dat").addEventListener("click", () => download(state.bytes, "test.dat"));
+  $("download-res").addEventListener("click", () => {
+    if (state.report.result !== null) download(stringBytes(state.report.result), "test.res");
+  });
+  $("copy-link").addEventListener("click", async () => {
+    const field = $("share-link");
+    try {
+      await navigator.clipboard.writeText(field.value);
+    } catch (error) {
+      field.select();
+      document.execCommand("copy");
+    }
+  });
+  window.addEventListener("hashchange", () => {
+    const bytes = fragmentPicture(window.location.hash);
+    if (bytes && !sameBytes(bytes, state.bytes)) setBytes(bytes, "shared picture");
+  });
+
+  $("json-view").addEventListener("toggle", () => {
+    state.jsonOpen = $("json-view").open;
+    render();
+  });
+}
+
+window.createFiguresCore().then((module) => {
+  core = module;
+  editor = createEditor({ paint, count: setCount });
+  walk = createWalk();
+  setUpViews();
+  setUpPicture();
+  setUpWalk();
+  const shared = fragmentPicture(window.location.hash);
+  if (shared) {
+    setBytes(shared, "shared picture");
+  } else {
+    const bars = (window.FIGURES_PICTURES || []).find((picture) => picture.name === "bars");
+    if (bars) setBytes(hexBytes(bars.hex), `ready-made picture "bars"`);
+    else drawingChanged();
+  }
+  document.body.dataset.ready = "true";
+});

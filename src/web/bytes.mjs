@@ -98,8 +98,14 @@ export function textWords(bytes) {
   return text;
 }
 
-// The fragment that carries the bytes, in base64url without padding.
-export function shareFragment(bytes) {
+// Chromium follows no address longer than 2 MiB characters; a longer one is a dead link.
+export const ADDRESS_LIMIT = 2 * 1024 * 1024;
+
+// The fragment that carries the bytes, in base64url without padding; null when it would make
+// the page's address (of `pageLength` characters without its fragment) too long to follow, which
+// is told from the count alone, before anything is encoded.
+export function shareFragment(bytes, pageLength = 0) {
+  if (pageLength + "#dat=".length + Math.ceil((bytes.length * 4) / 3) > ADDRESS_LIMIT) return null;
   const CHUNK = 0x8000;
   let binary = "";
   for (let at = 0; at < bytes.length; at += CHUNK) {
@@ -108,13 +114,13 @@ export function shareFragment(bytes) {
   return "#dat=" + btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
 }
 
-// The bytes an address's fragment holds, or null when it holds none.
+// What an address's fragment holds: null when it says nothing of a picture, {bytes} for a
+// picture, or {broken: true} for a fragment that means to hold one and cannot be read: "dat"
+// written otherwise, or after #dat= anything but base64url without padding.
 export function fragmentPicture(fragment) {
+  if (!/^#dat=/i.test(fragment)) return null;
   const match = /^#dat=([A-Za-z0-9_-]*)$/.exec(fragment);
-  if (!match) return null;
-  try {
-    return stringBytes(atob(match[1].replace(/-/g, "+").replace(/_/g, "/")));
-  } catch (error) {
-    return null;
-  }
+  // Four characters hold three bytes; one left over after the last four holds no byte.
+  if (!match || match[1].length % 4 === 1) return { broken: true };
+  return { bytes: stringBytes(atob(match[1].replace(/-/g, "+").replace(/_/g, "/"))) };
 }

@@ -12,6 +12,9 @@ const $ = (id) => document.getElementById(id);
 
 let core = null;
 
+const UNREADABLE = "This address holds no readable picture: after #dat= come the picture's bytes in " +
+  "base64url (A to Z, a to z, 0 to 9, - and _, with no = at the end).";
+
 // The JSON text as the program wrote it, byte for byte what figures-explain --json prints.
 function explainBytes(bytes) {
   const at = core._malloc(Math.max(bytes.length, 1));
@@ -37,6 +40,8 @@ const state = {
   frame: 0,
   playing: null,
   jsonOpen: false,
+  notice: null, // what the page has to say of the address it was given
+  keepAddress: false, // the address is left as it was given until the picture changes
 };
 
 // The picture the editor shows: the drawing, or the picture as read.
@@ -56,11 +61,37 @@ function view(inputs, draw) {
   };
 }
 
-function showShare(bytes) {
+// The address of the picture, written into the page's own unless that is to be left as given.
+// Bytes too many for an address are not written into one, where they would make a dead link.
+function showShare(bytes, keepAddress) {
   const address = new URL(window.location.href);
-  address.hash = shareFragment(bytes);
-  if (window.location.hash !== address.hash) history.replaceState(null, "", address.href);
-  $("share-link").value = address.href;
+  address.hash = "";
+  const fragment = shareFragment(bytes, address.href.length);
+  const note = $("share-note");
+  note.hidden = fragment !== null;
+  $("copy-link").disabled = fragment === null;
+  if (fragment === null) {
+    note.textContent = `This picture is too large to share in an address: its ${bytes.length} bytes would ` +
+      "make an address longer than a browser follows (2 MiB characters, about 1.5 MB of bytes). " +
+      "Share its test.dat instead.";
+    $("share-link").value = "";
+  } else {
+    address.hash = fragment;
+    $("share-link").value = address.href;
+  }
+  if (!keepAddress && window.location.href !== address.href) history.replaceState(null, "", address.href);
+}
+
+function showNotice(notice) {
+  $("notice").hidden = notice === null;
+  $("notice").textContent = notice || "";
+}
+
+// Reports work on a file large enough to take a while: a fraction done, or null when done.
+function showReading(words, fraction) {
+  $("reading").hidden = fraction === null;
+  $("reading-words").textContent = words;
+  $("reading-progress").value = fraction === null ? 0 : fraction;
 }
 
 let views = [];
@@ -75,7 +106,8 @@ function setUpViews() {
     view(() => [state.report], showResult),
     view(() => [state.report, state.read, state.frames], walk.showRun),
     view(() => [state.frames, state.frame, state.playing !== null], () => walk.showFrame(state.frame, state.playing !== null)),
-    view(() => [state.bytes], showShare),
+    view(() => [state.bytes, state.keepAddress], showShare),
+    view(() => [state.notice], showNotice),
     view(() => [state.reportText, state.jsonOpen], showJson),
   ];
 }
@@ -93,6 +125,8 @@ function setBytes(bytes, source, options = {}) {
     pending = null;
   }
   stopTimer();
+  state.notice = options.notice || null;
+  state.keepAddress = Boolean(options.notice);
   state.bytes = bytes;
   state.source = source;
   state.reportText = explainBytes(bytes);
@@ -216,8 +250,26 @@ function download(bytes, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
+// A file is read a part at a time, its progress shown and the page answering between parts.
 async function openFile(file) {
-  setBytes(new Uint8Array(await file.arrayBuffer()), `file ${file.name}`);
+  const parts = [];
+  let count = 0;
+  const reader = file.stream().getReader();
+  for (;;) {
+    showReading(`reading ${file.name}: ${count} of ${file.size} bytes`, file.size ? count / file.size : 0);
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    count += value.length;
+  }
+  showReading("", null);
+  const bytes = new Uint8Array(count);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  setBytes(bytes, `file ${file.name}`);
 }
 
 function setUpPicture() {
@@ -286,8 +338,14 @@ function setUpPicture() {
     }
   });
   window.addEventListener("hashchange", () => {
-    const bytes = fragmentPicture(window.location.hash);
-    if (bytes && !sameBytes(bytes, state.bytes)) setBytes(bytes, "shared picture");
+    const shared = fragmentPicture(window.location.hash);
+    if (shared && shared.broken) {
+      state.notice = `${UNREADABLE} The picture shown is still the one before.`;
+      state.keepAddress = true;
+      render();
+    } else if (shared && !sameBytes(shared.bytes, state.bytes)) {
+      setBytes(shared.bytes, "shared picture");
+    }
   });
 
   $("json-view").addEventListener("toggle", () => {
@@ -304,12 +362,13 @@ window.createFiguresCore().then((module) => {
   setUpPicture();
   setUpWalk();
   const shared = fragmentPicture(window.location.hash);
-  if (shared) {
-    setBytes(shared, "shared picture");
+  if (shared && shared.bytes) {
+    setBytes(shared.bytes, "shared picture");
   } else {
     const bars = (window.FIGURES_PICTURES || []).find((picture) => picture.name === "bars");
-    if (bars) setBytes(hexBytes(bars.hex), `ready-made picture "bars"`);
-    else drawingChanged();
+    const notice = shared && shared.broken ? `${UNREADABLE} Shown instead: the ready-made picture "bars".` : null;
+    if (bars) setBytes(hexBytes(bars.hex), `ready-made picture "bars"`, { notice });
+    else setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true, notice });
   }
   document.body.dataset.ready = "true";
 });

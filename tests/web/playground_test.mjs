@@ -375,6 +375,57 @@ test("the shared address shows the same picture and walk in a fresh browser cont
   assert.equal(shared.redraw, true);
 });
 
+test("a file too large for an address: read with its progress shown, and no dead link made", async () => {
+  const page = await openPage();
+  // examples/bars followed by 10 MB that the run never reads.
+  const big = path.join(work, "big.dat");
+  fs.writeFileSync(big, Buffer.concat([fs.readFileSync(path.join(project, "examples", "bars", "test.dat")),
+    Buffer.alloc(10 << 20, "#")]));
+  await page.$eval("#reading-progress", (progress) => {
+    window.progressShown = [];
+    new MutationObserver(() => window.progressShown.push(progress.value)).observe(progress, { attributes: true });
+  });
+  await load(page, big);
+  const shown = await page.evaluate(() => window.progressShown);
+  assert.ok(shown.some((fraction) => fraction > 0 && fraction < 1), `the progress on the way: ${shown}`);
+  assert.equal(await page.$eval("#reading", (reading) => reading.hidden), true, "the progress gone when done");
+  assert.match(await text(page, "#source"), new RegExp(`^file big.dat: ${fs.statSync(big).size} bytes`));
+  assert.equal(await text(page, "#result"), "2 SP 1 CR LF");
+  assert.equal(await page.$eval("#share-link", (input) => input.value), "");
+  assert.match(await text(page, "#share-note"), /^This picture is too large to share in an address/);
+  assert.ok(!page.url().includes("#"), `no fragment in the address: ${page.url().length} characters`);
+  // A picture that fits has its address again.
+  await changing(page, () => page.select("#pictures", "1"));
+  assert.match(page.url(), /#dat=[A-Za-z0-9_-]+$/);
+  assert.equal(await page.$eval("#share-note", (note) => note.hidden), true);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("a share address that holds no readable picture says so and is left as it was", async () => {
+  for (const fragment of ["#dat=A", "#dat=%41%41", "#dat=AB=", "#DAT=MyAz", "#dat=MyAz!"]) {
+    const page = await openPage(base + fragment);
+    assert.match(await text(page, "#notice"), /^This address holds no readable picture: .*"bars"\.$/, fragment);
+    assert.equal(page.url(), base + fragment, "the address as it was given");
+    assert.match(await text(page, "#source"), /"bars"/, fragment);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  }
+  // In an open page: the picture before stays, and so does the address; the next picture
+  // takes the notice away and has its own address.
+  const page = await openPage();
+  await changing(page, () => page.select("#pictures", "1"));
+  await page.evaluate(() => { window.location.hash = "#dat=A"; });
+  await page.waitForFunction(() => !document.getElementById("notice").hidden);
+  assert.match(await text(page, "#notice"), /^This address holds no readable picture: .*the one before\.$/);
+  assert.match(await text(page, "#source"), /"plus"/);
+  assert.equal(page.url(), `${base}#dat=A`);
+  await changing(page, () => page.select("#pictures", "0"));
+  assert.equal(await page.$eval("#notice", (notice) => notice.hidden), true);
+  assert.notEqual(page.url(), `${base}#dat=A`);
+  await page.close();
+});
+
 test("the walk of examples/plus, step by step: the cursor and the size after each", async () => {
   const page = await openPage();
   await changing(page, () => page.select("#pictures", "1"));

@@ -10,7 +10,7 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { drawingBytes, emptyCells, cellIndex, fragmentPicture, shareFragment, bytesWords, textWords }
+import { ADDRESS_LIMIT, drawingBytes, emptyCells, cellIndex, fragmentPicture, shareFragment, bytesWords, textWords }
   from "../../src/web/bytes.mjs";
 import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
   summaryWords } from "../../src/web/view_model.mjs";
@@ -194,10 +194,19 @@ test("the share address carries every byte, in base64url", () => {
   for (const bytes of [[], [0xfb], [0xfb, 0xff], [0xff, 0xff, 0xfe], [...Array(256).keys()]]) {
     const fragment = shareFragment(Uint8Array.from(bytes));
     assert.match(fragment, /^#dat=[A-Za-z0-9_-]*$/);
-    assert.deepEqual([...fragmentPicture(fragment)], bytes, fragment);
+    assert.deepEqual([...fragmentPicture(fragment).bytes], bytes, fragment);
   }
   assert.equal(shareFragment(Uint8Array.from([0xfb, 0xff])), "#dat=-_8");
-  assert.deepEqual([...fragmentPicture("#dat=MyAz")], [51, 32, 51]);
+  assert.deepEqual([...fragmentPicture("#dat=MyAz").bytes], [51, 32, 51]);
+  assert.deepEqual([...fragmentPicture("#dat=").bytes], [], "an empty file");
+  // The address's length: the page's own and the fragment within the limit, one more is not.
+  const fits = Math.floor((3 * (ADDRESS_LIMIT - 100 - "#dat=".length)) / 4);
+  assert.equal(shareFragment(new Uint8Array(fits), 100).length + 100, ADDRESS_LIMIT);
+  assert.equal(shareFragment(new Uint8Array(fits + 1), 100), null);
+  // A fragment meant to hold a picture that cannot be read, and one that says nothing of one.
+  for (const broken of ["#dat=A", "#dat=%41%41", "#dat=AB=", "#DAT=MyAz", "#dat=MyAz!", "#dat=MyAzI"]) {
+    assert.deepEqual(fragmentPicture(broken), { broken: true }, broken);
+  }
   assert.equal(fragmentPicture(""), null);
   assert.equal(fragmentPicture("#walk-panel"), null);
 });

@@ -124,3 +124,23 @@ export function fragmentPicture(fragment) {
   if (!match || match[1].length % 4 === 1) return { broken: true };
   return { bytes: stringBytes(atob(match[1].replace(/-/g, "+").replace(/_/g, "/"))) };
 }
+
+// The most bytes the text box is given to edit.
+export const TEXT_LIMIT = 64 * 1024;
+
+// The bytes as the text box holds them, when it gives them back exactly: UTF-8 with one kind
+// of line end (CR LF or LF, which the box writes after each line), or none. Returns
+// {text, lineEnd} with lineEnd "crlf", "lf" or null (no line end at all), or null.
+export function textOf(bytes) {
+  if (bytes.length > TEXT_LIMIT) return null;
+  let text;
+  try {
+    text = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
+  } catch (error) {
+    return null;
+  }
+  const crlf = /\r\n/.test(text);
+  const lf = /(^|[^\r])\n/.test(text);
+  if ((crlf && lf) || /\r(?!\n)/.test(text)) return null;
+  return { text: text.replace(/\r\n/g, "\n"), lineEnd: crlf ? "crlf" : lf ? "lf" : null };
+}

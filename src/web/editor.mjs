@@ -18,8 +18,8 @@ function note(words) {
   return none;
 }
 
-// hooks: paint(row, column, filled) for a cell the user fills or clears, count(field, value) for
-// a new row or column count, and undo() for Ctrl-Z.
+// hooks: paint(row, column, filled) for a cell the user fills or clears, beforeChange() before
+// each stroke of the mouse or key that paints, and count(field, value) for a new count.
 export function createEditor(hooks) {
   const editor = $("editor");
   let picture = null; // the picture shown: {rows, columns, cells}
@@ -141,6 +141,7 @@ export function createEditor(hooks) {
     active.row = row;
     active.column = column;
     painting = !filledAt(row, column);
+    hooks.beforeChange();
     editor.setPointerCapture(event.pointerId);
     hooks.paint(row, column, painting);
     showActive();
@@ -168,10 +169,13 @@ export function createEditor(hooks) {
     } else if (event.key === "End") {
       active.column = picture.columns;
     } else if (drawable && (event.key === " " || event.key === "Enter")) {
+      hooks.beforeChange();
       hooks.paint(active.row, active.column, !filledAt(active.row, active.column));
     } else if (drawable && event.key === "#") {
+      hooks.beforeChange();
       hooks.paint(active.row, active.column, true);
     } else if (drawable && (event.key === "." || event.key === "Delete" || event.key === "Backspace")) {
+      hooks.beforeChange();
       hooks.paint(active.row, active.column, false);
     } else {
       return;

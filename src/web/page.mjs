@@ -2,7 +2,7 @@
 // code (explainBytes: the picture's bytes in, figures-explain's JSON out); the page keeps one
 // state, and each view is drawn again only when what it shows has changed.
 import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, shareFragment,
-  stringBytes } from "./bytes.mjs";
+  stringBytes, textOf } from "./bytes.mjs";
 import { createEditor } from "./editor.mjs";
 import { showBytes, showHeader, showJson, showResult, showSource, showWarnings } from "./run_view.mjs";
 import { makeFrames, pictureRead, readDrawing } from "./view_model.mjs";
@@ -40,6 +40,8 @@ const state = {
   frame: 0,
   playing: null,
   jsonOpen: false,
+  typed: null, // the bytes last taken from the text box
+  undo: [], // the pictures before the last changes to the grid, the latest last
   notice: null, // what the page has to say of the address it was given
   keepAddress: false, // the address is left as it was given until the picture changes
 };
@@ -82,6 +84,15 @@ function showShare(bytes, keepAddress) {
   if (!keepAddress && window.location.href !== address.href) history.replaceState(null, "", address.href);
 }
 
+// The text box follows the picture, unless the picture came from it: typing is left alone.
+function showText(bytes) {
+  if (bytes === state.typed) return;
+  const text = textOf(bytes);
+  $("text").value = text ? text.text : "";
+  if (text && text.lineEnd) $("line-ends").value = text.lineEnd;
+  $("text-note").hidden = text !== null;
+}
+
 function showNotice(notice) {
   $("notice").hidden = notice === null;
   $("notice").textContent = notice || "";
@@ -108,6 +119,7 @@ function setUpViews() {
     view(() => [state.frames, state.frame, state.playing !== null], () => walk.showFrame(state.frame, state.playing !== null)),
     view(() => [state.bytes, state.keepAddress], showShare),
     view(() => [state.notice], showNotice),
+    view(() => [state.bytes], showText),
     view(() => [state.reportText, state.jsonOpen], showJson),
   ];
 }
@@ -147,6 +159,29 @@ function drawingChanged() {
   setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true });
 }
 
+// The grid's picture before a change to it, to come back to with Ctrl-Z: the bytes as they
+// were (which need not be the drawing's, before a Clear or a new drawing) and a copy of the
+// drawing with the cells outside its counts.
+const UNDO_DEPTH = 100;
+
+function beforeGridChange() {
+  if (pending !== null) {
+    cancelAnimationFrame(pending);
+    pending = null;
+    drawingChanged();
+  }
+  const drawing = { ...state.drawing, cells: state.drawing.cells.slice() };
+  state.undo.push({ bytes: state.bytes, source: state.source, drawing });
+  if (state.undo.length > UNDO_DEPTH) state.undo.shift();
+}
+
+function undo() {
+  const last = state.undo.pop();
+  if (!last) return;
+  state.drawing = last.drawing;
+  setBytes(last.bytes, last.source, { keepDrawing: true });
+}
+
 // A drawn cell shows at once; the run follows within the next frame, so that a drag over a
 // large picture runs it once per frame rather than once per cell.
 function paint(row, column, filled) {
@@ -164,6 +199,7 @@ function paint(row, column, filled) {
 
 function setCount(field, value) {
   if (value === state.drawing[field]) return;
+  beforeGridChange();
   state.drawing[field] = value;
   drawingChanged();
 }
@@ -275,6 +311,7 @@ async function openFile(file) {
 function setUpPicture() {
   // Clear also leaves a file for an empty drawing of its size, or of the last drawing's.
   $("clear").addEventListener("click", () => {
+    beforeGridChange();
     const picture = editorPicture();
     if (picture) state.drawing = picture;
     state.drawing.cells.fill(0);
@@ -312,7 +349,8 @@ function setUpPicture() {
     const lineEnd = $("line-ends").value === "crlf" ? "\r\n" : "\n";
     const text = $("text").value.replace(/\r\n|\r|\n/g, lineEnd);
     const name = lineEnd === "\r\n" ? "CR LF" : "LF";
-    setBytes(new TextEncoder().encode(text), `typed text with ${name} line ends`);
+    state.typed = new TextEncoder().encode(text);
+    setBytes(state.typed, `typed text with ${name} line ends`);
   };
   $("text").addEventListener("input", readText);
   $("line-ends").addEventListener("change", readText);
@@ -320,6 +358,7 @@ function setUpPicture() {
   $("redraw").addEventListener("click", () => {
     const picture = editorPicture();
     if (!picture) return;
+    beforeGridChange();
     state.drawing = picture;
     setBytes(drawingBytes(picture), "drawn picture");
   });
@@ -356,7 +395,14 @@ function setUpPicture() {
 
 window.createFiguresCore().then((module) => {
   core = module;
-  editor = createEditor({ paint, count: setCount });
+  editor = createEditor({ paint, count: setCount, beforeChange: beforeGridChange });
+  // Ctrl-Z undoes the last change to the grid; in a text field it stays the field's own.
+  document.addEventListener("keydown", (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey || event.key.toLowerCase() !== "z") return;
+    if (event.target.closest && event.target.closest("input, textarea, select")) return;
+    event.preventDefault();
+    undo();
+  });
   walk = createWalk();
   setUpViews();
   setUpPicture();

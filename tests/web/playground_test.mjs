@@ -342,6 +342,56 @@ test("examples/bars drawn cell by cell gives the example's test.dat and test.res
   await page.close();
 });
 
+test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows the grid", async () => {
+  const page = await openPage();
+  const undo = () => changing(page, async () => {
+    await page.keyboard.down("Control");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Control");
+  });
+  const bars = ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"];
+  const textBox = () => page.evaluate(() => [document.getElementById("text").value, document.getElementById("line-ends").value]);
+  assert.deepEqual(await textBox(), ["2 5 \n##  #    #", "crlf"]);
+
+  // A cell, then Clear, each undone in turn.
+  const [x, y] = await cellCentre(page, 2, 1);
+  await changing(page, () => page.mouse.click(x, y));
+  await changing(page, () => page.click("#clear"));
+  assert.deepEqual(await filledCells(page), []);
+  assert.deepEqual(await textBox(), ["2 5 \n          ", "crlf"]);
+  await undo();
+  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-1", "cell-2-5"]);
+  await undo();
+  assert.deepEqual(await filledCells(page), bars);
+  assert.match(await text(page, "#source"), /^ready-made picture "bars": 16 bytes/);
+  assert.deepEqual(await textBox(), ["2 5 \n##  #    #", "crlf"]);
+
+  // Bytes not in the usual layout come back exactly after Clear, and after a new drawing.
+  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
+  const native = explainNatively(bare);
+  await page.$eval("#json-view", (details) => { details.open = true; });
+  for (const button of ["#clear", "#redraw"]) {
+    await load(page, bare);
+    await changing(page, () => page.click(button));
+    assert.match(await text(page, "#source"), /^drawn picture: /);
+    await undo();
+    assert.match(await text(page, "#source"), /^file test\.dat: \d+ bytes, kept exactly/, button);
+    assert.equal(await text(page, "#json"), native, `${button} undone`);
+  }
+  assert.deepEqual(await textBox(), [fs.readFileSync(bare, "latin1"), "lf"]);
+
+  // Drawn anew, the text box holds the new picture: taken from the box, it is the same.
+  await changing(page, () => page.click("#redraw"));
+  const drawn = { cells: await filledCells(page), result: await text(page, "#result") };
+  assert.equal((await textBox())[1], "crlf");
+  await page.click("#text-entry summary");
+  await changing(page, () => page.$eval("#text", (box) => box.dispatchEvent(new Event("input"))));
+  assert.match(await text(page, "#source"), /^typed text with CR LF line ends: \d+ bytes, in the usual layout/);
+  assert.deepEqual({ cells: await filledCells(page), result: await text(page, "#result") }, drawn);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test("the shared address shows the same picture and walk in a fresh browser context", async () => {
   assert.ok(barsAddress, "the drawing test gives the address");
   const shareTo = async (address) => {

@@ -10,7 +10,8 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { ADDRESS_LIMIT, drawingBytes, emptyCells, cellIndex, fragmentPicture, shareFragment, bytesWords, textWords }
+import { ADDRESS_LIMIT, TEXT_LIMIT, drawingBytes, emptyCells, cellIndex, fragmentPicture, shareFragment, bytesWords,
+  textOf, textWords }
   from "../../src/web/bytes.mjs";
 import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
   summaryWords } from "../../src/web/view_model.mjs";
@@ -187,6 +188,23 @@ test("bytes in the README's words", () => {
   const bytes = Uint8Array.from([50, 32, 49, 13, 10, 0, 9, 26, 127, 0xc3]);
   assert.equal(bytesWords(bytes), "2 SP 1 CR LF NUL TAB SUB 0x7F 0xC3");
   assert.equal(textWords(Uint8Array.from([79, 75, 32, 13, 10])), "OK  CR LF");
+});
+
+test("the text box holds the bytes when it gives them back exactly", () => {
+  const cases = [
+    ["2 5 \r\n##  #    #", { text: "2 5 \n##  #    #", lineEnd: "crlf" }],
+    ["2 5 \n##\n", { text: "2 5 \n##\n", lineEnd: "lf" }],
+    ["\n2 5", { text: "\n2 5", lineEnd: "lf" }],
+    ["2 5 ", { text: "2 5 ", lineEnd: null }],
+    ["\xef\xbb\xbf1 1 \r\n#", { text: "\ufeff1 1 \n#", lineEnd: "crlf" }], // a byte order mark is kept
+    ["2 5 \r\n##\n", null], // both line ends
+    ["2 5 \r##", null], // a CR alone
+    ["2 5 \r", null],
+    ["1 1 \r\n\xff", null], // not UTF-8
+  ];
+  for (const [bytes, expected] of cases) assert.deepEqual(textOf(Buffer.from(bytes, "latin1")), expected, JSON.stringify(bytes));
+  assert.notEqual(textOf(new Uint8Array(TEXT_LIMIT).fill(35)), null);
+  assert.equal(textOf(new Uint8Array(TEXT_LIMIT + 1).fill(35)), null);
 });
 
 test("the share address carries every byte, in base64url", () => {

@@ -122,7 +122,11 @@ export function fragmentPicture(fragment) {
   const match = /^#dat=([A-Za-z0-9_-]*)$/.exec(fragment);
   // Four characters hold three bytes; one left over after the last four holds no byte.
   if (!match || match[1].length % 4 === 1) return { broken: true };
-  return { bytes: stringBytes(atob(match[1].replace(/-/g, "+").replace(/_/g, "/"))) };
+  try {
+    return { bytes: stringBytes(atob(match[1].replace(/-/g, "+").replace(/_/g, "/"))) };
+  } catch (error) {
+    return { broken: true };
+  }
 }
 
 // The most bytes the text box is given to edit.

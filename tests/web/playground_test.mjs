@@ -6,8 +6,13 @@
 //   - examples/bars drawn cell by cell with the mouse and the keyboard, its downloaded test.dat
 //     and test.res equal to the example's files;
 //   - the walk of examples/plus stepped through, the cursor and the size after each step as the
-//     README's worked example tells them, then played to its end;
-//   - a shared address opened in a fresh browser context shows the same picture and result;
+//     README's worked example tells them, Back at the first step staying there, then played to
+//     its end, and played again from there, which starts from the first step;
+//   - a shared address opened in a fresh browser context shows the same picture and result, bytes
+//     whose base64url holds - and _ included, and a new address set in an open page its picture;
+//   - Ctrl-Z undoing the grid's changes, and the text box following the grid;
+//   - a file too large for an address read with progress and kept out of the address, and an
+//     address that holds no readable picture said to be one and left as it was;
 //   - the page opened from disk; nothing fetched from anywhere but the page's folder, which
 //     stays under 1 MB;
 //   - a screenshot of the walk of examples/bars.
@@ -398,15 +403,16 @@ test("the shared address shows the same picture and walk in a fresh browser cont
     const context = await browser.createBrowserContext();
     const page = await openPage(address, context);
     const seen = { ...(await shown(page)), cells: await filledCells(page),
-      source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden) };
+      source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden),
+      link: await page.$eval("#share-link", (input) => input.value) };
     assert.deepEqual(page.problems, []);
     await context.close();
     return seen;
   };
   const bars = await shareTo(barsAddress);
   const report = JSON.parse(explainNatively(path.join(project, "examples", "bars", "test.dat")));
-  assert.deepEqual({ ...bars, cells: undefined, source: undefined, redraw: undefined },
-    { ...expected(report), cells: undefined, source: undefined, redraw: undefined });
+  assert.deepEqual({ ...bars, cells: undefined, source: undefined, redraw: undefined, link: undefined },
+    { ...expected(report), cells: undefined, source: undefined, redraw: undefined, link: undefined });
   assert.deepEqual(bars.cells, ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"]);
   assert.match(bars.source, /^shared picture: 16 bytes, in the usual layout/);
   assert.equal(bars.redraw, false);
@@ -423,6 +429,25 @@ test("the shared address shows the same picture and walk in a fresh browser cont
   assert.deepEqual(shared.warnings, expected(bareReport).warnings);
   assert.match(shared.source, new RegExp(`^shared picture: ${fs.statSync(bare).size} bytes, kept exactly`));
   assert.equal(shared.redraw, true);
+
+  // Bytes whose base64url holds - and _, where base64 has + and /.
+  const odd = Buffer.from("1 2 \r\n\xfb\xff", "latin1");
+  assert.match(odd.toString("base64url"), /-.*_|_.*-/);
+  const oddFile = path.join(work, "odd.dat");
+  fs.writeFileSync(oddFile, odd);
+  const oddShared = await shareTo(`${base}#dat=${odd.toString("base64url")}`);
+  assert.deepEqual({ ...oddShared, cells: undefined, source: undefined, redraw: undefined, link: undefined },
+    { ...expected(JSON.parse(explainNatively(oddFile))), cells: undefined, source: undefined, redraw: undefined, link: undefined });
+  assert.match(oddShared.source, /^shared picture: 8 bytes/);
+  assert.equal(oddShared.link, `${base}#dat=${odd.toString("base64url")}`, "the address written back the same");
+
+  // A new address set in an open page shows its picture.
+  const open = await openPage(barsAddress);
+  await changing(open, () => open.evaluate(() => { window.location.hash = "#dat=MyAzIA0KIyMjIyAjIyMj"; }));
+  assert.match(await text(open, "#source"), /^shared picture: 15 bytes/);
+  assert.equal(await text(open, "#result"), "1 SP 1 CR LF", "the ring");
+  assert.deepEqual(open.problems, []);
+  await open.close();
 });
 
 test("a file too large for an address: read with its progress shown, and no dead link made", async () => {
@@ -504,11 +529,15 @@ test("the walk of examples/plus, step by step: the cursor and the size after eac
     assert.deepEqual(await facts(), walk[step], `after step ${step + 1}`);
   }
   assert.match(await text(page, "#walk-text"), /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
-  // Past the end nothing moves; back again shows the earlier step.
+  // Past the end nothing moves; back again shows the earlier step; back at the first stays there.
   await page.click("#walk-forward");
   assert.equal(await text(page, "#walk-step"), `${walk.length} of ${walk.length}`);
   await page.click("#walk-back");
   assert.deepEqual(await facts(), walk[walk.length - 2]);
+  await page.click("#walk-first");
+  await page.click("#walk-back");
+  assert.equal(await text(page, "#walk-step"), `1 of ${walk.length}`);
+  assert.deepEqual(await facts(), walk[0]);
   // On the grid after the fourth step: the three cells of the bar taken in figure 1's colour.
   await page.click("#walk-first");
   for (let step = 1; step < 4; ++step) await page.click("#walk-forward");
@@ -517,13 +546,18 @@ test("the walk of examples/plus, step by step: the cursor and the size after eac
   assert.deepEqual(taken.map((cell) => cell.split(" ")[0]).sort(), ["1,2", "2,2", "3,2"]);
   assert.equal(new Set(taken.map((cell) => cell.split(" ").slice(1).join(" "))).size, 1);
 
-  // Played, the walk runs to the summary and stops there.
+  // Played, the walk runs to the summary and stops there; played from there, it starts again
+  // from the first step.
   await page.select("#walk-speed", "200");
   await page.click("#walk-first");
-  await page.click("#walk-play");
-  await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
-    { timeout: 10000 }, `${walk.length} of ${walk.length}`);
-  await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
+  for (const from of ["first", "last"]) {
+    await page.click("#walk-play");
+    if (from === "last") assert.equal(await text(page, "#walk-step"), `1 of ${walk.length}`, "rewound");
+    await page.waitForFunction(() => document.getElementById("walk-step").textContent.startsWith("2 of"), { timeout: 10000 });
+    await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
+      { timeout: 10000 }, `${walk.length} of ${walk.length}`);
+    await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });

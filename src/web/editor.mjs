@@ -30,7 +30,7 @@ export function createEditor(hooks) {
   const active = { row: 1, column: 1 };
 
   function build() {
-    editor.replaceChildren();
+    const parts = document.createDocumentFragment();
     elements = [];
     shown.fill(2);
     const size = Math.max(8, Math.min(26, Math.floor(520 / Math.max(picture.columns, 1))));
@@ -50,11 +50,12 @@ export function createEditor(hooks) {
         line.append(cell);
         elements[cellIndex(row, column)] = cell;
       }
-      editor.append(line);
+      parts.append(line);
     }
     if (picture.rows === 0 || picture.columns === 0) {
-      editor.append(note("No cells: with a count of 0 the header announces none."));
+      parts.append(note("No cells: with a count of 0 the header announces none."));
     }
+    editor.replaceChildren(parts);
   }
 
   function showCell(row, column) {

@@ -54,6 +54,12 @@ export function createEditor(hooks) {
     }
     if (picture.rows === 0 || picture.columns === 0) {
       parts.append(note("No cells: with a count of 0 the header announces none."));
+    } else {
+      // One element over the cells takes the pointer and keeps a touch from scrolling the page:
+      // on each cell that would cost the browser a region to track in every frame.
+      const touch = document.createElement("div");
+      touch.className = "editor-touch";
+      parts.append(touch);
     }
     editor.replaceChildren(parts);
   }
@@ -128,17 +134,22 @@ export function createEditor(hooks) {
   }
 
   let painting = null; // the state a drag gives every cell it crosses
+  // The cell under the pointer, from where the first cell lies and the grid's 1px gap.
   const cellAt = (event) => {
-    const element = document.elementFromPoint(event.clientX, event.clientY);
-    return element && element.closest ? element.closest("#editor .cell") : null;
+    if (!picture || picture.rows === 0 || picture.columns === 0) return null;
+    const first = elements[cellIndex(1, 1)].getBoundingClientRect();
+    const pitch = first.width + 1;
+    const row = Math.floor((event.clientY - first.top) / pitch) + 1;
+    const column = Math.floor((event.clientX - first.left) / pitch) + 1;
+    if (row < 1 || row > picture.rows || column < 1 || column > picture.columns) return null;
+    return { row, column };
   };
   editor.addEventListener("pointerdown", (event) => {
     const cell = cellAt(event);
     if (!cell || !drawable || event.button !== 0) return;
     event.preventDefault();
     editor.focus();
-    const row = +cell.dataset.row;
-    const column = +cell.dataset.column;
+    const { row, column } = cell;
     active.row = row;
     active.column = column;
     painting = !filledAt(row, column);
@@ -150,7 +161,7 @@ export function createEditor(hooks) {
   editor.addEventListener("pointermove", (event) => {
     if (painting === null) return;
     const cell = cellAt(event);
-    if (cell) hooks.paint(+cell.dataset.row, +cell.dataset.column, painting);
+    if (cell) hooks.paint(cell.row, cell.column, painting);
   });
   const stop = () => {
     painting = null;

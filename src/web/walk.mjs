@@ -61,16 +61,24 @@ export function createWalk() {
       label.textContent = row;
       parts.append(label);
     }
+    // The cells as one text for the parser, which makes thousands of elements faster than
+    // as many calls; only numbers go into it.
+    let cells = "";
     for (let row = 1; row <= rows; ++row) {
       for (let column = 1; column <= columns; ++column) {
-        const rect = svgElement("rect", { x: left + (column - 1) * size, y: top + (row - 1) * size,
-          width: size, height: size, class: "grid-cell" });
-        rect.dataset.row = row;
-        rect.dataset.column = column;
-        parts.append(rect);
-        grid.cells.set(key(row, column), { rect, row, column, base: "", drawn: "" });
+        cells += `<rect x="${left + (column - 1) * size}" y="${top + (row - 1) * size}" width="${size}" ` +
+          `height="${size}" class="grid-cell" data-row="${row}" data-column="${column}"/>`;
       }
     }
+    const layer = svgElement("g", {});
+    layer.innerHTML = cells;
+    let at = 0;
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) {
+        grid.cells.set(key(row, column), { rect: layer.children[at++], row, column, base: "", drawn: "" });
+      }
+    }
+    parts.append(...layer.childNodes);
     grid.first = svgElement("rect", { width: size - 4, height: size - 4, class: "first-cell" });
     grid.cursor = svgElement("rect", { width: size - 2, height: size - 2, rx: size * 0.25, class: "cursor" });
     parts.append(grid.marks, grid.path, grid.first, grid.cursor);
@@ -184,8 +192,9 @@ export function createWalk() {
     if (!grid || grid.shape !== `${read.rows}x${read.columns}`) buildGrid(read);
     for (const [cell, entry] of grid.cells) {
       const beyond = entry.row > read.rows || entry.column > read.columns;
-      entry.base = beyond ? "border" : read.filled.has(cell) ? "filled" : "empty";
-      if (entry.rect.dataset.base !== entry.base) entry.rect.dataset.base = entry.base;
+      const base = beyond ? "border" : read.filled.has(cell) ? "filled" : "empty";
+      if (entry.base !== base) entry.rect.dataset.base = base;
+      entry.base = base;
     }
     grid.drawnSteps = null; // the path is drawn again for the new run
   }

@@ -36,22 +36,26 @@ export function createEditor(hooks) {
     const size = Math.max(8, Math.min(26, Math.floor(520 / Math.max(picture.columns, 1))));
     editor.style.setProperty("--cell", `${size}px`);
     editor.style.gridTemplateColumns = `repeat(${picture.columns}, var(--cell))`;
+    // The cells as one text for the parser, which makes thousands of elements faster than as
+    // many calls; only numbers and fixed words go into it.
+    let cells = "";
     for (let row = 1; row <= picture.rows; ++row) {
-      const line = document.createElement("div");
-      line.setAttribute("role", "row");
-      line.className = "editor-row";
+      cells += '<div role="row" class="editor-row">';
       for (let column = 1; column <= picture.columns; ++column) {
-        const cell = document.createElement("div");
-        cell.className = "cell";
-        cell.id = `cell-${row}-${column}`;
-        cell.setAttribute("role", "gridcell");
-        cell.dataset.row = row;
-        cell.dataset.column = column;
-        line.append(cell);
-        elements[cellIndex(row, column)] = cell;
+        const filled = picture.cells[cellIndex(row, column)] === 1 ? 1 : 0;
+        shown[cellIndex(row, column)] = filled;
+        cells += `<div class="cell${filled ? " filled" : ""}" id="cell-${row}-${column}" role="gridcell" ` +
+          `data-row="${row}" data-column="${column}" ` +
+          `aria-label="row ${row}, column ${column}, ${filled ? "filled" : "empty"}"></div>`;
       }
-      parts.append(line);
+      cells += "</div>";
     }
+    const holder = document.createElement("div");
+    holder.innerHTML = cells;
+    for (const cell of holder.querySelectorAll(".cell")) {
+      elements[cellIndex(+cell.dataset.row, +cell.dataset.column)] = cell;
+    }
+    parts.append(...holder.childNodes);
     if (picture.rows === 0 || picture.columns === 0) {
       parts.append(note("No cells: with a count of 0 the header announces none."));
     } else {

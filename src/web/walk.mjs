@@ -1,0 +1,298 @@
+// The walk view: the grid with the figures' cells, the marks and the path so far, the facts of
+// the current step, and the list of every step. It shows a run's frames (view_model.mjs) and one
+// frame of them; elements are kept and changed in place, so a new run of a picture of the same
+// size, or another step, touches only what differs.
+import { figureColour, frameFacts, gridAt, key, stepData, stepLabel } from "./view_model.mjs";
+
+const $ = (id) => document.getElementById(id);
+const SVG = "http://www.w3.org/2000/svg";
+
+function svgElement(name, attributes) {
+  const element = document.createElementNS(SVG, name);
+  for (const [attribute, value] of Object.entries(attributes)) element.setAttribute(attribute, value);
+  return element;
+}
+
+const texts = new Map(); // what each element of the facts was last given
+
+function setText(id, text) {
+  if (texts.get(id) === text) return;
+  texts.set(id, text);
+  $(id).textContent = text;
+}
+
+export function createWalk() {
+  const svg = $("walk-grid");
+  const list = $("steps");
+  let run = null; // {report, read, frames}
+  let grid = null; // the drawn grid: its shape, cell elements by key, the layers
+  let items = []; // the step list's items, by frame
+  let noneItem = null;
+
+  function buildGrid(read) {
+    const parts = document.createDocumentFragment();
+    // One row and one column beyond the picture: the walk may take cells there.
+    const rows = read.rows + 1;
+    const columns = read.columns + 1;
+    const size = Math.max(9, Math.min(44, Math.floor(560 / columns)));
+    const left = 24;
+    const top = 20;
+    svg.setAttribute("viewBox", `0 0 ${left + columns * size + 4} ${top + rows * size + 4}`);
+    svg.style.maxWidth = `${left + columns * size + 4}px`;
+    grid = { shape: `${read.rows}x${read.columns}`, size, left, top, cells: new Map(),
+      marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: [], drawnBlanks: "" };
+    const defs = svgElement("defs", {});
+    const marker = svgElement("marker", { id: "arrow", viewBox: "0 0 10 10", refX: "9", refY: "5",
+      markerWidth: "6", markerHeight: "6", orient: "auto-start-reverse" });
+    marker.append(svgElement("path", { d: "M0 0 L10 5 L0 10 z", fill: "#222" }));
+    const hatch = svgElement("pattern", { id: "beyond", width: "6", height: "6",
+      patternUnits: "userSpaceOnUse", patternTransform: "rotate(45)" });
+    hatch.append(svgElement("rect", { width: "6", height: "6", fill: "#f1f1f1" }),
+      svgElement("line", { x1: "0", y1: "0", x2: "0", y2: "6", stroke: "#d4d4d4", "stroke-width": "2" }));
+    defs.append(marker, hatch);
+    parts.append(defs);
+    const labelEvery = columns > 30 || rows > 30 ? 5 : 1;
+    for (let column = 1; column <= columns; ++column) {
+      if (column % labelEvery && column !== 1) continue;
+      const label = svgElement("text", { x: left + (column - 0.5) * size, y: top - 6, class: "axis" });
+      label.textContent = column;
+      parts.append(label);
+    }
+    for (let row = 1; row <= rows; ++row) {
+      if (row % labelEvery && row !== 1) continue;
+      const label = svgElement("text", { x: left - 5, y: top + (row - 0.5) * size + 4, class: "axis end" });
+      label.textContent = row;
+      parts.append(label);
+    }
+    // The cells as one text for the parser, which makes thousands of elements faster than
+    // as many calls; only numbers go into it.
+    let cells = "";
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) {
+        cells += `<rect x="${left + (column - 1) * size}" y="${top + (row - 1) * size}" width="${size}" ` +
+          `height="${size}" class="grid-cell" data-row="${row}" data-column="${column}"/>`;
+      }
+    }
+    const layer = svgElement("g", {});
+    layer.innerHTML = cells;
+    let at = 0;
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) {
+        grid.cells.set(key(row, column), { rect: layer.children[at++], row, column, base: "", drawn: "" });
+      }
+    }
+    parts.append(...layer.childNodes);
+    grid.first = svgElement("rect", { width: size - 4, height: size - 4, class: "first-cell" });
+    grid.cursor = svgElement("rect", { width: size - 2, height: size - 2, rx: size * 0.25, class: "cursor" });
+    parts.append(grid.marks, grid.path, grid.first, grid.cursor);
+    svg.replaceChildren(parts);
+  }
+
+  function centre(row, column) {
+    return [grid.left + (column - 0.5) * grid.size, grid.top + (row - 0.5) * grid.size];
+  }
+
+  function arrow(step) {
+    const [x1, y1] = centre(step.from[0], step.from[1]);
+    const [x2, y2] = centre(step.to[0], step.to[1]);
+    if (x1 === x2 && y1 === y2) {
+      return svgElement("circle", { cx: x1, cy: y1, r: grid.size * 0.42, class: "stay" });
+    }
+    if (step.move === "restart") {
+      const bendX = (x1 + x2) / 2 + (y2 - y1) / 2 + (y1 === y2 ? 0 : 8);
+      const bendY = (y1 + y2) / 2 - (x2 - x1) / 2 - (x1 === x2 ? 0 : 8);
+      return svgElement("path", { d: `M${x1} ${y1} Q${bendX} ${bendY} ${x2} ${y2}`,
+        class: "arrow restart", "marker-end": "url(#arrow)" });
+    }
+    return svgElement("line", { x1, y1, x2, y2, class: `arrow ${step.move}`, "marker-end": "url(#arrow)" });
+  }
+
+  // Items made in one go: a large picture's thousands of steps are added a part at a time after
+  // the picture is shown, each part after a frame is painted, since laying out their text is
+  // most of the work of showing the picture.
+  const ITEMS_FIRST = 400;
+  const ITEMS_LATER = 1200;
+  let making = 0; // which making of the list the next part belongs to
+  let listed = Promise.resolve(); // settled once the list of the run is whole
+  let whole = () => {};
+
+  // The list of every step, its items kept and changed in place, from item `from` on.
+  function showList(from = 0) {
+    const { report, frames } = run;
+    const mine = from === 0 ? ++making : making;
+    if (noneItem) {
+      noneItem.remove();
+      noneItem = null;
+    }
+    while (items.length > frames.length) items.pop().item.remove();
+    const added = document.createDocumentFragment();
+    const end = Math.min(frames.length, Math.max(items.length, from + (from ? ITEMS_LATER : ITEMS_FIRST)));
+    for (let index = from; index < end; ++index) {
+      const frame = frames[index];
+      let entry = items[index];
+      if (!entry) {
+        const item = document.createElement("li");
+        item.dataset.frame = index;
+        added.append(item);
+        entry = items[index] = { item, data: {}, label: null, figure: null };
+      }
+      // The label tells every field of the item but its figure: an item whose label and figure
+      // are the same is left as it is.
+      const label = stepLabel(report, frame);
+      const figure = frame.figure ? frame.figure.number : null;
+      if (entry.label === label && entry.figure === figure) continue;
+      const data = stepData(frame);
+      for (const name of Object.keys(entry.data)) if (!(name in data)) delete entry.item.dataset[name];
+      for (const [name, value] of Object.entries(data)) {
+        if (entry.data[name] !== value) entry.item.dataset[name] = value;
+      }
+      entry.data = data;
+      if (entry.label !== label) entry.item.textContent = label;
+      entry.label = label;
+      if (entry.figure !== figure) {
+        if (figure) entry.item.style.setProperty("--figure", figureColour(figure));
+        else entry.item.style.removeProperty("--figure");
+        entry.figure = figure;
+      }
+    }
+    list.append(added);
+    if (frames.length === 0) {
+      noneItem = document.createElement("li");
+      noneItem.className = "none";
+      noneItem.textContent = "No walk: the run stops before it reads the cells.";
+      list.append(noneItem);
+    }
+    if (end < frames.length) {
+      requestAnimationFrame(() => setTimeout(() => {
+        if (mine !== making) return; // a new run makes its own list
+        showList(end);
+        showFrame(shownIndex, shownPlaying);
+      }, 0));
+    } else {
+      whole();
+    }
+  }
+
+  // A new run: its frames, shown at `index`.
+  function showRun(report, read, frames) {
+    run = { report, read, frames };
+    listed = new Promise((resolve) => {
+      whole = resolve;
+    });
+    const controls = $("walk-controls").querySelectorAll("button, select");
+    for (const control of controls) control.disabled = frames.length === 0;
+    $("walk-position").disabled = frames.length === 0;
+    $("walk-position").max = Math.max(frames.length - 1, 0);
+    showList();
+    if (!read || read.rows === 0 || read.columns === 0) {
+      svg.replaceChildren();
+      grid = null;
+      svg.setAttribute("viewBox", "0 0 10 10");
+      svg.style.display = "none";
+      return;
+    }
+    svg.style.display = "";
+    if (!grid || grid.shape !== `${read.rows}x${read.columns}`) buildGrid(read);
+    for (const [cell, entry] of grid.cells) {
+      const beyond = entry.row > read.rows || entry.column > read.columns;
+      const base = beyond ? "border" : read.filled.has(cell) ? "filled" : "empty";
+      if (entry.base !== base) entry.rect.dataset.base = base;
+      entry.base = base;
+    }
+    grid.drawnSteps = null; // the path is drawn again for the new run
+  }
+
+  function drawGrid(index) {
+    const { frames } = run;
+    const frame = frames[index];
+    const { owner, blanks, steps } = gridAt(frames, index);
+    for (const [cell, entry] of grid.cells) {
+      const number = owner.get(cell);
+      const drawn = number ? `taken ${number}` : entry.base;
+      if (entry.drawn === drawn) continue;
+      entry.drawn = drawn;
+      entry.rect.setAttribute("class", `grid-cell ${number ? "taken" : entry.base}`);
+      entry.rect.style.fill = number ? figureColour(number) : "";
+    }
+    const blankKey = [...blanks].join(" ");
+    if (grid.drawnBlanks !== blankKey) {
+      grid.drawnBlanks = blankKey;
+      grid.marks.replaceChildren();
+      for (const cell of blanks) {
+        const [row, column] = cell.split(",").map(Number);
+        const [x, y] = centre(row, column);
+        const plus = svgElement("text", { x, y: y + grid.size * 0.22, class: "mark" });
+        plus.textContent = "+";
+        grid.marks.append(plus);
+      }
+    }
+    // The path: only the arrows added or dropped since the last frame drawn.
+    const drawn = grid.drawnSteps;
+    if (drawn === null || steps.length < drawn.length || steps.some((step, at) => at < drawn.length && drawn[at] !== step)) {
+      grid.path.replaceChildren(...steps.map(arrow));
+    } else {
+      for (const step of steps.slice(drawn.length)) grid.path.append(arrow(step));
+    }
+    grid.drawnSteps = steps;
+    const current = frame && frame.figure;
+    if (current) {
+      const [fx, fy] = centre(current.row, current.column);
+      grid.first.setAttribute("x", fx - grid.size / 2 + 2);
+      grid.first.setAttribute("y", fy - grid.size / 2 + 2);
+      grid.first.style.display = "";
+      const [cx, cy] = centre(frame.cursor[0], frame.cursor[1]);
+      grid.cursor.setAttribute("x", cx - grid.size / 2 + 1);
+      grid.cursor.setAttribute("y", cy - grid.size / 2 + 1);
+      grid.cursor.style.display = "";
+    } else {
+      grid.first.style.display = "none";
+      grid.cursor.style.display = "none";
+    }
+  }
+
+  let current = null; // the item marked as the current step
+  let scrolled = false; // the list has been scrolled to it
+
+  // Frame `index` of the run, and whether the walk is playing.
+  let shownIndex = 0;
+  let shownPosition = null;
+  let shownPlaying = false;
+
+  function showFrame(index, playing) {
+    shownIndex = index;
+    shownPlaying = playing;
+    const { report, read, frames } = run;
+    if (shownPosition !== index) $("walk-position").value = index;
+    shownPosition = index;
+    const item = items[index] && index < frames.length ? items[index].item : null;
+    if (item !== current) {
+      if (current) current.removeAttribute("aria-current");
+      current = item;
+      scrolled = false;
+    }
+    // The list is scrolled to a new current step once: reading where it lies lays the page out.
+    if (current && !scrolled) {
+      scrolled = true;
+      current.setAttribute("aria-current", "step");
+      const top = current.offsetTop - list.offsetTop;
+      if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - current.offsetHeight) {
+        list.scrollTop = top - list.clientHeight / 2;
+      }
+    }
+    const facts = frameFacts(report, read, frames, index);
+    setText("walk-step", facts.step);
+    setText("walk-figure", facts.figure);
+    setText("walk-cursor", facts.cursor);
+    setText("walk-direction", facts.direction);
+    setText("walk-size", facts.size);
+    setText("walk-taken", facts.taken);
+    setText("walk-text", facts.text);
+    setText("walk-play", playing ? "⏸ Pause" : "▶ Play");
+    if (grid && frames[index]) drawGrid(index);
+  }
+
+  // Settles once the list of the last run shown is whole.
+  const whenListed = () => listed;
+
+  return { showRun, showFrame, whenListed };
+}

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # figures-explain's output can be trusted: names and arguments reach the terminal with their
-# control bytes escaped, a drawing never destroys the picture or an old drawing, and a report
-# or drawing that cannot be written has a status and a message of its own.
+# control bytes escaped, a drawing never destroys the picture or an old drawing and keeps the
+# old drawing's permissions, and a report or drawing that cannot be written has a status and a
+# message of its own.
 #   output_safety.sh EXPLAIN [EMULATOR]
 set -u
 read -r -a emulator <<<"${2:-}"
 explain=("${emulator[@]}" "$1")
-# Under Wine three cases are Linux's alone: Windows moves a drawing over the link's own name,
-# Wine's server opens files outside the test's mount namespace, and the launcher hands a closed
-# output the null device.
+# Under Wine four cases are Linux's alone: Windows moves a drawing over the link's own name and
+# has no permission bits, Wine's server opens files outside the test's mount namespace, and the
+# launcher hands a closed output the null device.
 wine=0
 [[ "${2:-}" == *wine_run* ]] && wine=1
 work=$(mktemp -d /tmp/figures-explain-output-XXXXXX)
@@ -76,6 +77,22 @@ if [ "$wine" = 0 ]; then
     [ -L drawing.svg ] || fail "--svg through a link: the link is gone"
     grep -q '^<svg ' real.svg || fail "--svg through a link: the linked file holds no drawing"
     ls -a | grep -q '^\.real\.svg\.' && fail "--svg through a link: a temporary file is left"
+
+    # The drawing is made anew beside the old one: it takes the old file's permissions, whatever
+    # the umask, and a new drawing takes 0666 less the umask.
+    for case in "022 new 644" "077 new 600" "022 600 600" "077 644 644"; do
+        read -r mask before want <<<"$case"
+        rm -f mode.svg
+        if [ "$before" != new ]; then
+            printf 'old' >mode.svg
+            chmod "$before" mode.svg
+        fi
+        (umask "$mask" && "${explain[@]}" --svg mode.svg test.dat >/dev/null 2>err) ||
+            fail "--svg over $before, umask $mask: $(cat err)"
+        grep -q '^<svg ' mode.svg || fail "--svg over $before, umask $mask: no drawing"
+        got=$(stat -c %a mode.svg)
+        [ "$got" = "$want" ] || fail "--svg over $before, umask $mask: mode $got, expected $want"
+    done
 fi
 
 # An old drawing on a full file system stays as it was; the failure is status 3 with its cause.

@@ -108,6 +108,29 @@ full_disk() {
     umount full
 }
 export -f full_disk
+# A drawing onto a file of another file system with the picture's inode number replaces no
+# picture: it is written. Two fresh tmpfs mounts number their files alike.
+other_file_system() {
+    mkdir picture drawing
+    mount -t tmpfs -o size=64k tmpfs picture && mount -t tmpfs -o size=64k tmpfs drawing || return 1
+    cp test.dat picture/test.dat
+    local number twin
+    number=$(stat -c %i picture/test.dat)
+    for twin in $(seq 100); do
+        printf 'old' >"drawing/$twin.svg"
+        [ "$(stat -c %i "drawing/$twin.svg")" = "$number" ] && break
+    done
+    if [ "$(stat -c %i "drawing/$twin.svg")" = "$number" ]; then
+        "${explain[@]}" --svg "drawing/$twin.svg" picture/test.dat >out 2>err
+        echo "status $?" >>err
+    else
+        echo "no file of inode number $number" >err
+    fi
+    cp "drawing/$twin.svg" twin.after
+    cp picture/test.dat picture.after
+    umount picture drawing
+}
+export -f other_file_system
 export explain_words="${explain[*]}"
 if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
 if [ "$wine" = 1 ]; then
@@ -122,6 +145,12 @@ elif "${mount_as[@]}" true 2>/dev/null; then
     grep -q '^\.walk\.svg\.' listing && fail "a full tmpfs: a temporary file is left"
     [ -s out ] && fail "a full tmpfs: a report was printed all the same"
     cmp -s test.dat picture.bak || fail "a full tmpfs: the picture was changed"
+    rm -f err
+    "${mount_as[@]}" bash -c "explain=(\$explain_words); other_file_system" ||
+        fail "another file system: two tmpfs mounts could not be made"
+    grep -q '^status 0$' err || fail "--svg onto another file system's file of the picture's number: $(cat err)"
+    grep -q '^<svg ' twin.after || fail "--svg onto another file system's file of the picture's number: no drawing"
+    cmp -s picture.after picture.bak || fail "--svg onto another file system: the picture was changed"
 else
     fail "a full tmpfs: no mount namespace for one (unshare -m as root or unshare -rm)"
 fi

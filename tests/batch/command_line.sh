@@ -46,6 +46,27 @@ expect fileForFolder 1 "file: not entered: $reason" "$summary" -- file
 expect oneFolderTwoPaths 0 'a: 1 1
 \./a/: the same folder as a' "figures-batch: 2 folders: 1 complete, 0 stopped, 0 not entered, 1 named again;.*" \
     -- --all --jobs 1 a ./a/
+# Two folders of two file systems with the same inode number are two folders. Two fresh tmpfs
+# mounts, in a mount namespace of the case's own, number their folders alike; the one of the
+# second with the first's number is renamed, which keeps its number.
+if [[ $emulator != *wine* ]]; then
+    mkdir one two
+    twins='mount -t tmpfs -o size=64k tmpfs one && mount -t tmpfs -o size=64k tmpfs two || exit 99
+mkdir one/folder && printf "1 1 \r\n#" >one/folder/test.dat
+number=$(stat -c %i one/folder)
+for twin in $(seq 100); do
+    mkdir "two/$twin" && [ "$(stat -c %i "two/$twin")" = "$number" ] && break
+done
+[ "$(stat -c %i "two/$twin")" = "$number" ] || { echo "no folder of inode number $number" >&2; exit 99; }
+mv "two/$twin" two/folder && printf "3 3 \r\n # ### # " >two/folder/test.dat && exec "$@"'
+    if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
+    saved=("${run[@]}")
+    run=("${mount_as[@]}" bash -c "$twins" twins "${run[@]}")
+    expect sameNumberOtherFileSystem 0 'one/folder: 1 1
+two/folder: 3 2' "figures-batch: 2 folders: 2 complete, 0 stopped, 0 not entered;.*" \
+        -- --all --jobs 1 one/folder two/folder
+    run=("${saved[@]}")
+fi
 mkdir odd
 expect nameWithNewline 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- $'odd/new\nline'
 if [[ $emulator == *wine* ]]; then

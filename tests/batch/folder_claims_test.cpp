@@ -17,6 +17,11 @@ TEST(FolderClaims, FirstNameOfAFolderRunsIt) {
     EXPECT_FALSE(claims.claim(3, {1, 7}, owner));
     EXPECT_EQ(owner, 2u);
     EXPECT_TRUE(claims.claim(1, {1, 8}, owner));
+    // One inode number on many devices: their probes cross, and each is a folder of its own.
+    batch::FolderClaims devices(64);
+    for (std::uint64_t device = 0; device < 64; ++device) {
+        EXPECT_TRUE(devices.claim(device, {device, 7}, owner)) << "device " << device;
+    }
 }
 
 // 20,000 names of 1,000 folders, claimed by eight threads at once: one winner per folder, and

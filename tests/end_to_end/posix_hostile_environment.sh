@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a caller's environment can do to a run: a file size limit, closed standard handles, a
-# blocked or ignored interrupt key, a dangling result link, a link to a missing device, system
-# errors injected into the calls (also those whose numbers equal the program's own codes, and a
-# failing close with standard input closed), interrupted and short calls, and a non-blocking
-# standard output that is full for a moment.
+# blocked or ignored interrupt key, a dangling result link, a result link to a file of another
+# file system with the picture's inode number, a link to a missing device, system errors
+# injected into the calls (also those whose numbers equal the program's own codes, and a failing
+# close with standard input closed), interrupted and short calls, and a non-blocking standard
+# output that is full for a moment.
 source "$(dirname "$0")/common.bash" "$@"
 
 picture() { printf '1 1 \r\n#' >"$scratch/$1/test.dat"; }
@@ -41,6 +42,37 @@ prepare danglingResultLink
 picture danglingResultLink
 ln -s missing/test.res "$scratch/danglingResultLink/test.res"
 check danglingResultLink 'Runtime error 003 at 0001:0004.\r\n' 3 '<link>'
+
+# test.res a link to a file of another file system with test.dat's inode number: a file of its
+# own, which the run writes. Two fresh tmpfs mounts, in a mount namespace of the case's own,
+# number their files alike; the file written and the picture are copied out of the namespace,
+# since its mounts end with it.
+prepare resultOnOtherFileSystem
+otherFileSystem() {
+    cd "$scratch/resultOnOtherFileSystem" && mkdir picture result &&
+        mount -t tmpfs -o size=64k tmpfs picture && mount -t tmpfs -o size=64k tmpfs result || return 1
+    printf '1 1 \r\n#' >picture/test.dat
+    local number twin
+    number=$(stat -c %i picture/test.dat)
+    for twin in $(seq 100); do
+        : >"result/$twin"
+        [ "$(stat -c %i "result/$twin")" = "$number" ] && break
+    done
+    [ "$(stat -c %i "result/$twin")" = "$number" ] || { echo "no file of inode number $number"; return 1; }
+    ln -s "../result/$twin" picture/test.res
+    (cd picture && exec "$scratch/figures" >"$scratch/out" 2>"$scratch/err" </dev/null)
+    echo $? >"$scratch/status"
+    cp "result/$twin" test.res && cp picture/test.dat picture.after
+}
+if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
+if "${mount_as[@]}" env scratch="$scratch" bash -c "$(declare -f otherFileSystem); otherFileSystem"; then
+    compare resultOnOtherFileSystem '' 0 $'1 1\r' "$(cat "$scratch/status")"
+    [ "$(cat "$scratch/resultOnOtherFileSystem/picture.after")" = $'1 1 \r\n#' ] ||
+        { echo "resultOnOtherFileSystem: test.dat changed"; failures=1; }
+else
+    echo "resultOnOtherFileSystem: two tmpfs mounts could not be made (unshare -m as root or unshare -rm)"
+    failures=1
+fi
 
 # A link to a device that the system does not have is a drive not ready.
 missingDevice pictureMissingDevice 'Runtime error 152 at 0001:0003.\r\n' 152

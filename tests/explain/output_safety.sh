@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # figures-explain's output can be trusted: names and arguments reach the terminal with their
-# control bytes escaped, a drawing never destroys the picture or an old drawing, and a report
-# or drawing that cannot be written has a status and a message of its own.
+# control bytes escaped, a drawing never destroys the picture or an old drawing and keeps the
+# old drawing's permissions, and a report or drawing that cannot be written has a status and a
+# message of its own.
 #   output_safety.sh EXPLAIN [EMULATOR]
 set -u
 read -r -a emulator <<<"${2:-}"
 explain=("${emulator[@]}" "$1")
-# Under Wine three cases are Linux's alone: Windows moves a drawing over the link's own name,
-# Wine's server opens files outside the test's mount namespace, and the launcher hands a closed
-# output the null device.
+# Under Wine four cases are Linux's alone: Windows moves a drawing over the link's own name and
+# has no permission bits, Wine's server opens files outside the test's mount namespace, and the
+# launcher hands a closed output the null device.
 wine=0
 [[ "${2:-}" == *wine_run* ]] && wine=1
 work=$(mktemp -d /tmp/figures-explain-output-XXXXXX)
@@ -76,6 +77,22 @@ if [ "$wine" = 0 ]; then
     [ -L drawing.svg ] || fail "--svg through a link: the link is gone"
     grep -q '^<svg ' real.svg || fail "--svg through a link: the linked file holds no drawing"
     ls -a | grep -q '^\.real\.svg\.' && fail "--svg through a link: a temporary file is left"
+
+    # The drawing is made anew beside the old one: it takes the old file's permissions, whatever
+    # the umask, and a new drawing takes 0666 less the umask.
+    for case in "022 new 644" "077 new 600" "022 600 600" "077 644 644"; do
+        read -r mask before want <<<"$case"
+        rm -f mode.svg
+        if [ "$before" != new ]; then
+            printf 'old' >mode.svg
+            chmod "$before" mode.svg
+        fi
+        (umask "$mask" && "${explain[@]}" --svg mode.svg test.dat >/dev/null 2>err) ||
+            fail "--svg over $before, umask $mask: $(cat err)"
+        grep -q '^<svg ' mode.svg || fail "--svg over $before, umask $mask: no drawing"
+        got=$(stat -c %a mode.svg)
+        [ "$got" = "$want" ] || fail "--svg over $before, umask $mask: mode $got, expected $want"
+    done
 fi
 
 # An old drawing on a full file system stays as it was; the failure is status 3 with its cause.
@@ -91,6 +108,29 @@ full_disk() {
     umount full
 }
 export -f full_disk
+# A drawing onto a file of another file system with the picture's inode number replaces no
+# picture: it is written. Two fresh tmpfs mounts number their files alike.
+other_file_system() {
+    mkdir picture drawing
+    mount -t tmpfs -o size=64k tmpfs picture && mount -t tmpfs -o size=64k tmpfs drawing || return 1
+    cp test.dat picture/test.dat
+    local number twin
+    number=$(stat -c %i picture/test.dat)
+    for twin in $(seq 100); do
+        printf 'old' >"drawing/$twin.svg"
+        [ "$(stat -c %i "drawing/$twin.svg")" = "$number" ] && break
+    done
+    if [ "$(stat -c %i "drawing/$twin.svg")" = "$number" ]; then
+        "${explain[@]}" --svg "drawing/$twin.svg" picture/test.dat >out 2>err
+        echo "status $?" >>err
+    else
+        echo "no file of inode number $number" >err
+    fi
+    cp "drawing/$twin.svg" twin.after
+    cp picture/test.dat picture.after
+    umount picture drawing
+}
+export -f other_file_system
 export explain_words="${explain[*]}"
 if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
 if [ "$wine" = 1 ]; then
@@ -105,6 +145,12 @@ elif "${mount_as[@]}" true 2>/dev/null; then
     grep -q '^\.walk\.svg\.' listing && fail "a full tmpfs: a temporary file is left"
     [ -s out ] && fail "a full tmpfs: a report was printed all the same"
     cmp -s test.dat picture.bak || fail "a full tmpfs: the picture was changed"
+    rm -f err
+    "${mount_as[@]}" bash -c "explain=(\$explain_words); other_file_system" ||
+        fail "another file system: two tmpfs mounts could not be made"
+    grep -q '^status 0$' err || fail "--svg onto another file system's file of the picture's number: $(cat err)"
+    grep -q '^<svg ' twin.after || fail "--svg onto another file system's file of the picture's number: no drawing"
+    cmp -s picture.after picture.bak || fail "--svg onto another file system: the picture was changed"
 else
     fail "a full tmpfs: no mount namespace for one (unshare -m as root or unshare -rm)"
 fi

@@ -6,8 +6,13 @@
 //   - examples/bars drawn cell by cell with the mouse and the keyboard, its downloaded test.dat
 //     and test.res equal to the example's files;
 //   - the walk of examples/plus stepped through, the cursor and the size after each step as the
-//     README's worked example tells them, then played to its end;
-//   - a shared address opened in a fresh browser context shows the same picture and result;
+//     README's worked example tells them, Back at the first step staying there, then played to
+//     its end, and played again from there, which starts from the first step;
+//   - a shared address opened in a fresh browser context shows the same picture and result, bytes
+//     whose base64url holds - and _ included, and a new address set in an open page its picture;
+//   - Ctrl-Z undoing the grid's changes, and the text box following the grid;
+//   - a file too large for an address read with progress and kept out of the address, and an
+//     address that holds no readable picture said to be one and left as it was;
 //   - the page opened from disk; nothing fetched from anywhere but the page's folder, which
 //     stays under 1 MB;
 //   - a screenshot of the walk of examples/bars.
@@ -342,21 +347,72 @@ test("examples/bars drawn cell by cell gives the example's test.dat and test.res
   await page.close();
 });
 
+test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows the grid", async () => {
+  const page = await openPage();
+  const undo = () => changing(page, async () => {
+    await page.keyboard.down("Control");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Control");
+  });
+  const bars = ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"];
+  const textBox = () => page.evaluate(() => [document.getElementById("text").value, document.getElementById("line-ends").value]);
+  assert.deepEqual(await textBox(), ["2 5 \n##  #    #", "crlf"]);
+
+  // A cell, then Clear, each undone in turn.
+  const [x, y] = await cellCentre(page, 2, 1);
+  await changing(page, () => page.mouse.click(x, y));
+  await changing(page, () => page.click("#clear"));
+  assert.deepEqual(await filledCells(page), []);
+  assert.deepEqual(await textBox(), ["2 5 \n          ", "crlf"]);
+  await undo();
+  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-1", "cell-2-5"]);
+  await undo();
+  assert.deepEqual(await filledCells(page), bars);
+  assert.match(await text(page, "#source"), /^ready-made picture "bars": 16 bytes/);
+  assert.deepEqual(await textBox(), ["2 5 \n##  #    #", "crlf"]);
+
+  // Bytes not in the usual layout come back exactly after Clear, and after a new drawing.
+  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
+  const native = explainNatively(bare);
+  await page.$eval("#json-view", (details) => { details.open = true; });
+  for (const button of ["#clear", "#redraw"]) {
+    await load(page, bare);
+    await changing(page, () => page.click(button));
+    assert.match(await text(page, "#source"), /^drawn picture: /);
+    await undo();
+    assert.match(await text(page, "#source"), /^file test\.dat: \d+ bytes, kept exactly/, button);
+    assert.equal(await text(page, "#json"), native, `${button} undone`);
+  }
+  assert.deepEqual(await textBox(), [fs.readFileSync(bare, "latin1"), "lf"]);
+
+  // Drawn anew, the text box holds the new picture: taken from the box, it is the same.
+  await changing(page, () => page.click("#redraw"));
+  const drawn = { cells: await filledCells(page), result: await text(page, "#result") };
+  assert.equal((await textBox())[1], "crlf");
+  await page.click("#text-entry summary");
+  await changing(page, () => page.$eval("#text", (box) => box.dispatchEvent(new Event("input"))));
+  assert.match(await text(page, "#source"), /^typed text with CR LF line ends: \d+ bytes, in the usual layout/);
+  assert.deepEqual({ cells: await filledCells(page), result: await text(page, "#result") }, drawn);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test("the shared address shows the same picture and walk in a fresh browser context", async () => {
   assert.ok(barsAddress, "the drawing test gives the address");
   const shareTo = async (address) => {
     const context = await browser.createBrowserContext();
     const page = await openPage(address, context);
     const seen = { ...(await shown(page)), cells: await filledCells(page),
-      source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden) };
+      source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden),
+      link: await page.$eval("#share-link", (input) => input.value) };
     assert.deepEqual(page.problems, []);
     await context.close();
     return seen;
   };
   const bars = await shareTo(barsAddress);
   const report = JSON.parse(explainNatively(path.join(project, "examples", "bars", "test.dat")));
-  assert.deepEqual({ ...bars, cells: undefined, source: undefined, redraw: undefined },
-    { ...expected(report), cells: undefined, source: undefined, redraw: undefined });
+  assert.deepEqual({ ...bars, cells: undefined, source: undefined, redraw: undefined, link: undefined },
+    { ...expected(report), cells: undefined, source: undefined, redraw: undefined, link: undefined });
   assert.deepEqual(bars.cells, ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"]);
   assert.match(bars.source, /^shared picture: 16 bytes, in the usual layout/);
   assert.equal(bars.redraw, false);
@@ -373,6 +429,76 @@ test("the shared address shows the same picture and walk in a fresh browser cont
   assert.deepEqual(shared.warnings, expected(bareReport).warnings);
   assert.match(shared.source, new RegExp(`^shared picture: ${fs.statSync(bare).size} bytes, kept exactly`));
   assert.equal(shared.redraw, true);
+
+  // Bytes whose base64url holds - and _, where base64 has + and /.
+  const odd = Buffer.from("1 2 \r\n\xfb\xff", "latin1");
+  assert.match(odd.toString("base64url"), /-.*_|_.*-/);
+  const oddFile = path.join(work, "odd.dat");
+  fs.writeFileSync(oddFile, odd);
+  const oddShared = await shareTo(`${base}#dat=${odd.toString("base64url")}`);
+  assert.deepEqual({ ...oddShared, cells: undefined, source: undefined, redraw: undefined, link: undefined },
+    { ...expected(JSON.parse(explainNatively(oddFile))), cells: undefined, source: undefined, redraw: undefined, link: undefined });
+  assert.match(oddShared.source, /^shared picture: 8 bytes/);
+  assert.equal(oddShared.link, `${base}#dat=${odd.toString("base64url")}`, "the address written back the same");
+
+  // A new address set in an open page shows its picture.
+  const open = await openPage(barsAddress);
+  await changing(open, () => open.evaluate(() => { window.location.hash = "#dat=MyAzIA0KIyMjIyAjIyMj"; }));
+  assert.match(await text(open, "#source"), /^shared picture: 15 bytes/);
+  assert.equal(await text(open, "#result"), "1 SP 1 CR LF", "the ring");
+  assert.deepEqual(open.problems, []);
+  await open.close();
+});
+
+test("a file too large for an address: read with its progress shown, and no dead link made", async () => {
+  const page = await openPage();
+  // examples/bars followed by 10 MB that the run never reads.
+  const big = path.join(work, "big.dat");
+  fs.writeFileSync(big, Buffer.concat([fs.readFileSync(path.join(project, "examples", "bars", "test.dat")),
+    Buffer.alloc(10 << 20, "#")]));
+  await page.$eval("#reading-progress", (progress) => {
+    window.progressShown = [];
+    new MutationObserver(() => window.progressShown.push(progress.value)).observe(progress, { attributes: true });
+  });
+  await load(page, big);
+  const shown = await page.evaluate(() => window.progressShown);
+  assert.ok(shown.some((fraction) => fraction > 0 && fraction < 1), `the progress on the way: ${shown}`);
+  assert.equal(await page.$eval("#reading", (reading) => reading.hidden), true, "the progress gone when done");
+  assert.match(await text(page, "#source"), new RegExp(`^file big.dat: ${fs.statSync(big).size} bytes`));
+  assert.equal(await text(page, "#result"), "2 SP 1 CR LF");
+  assert.equal(await page.$eval("#share-link", (input) => input.value), "");
+  assert.match(await text(page, "#share-note"), /^This picture is too large to share in an address/);
+  assert.ok(!page.url().includes("#"), `no fragment in the address: ${page.url().length} characters`);
+  // A picture that fits has its address again.
+  await changing(page, () => page.select("#pictures", "1"));
+  assert.match(page.url(), /#dat=[A-Za-z0-9_-]+$/);
+  assert.equal(await page.$eval("#share-note", (note) => note.hidden), true);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("a share address that holds no readable picture says so and is left as it was", async () => {
+  for (const fragment of ["#dat=A", "#dat=%41%41", "#dat=AB=", "#DAT=MyAz", "#dat=MyAz!"]) {
+    const page = await openPage(base + fragment);
+    assert.match(await text(page, "#notice"), /^This address holds no readable picture: .*"bars"\.$/, fragment);
+    assert.equal(page.url(), base + fragment, "the address as it was given");
+    assert.match(await text(page, "#source"), /"bars"/, fragment);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  }
+  // In an open page: the picture before stays, and so does the address; the next picture
+  // takes the notice away and has its own address.
+  const page = await openPage();
+  await changing(page, () => page.select("#pictures", "1"));
+  await page.evaluate(() => { window.location.hash = "#dat=A"; });
+  await page.waitForFunction(() => !document.getElementById("notice").hidden);
+  assert.match(await text(page, "#notice"), /^This address holds no readable picture: .*the one before\.$/);
+  assert.match(await text(page, "#source"), /"plus"/);
+  assert.equal(page.url(), `${base}#dat=A`);
+  await changing(page, () => page.select("#pictures", "0"));
+  assert.equal(await page.$eval("#notice", (notice) => notice.hidden), true);
+  assert.notEqual(page.url(), `${base}#dat=A`);
+  await page.close();
 });
 
 test("the walk of examples/plus, step by step: the cursor and the size after each", async () => {
@@ -403,11 +529,15 @@ test("the walk of examples/plus, step by step: the cursor and the size after eac
     assert.deepEqual(await facts(), walk[step], `after step ${step + 1}`);
   }
   assert.match(await text(page, "#walk-text"), /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
-  // Past the end nothing moves; back again shows the earlier step.
+  // Past the end nothing moves; back again shows the earlier step; back at the first stays there.
   await page.click("#walk-forward");
   assert.equal(await text(page, "#walk-step"), `${walk.length} of ${walk.length}`);
   await page.click("#walk-back");
   assert.deepEqual(await facts(), walk[walk.length - 2]);
+  await page.click("#walk-first");
+  await page.click("#walk-back");
+  assert.equal(await text(page, "#walk-step"), `1 of ${walk.length}`);
+  assert.deepEqual(await facts(), walk[0]);
   // On the grid after the fourth step: the three cells of the bar taken in figure 1's colour.
   await page.click("#walk-first");
   for (let step = 1; step < 4; ++step) await page.click("#walk-forward");
@@ -416,13 +546,18 @@ test("the walk of examples/plus, step by step: the cursor and the size after eac
   assert.deepEqual(taken.map((cell) => cell.split(" ")[0]).sort(), ["1,2", "2,2", "3,2"]);
   assert.equal(new Set(taken.map((cell) => cell.split(" ").slice(1).join(" "))).size, 1);
 
-  // Played, the walk runs to the summary and stops there.
+  // Played, the walk runs to the summary and stops there; played from there, it starts again
+  // from the first step.
   await page.select("#walk-speed", "200");
   await page.click("#walk-first");
-  await page.click("#walk-play");
-  await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
-    { timeout: 10000 }, `${walk.length} of ${walk.length}`);
-  await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
+  for (const from of ["first", "last"]) {
+    await page.click("#walk-play");
+    if (from === "last") assert.equal(await text(page, "#walk-step"), `1 of ${walk.length}`, "rewound");
+    await page.waitForFunction(() => document.getElementById("walk-step").textContent.startsWith("2 of"), { timeout: 10000 });
+    await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
+      { timeout: 10000 }, `${walk.length} of ${walk.length}`);
+    await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -1,0 +1,242 @@
+// The walk view: the grid with the figures' cells, the marks and the path so far, the facts of
+// the current step, and the list of every step. It shows a run's frames (view_model.mjs) and one
+// frame of them; elements are kept and changed in place, so a new run of a picture of the same
+// size, or another step, touches only what differs.
+import { figureColour, frameFacts, gridAt, key, stepData, stepLabel } from "./view_model.mjs";
+
+const $ = (id) => document.getElementById(id);
+const SVG = "http://www.w3.org/2000/svg";
+
+function svgElement(name, attributes) {
+  const element = document.createElementNS(SVG, name);
+  for (const [attribute, value] of Object.entries(attributes)) element.setAttribute(attribute, value);
+  return element;
+}
+
+function setText(id, text) {
+  const element = $(id);
+  if (element.textContent !== text) element.textContent = text;
+}
+
+export function createWalk() {
+  const svg = $("walk-grid");
+  const list = $("steps");
+  let run = null; // {report, read, frames}
+  let grid = null; // the drawn grid: its shape, cell elements by key, the layers
+  let items = []; // the step list's items, by frame
+  let noneItem = null;
+
+  function buildGrid(read) {
+    svg.replaceChildren();
+    // One row and one column beyond the picture: the walk may take cells there.
+    const rows = read.rows + 1;
+    const columns = read.columns + 1;
+    const size = Math.max(9, Math.min(44, Math.floor(560 / columns)));
+    const left = 24;
+    const top = 20;
+    svg.setAttribute("viewBox", `0 0 ${left + columns * size + 4} ${top + rows * size + 4}`);
+    svg.style.maxWidth = `${left + columns * size + 4}px`;
+    grid = { shape: `${read.rows}x${read.columns}`, size, left, top, cells: new Map(),
+      marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: [], drawnBlanks: "" };
+    const defs = svgElement("defs", {});
+    const marker = svgElement("marker", { id: "arrow", viewBox: "0 0 10 10", refX: "9", refY: "5",
+      markerWidth: "6", markerHeight: "6", orient: "auto-start-reverse" });
+    marker.append(svgElement("path", { d: "M0 0 L10 5 L0 10 z", fill: "#222" }));
+    const hatch = svgElement("pattern", { id: "beyond", width: "6", height: "6",
+      patternUnits: "userSpaceOnUse", patternTransform: "rotate(45)" });
+    hatch.append(svgElement("rect", { width: "6", height: "6", fill: "#f1f1f1" }),
+      svgElement("line", { x1: "0", y1: "0", x2: "0", y2: "6", stroke: "#d4d4d4", "stroke-width": "2" }));
+    defs.append(marker, hatch);
+    svg.append(defs);
+    const labelEvery = columns > 30 || rows > 30 ? 5 : 1;
+    for (let column = 1; column <= columns; ++column) {
+      if (column % labelEvery && column !== 1) continue;
+      const label = svgElement("text", { x: left + (column - 0.5) * size, y: top - 6, class: "axis" });
+      label.textContent = column;
+      svg.append(label);
+    }
+    for (let row = 1; row <= rows; ++row) {
+      if (row % labelEvery && row !== 1) continue;
+      const label = svgElement("text", { x: left - 5, y: top + (row - 0.5) * size + 4, class: "axis end" });
+      label.textContent = row;
+      svg.append(label);
+    }
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) {
+        const rect = svgElement("rect", { x: left + (column - 1) * size, y: top + (row - 1) * size,
+          width: size, height: size, class: "grid-cell" });
+        rect.dataset.row = row;
+        rect.dataset.column = column;
+        svg.append(rect);
+        grid.cells.set(key(row, column), { rect, base: "", drawn: "" });
+      }
+    }
+    grid.first = svgElement("rect", { width: size - 4, height: size - 4, class: "first-cell" });
+    grid.cursor = svgElement("rect", { width: size - 2, height: size - 2, rx: size * 0.25, class: "cursor" });
+    svg.append(grid.marks, grid.path, grid.first, grid.cursor);
+  }
+
+  function centre(row, column) {
+    return [grid.left + (column - 0.5) * grid.size, grid.top + (row - 0.5) * grid.size];
+  }
+
+  function arrow(step) {
+    const [x1, y1] = centre(step.from[0], step.from[1]);
+    const [x2, y2] = centre(step.to[0], step.to[1]);
+    if (x1 === x2 && y1 === y2) {
+      return svgElement("circle", { cx: x1, cy: y1, r: grid.size * 0.42, class: "stay" });
+    }
+    if (step.move === "restart") {
+      const bendX = (x1 + x2) / 2 + (y2 - y1) / 2 + (y1 === y2 ? 0 : 8);
+      const bendY = (y1 + y2) / 2 - (x2 - x1) / 2 - (x1 === x2 ? 0 : 8);
+      return svgElement("path", { d: `M${x1} ${y1} Q${bendX} ${bendY} ${x2} ${y2}`,
+        class: "arrow restart", "marker-end": "url(#arrow)" });
+    }
+    return svgElement("line", { x1, y1, x2, y2, class: `arrow ${step.move}`, "marker-end": "url(#arrow)" });
+  }
+
+  // The list of every step, its items kept and changed in place.
+  function showList() {
+    const { report, frames } = run;
+    if (noneItem) {
+      noneItem.remove();
+      noneItem = null;
+    }
+    while (items.length > frames.length) items.pop().item.remove();
+    frames.forEach((frame, index) => {
+      let entry = items[index];
+      if (!entry) {
+        const item = document.createElement("li");
+        item.dataset.frame = index;
+        list.append(item);
+        entry = items[index] = { item, data: {}, label: null, colour: null };
+      }
+      const data = stepData(frame);
+      for (const name of Object.keys(entry.data)) if (!(name in data)) delete entry.item.dataset[name];
+      for (const [name, value] of Object.entries(data)) {
+        if (entry.data[name] !== value) entry.item.dataset[name] = value;
+      }
+      entry.data = data;
+      const label = stepLabel(report, frame);
+      if (entry.label !== label) {
+        entry.item.textContent = label;
+        entry.label = label;
+      }
+      const colour = frame.figure ? figureColour(frame.figure.number) : "";
+      if (entry.colour !== colour) {
+        if (colour) entry.item.style.setProperty("--figure", colour);
+        else entry.item.style.removeProperty("--figure");
+        entry.colour = colour;
+      }
+    });
+    if (frames.length === 0) {
+      noneItem = document.createElement("li");
+      noneItem.className = "none";
+      noneItem.textContent = "No walk: the run stops before it reads the cells.";
+      list.append(noneItem);
+    }
+  }
+
+  // A new run: its frames, shown at `index`.
+  function showRun(report, read, frames) {
+    run = { report, read, frames };
+    const controls = $("walk-controls").querySelectorAll("button, select");
+    for (const control of controls) control.disabled = frames.length === 0;
+    $("walk-position").disabled = frames.length === 0;
+    $("walk-position").max = Math.max(frames.length - 1, 0);
+    showList();
+    if (!read || read.rows === 0 || read.columns === 0) {
+      svg.replaceChildren();
+      grid = null;
+      svg.setAttribute("viewBox", "0 0 10 10");
+      svg.style.display = "none";
+      return;
+    }
+    svg.style.display = "";
+    if (!grid || grid.shape !== `${read.rows}x${read.columns}`) buildGrid(read);
+    for (const [cell, entry] of grid.cells) {
+      const [row, column] = cell.split(",").map(Number);
+      const beyond = row > read.rows || column > read.columns;
+      entry.base = beyond ? "border" : read.filled.has(cell) ? "filled" : "empty";
+      if (entry.rect.dataset.base !== entry.base) entry.rect.dataset.base = entry.base;
+    }
+    grid.drawnSteps = null; // the path is drawn again for the new run
+  }
+
+  function drawGrid(index) {
+    const { frames } = run;
+    const frame = frames[index];
+    const { owner, blanks, steps } = gridAt(frames, index);
+    for (const [cell, entry] of grid.cells) {
+      const number = owner.get(cell);
+      const drawn = number ? `taken ${number}` : entry.base;
+      if (entry.drawn === drawn) continue;
+      entry.drawn = drawn;
+      entry.rect.setAttribute("class", `grid-cell ${number ? "taken" : entry.base}`);
+      entry.rect.style.fill = number ? figureColour(number) : "";
+    }
+    const blankKey = [...blanks].join(" ");
+    if (grid.drawnBlanks !== blankKey) {
+      grid.drawnBlanks = blankKey;
+      grid.marks.replaceChildren();
+      for (const cell of blanks) {
+        const [row, column] = cell.split(",").map(Number);
+        const [x, y] = centre(row, column);
+        const plus = svgElement("text", { x, y: y + grid.size * 0.22, class: "mark" });
+        plus.textContent = "+";
+        grid.marks.append(plus);
+      }
+    }
+    // The path: only the arrows added or dropped since the last frame drawn.
+    const drawn = grid.drawnSteps;
+    if (drawn === null || steps.length < drawn.length || steps.some((step, at) => at < drawn.length && drawn[at] !== step)) {
+      grid.path.replaceChildren(...steps.map(arrow));
+    } else {
+      for (const step of steps.slice(drawn.length)) grid.path.append(arrow(step));
+    }
+    grid.drawnSteps = steps;
+    const current = frame && frame.figure;
+    if (current) {
+      const [fx, fy] = centre(current.row, current.column);
+      grid.first.setAttribute("x", fx - grid.size / 2 + 2);
+      grid.first.setAttribute("y", fy - grid.size / 2 + 2);
+      grid.first.style.display = "";
+      const [cx, cy] = centre(frame.cursor[0], frame.cursor[1]);
+      grid.cursor.setAttribute("x", cx - grid.size / 2 + 1);
+      grid.cursor.setAttribute("y", cy - grid.size / 2 + 1);
+      grid.cursor.style.display = "";
+    } else {
+      grid.first.style.display = "none";
+      grid.cursor.style.display = "none";
+    }
+  }
+
+  let current = null; // the item marked as the current step
+
+  // Frame `index` of the run, and whether the walk is playing.
+  function showFrame(index, playing) {
+    const { report, read, frames } = run;
+    $("walk-position").value = index;
+    if (current) current.removeAttribute("aria-current");
+    current = items[index] && index < frames.length ? items[index].item : null;
+    if (current) {
+      current.setAttribute("aria-current", "step");
+      const top = current.offsetTop - list.offsetTop;
+      if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - current.offsetHeight) {
+        list.scrollTop = top - list.clientHeight / 2;
+      }
+    }
+    const facts = frameFacts(report, read, frames, index);
+    setText("walk-step", facts.step);
+    setText("walk-figure", facts.figure);
+    setText("walk-cursor", facts.cursor);
+    setText("walk-direction", facts.direction);
+    setText("walk-size", facts.size);
+    setText("walk-taken", facts.taken);
+    setText("walk-text", facts.text);
+    setText("walk-play", playing ? "⏸ Pause" : "▶ Play");
+    if (grid && frames[index]) drawGrid(index);
+  }
+
+  return { showRun, showFrame };
+}

@@ -1,0 +1,230 @@
+// The playground's view model and bytes, without a browser: what the page works out from
+// figures-explain's JSON is compared with what figures-explain itself prints for the same
+// picture (its picture, its walk grid, each figure's cells taken, its summary), for every example
+// and golden case, and the bytes' roles and the share address with tables of cases.
+//   FIGURES_EXPLAIN=PROGRAM node --test view_model_test.mjs
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import { ADDRESS_LIMIT, TEXT_LIMIT, drawingBytes, emptyCells, cellIndex, fragmentPicture, shareFragment, bytesWords,
+  textOf, textWords }
+  from "../../src/web/bytes.mjs";
+import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
+  summaryWords } from "../../src/web/view_model.mjs";
+
+const project = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..", "..");
+const explainProgram = process.env.FIGURES_EXPLAIN;
+assert.ok(explainProgram, "FIGURES_EXPLAIN names the figures-explain to compare with");
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "figures-view-model-"));
+process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
+
+// figures-explain on the bytes as test.dat, as text and as JSON.
+function explain(bytes) {
+  const folder = fs.mkdtempSync(path.join(work, "case-"));
+  fs.writeFileSync(path.join(folder, "test.dat"), bytes);
+  const run = (args) => {
+    const result = spawnSync(explainProgram, args, { cwd: folder, encoding: "latin1", env: { ...process.env, NO_COLOR: "1" } });
+    assert.ok(result.status === 0 || result.status === 1, `figures-explain: ${result.stderr}`);
+    return result.stdout;
+  };
+  return { text: run([]), report: JSON.parse(run(["--json"])) };
+}
+
+// Every example and golden case, and pictures whose walk the cases do not show.
+function cases() {
+  const found = [];
+  for (const parent of ["examples", path.join("tests", "golden")]) {
+    for (const name of fs.readdirSync(path.join(project, parent)).sort()) {
+      const file = path.join(project, parent, name, "test.dat");
+      if (fs.existsSync(file)) found.push({ name: path.join(parent, name), bytes: fs.readFileSync(file) });
+    }
+  }
+  found.push({ name: "a first move onto a cell an earlier figure took", bytes: Buffer.from("3 3 \r\n # ####  ", "latin1") });
+  return found;
+}
+
+// A part of figures-explain's text: its lines after the heading, up to the next empty line.
+function part(text, heading) {
+  const lines = text.split("\n");
+  const at = lines.findIndex((line) => line.startsWith(`${heading} (`) || line === heading);
+  if (at < 0) return null;
+  const end = lines.indexOf("", at);
+  return lines.slice(at + 1, end < 0 ? undefined : end);
+}
+
+// A grid of figures-explain's text as a map from "row,column" to its label: a row label of six
+// characters, then cells of `width` characters, a space after each when wider than one.
+function gridCells(lines, width) {
+  const cells = new Map();
+  for (const line of lines) {
+    const row = /^ *(\d+)  /.exec(line.slice(0, 6)); // a ruler's line starts with six spaces
+    if (!row) continue;
+    const step = width > 1 ? width + 1 : width;
+    for (let at = 6, column = 1; at < line.length; at += step, ++column) {
+      const label = line.substr(at, width).trim();
+      if (label) cells.set(key(Number(row[1]), column), label);
+    }
+  }
+  return cells;
+}
+
+test("the picture, the walk's cells, the figures and the summary as figures-explain prints them", () => {
+  let compared = 0;
+  for (const { name, bytes } of cases()) {
+    const { text, report } = explain(bytes);
+    const read = pictureRead(report);
+    const pictureLines = part(text, "Picture");
+    if (!read) {
+      assert.equal(pictureLines, null, `${name}: figures-explain shows a picture the page has not`);
+      continue;
+    }
+    if (pictureLines === null) {
+      // A count of 0: a picture of no cells, which figures-explain does not draw.
+      assert.equal(read.rows * read.columns, 0, `${name}: figures-explain draws no picture of cells`);
+      assert.equal(read.filled.size, 0, name);
+      continue;
+    }
+    // The filled cells.
+    const filled = [...gridCells(pictureLines.slice(1), 1)].filter(([, label]) => label !== ".").map(([cell]) => cell);
+    assert.deepEqual([...read.filled].sort(), filled.sort(), `${name}: the filled cells`);
+
+    // After the last frame: which figure took each cell, and the cells marked while not filled.
+    const frames = makeFrames(report, read);
+    const { owner, blanks } = gridAt(frames, frames.length - 1);
+    const width = String(Math.max(report.figureCount, 1)).length;
+    const walk = gridCells(part(text, "Walk"), width);
+    const expectedOwner = [...walk].filter(([, label]) => /^\d+$/.test(label)).map(([cell, label]) => `${cell} ${label}`);
+    assert.deepEqual([...owner].map(([cell, number]) => `${cell} ${number}`).sort(), expectedOwner.sort(), `${name}: the cells taken`);
+    // Each of those cells taken in one frame, by its figure.
+    const takes = frames.filter((frame) => frame.took).map((frame) => `${frame.took} ${frame.figure.number}`);
+    assert.deepEqual(takes.sort(), expectedOwner.sort(), `${name}: the frames that take a cell`);
+    assert.deepEqual([...blanks].sort(), [...walk].filter(([, label]) => label === "+").map(([cell]) => cell).sort(),
+      `${name}: the cells marked while not filled`);
+
+    // Each figure's cells taken, as its end frame tells them.
+    const ends = frames.filter((frame) => frame.kind === "end").map((frame) =>
+      `figure ${frame.figure.number}: ${frame.taken} cell${frame.taken === 1 ? "" : "s"} taken`);
+    const told = (part(text, "Figures") || []).filter((line) => /^  figure /.test(line)).map((line) =>
+      line.replace(/^  (figure \d+):.*, (\d+ cells? taken)$/, "$1: $2"));
+    assert.deepEqual(ends, told, `${name}: the cells each figure took`);
+
+    // The second number, as the summary works it out.
+    const second = /second number P \+ 1 - L = (\d+) \+ 1 - (\d+) = (\d+)/.exec(part(text, "Summary").join("\n"));
+    assert.ok(second, `${name}: figures-explain's summary gives the second number`);
+    assert.match(summaryWords(report), new RegExp(`P \\+ 1 − L = ${second[1]} \\+ 1 − ${second[2]} = ${second[3]}\\.`), name);
+    ++compared;
+  }
+  assert.ok(compared > 20, `only ${compared} cases have a picture`);
+});
+
+test("the README's walk of examples/plus: the cursor, the direction, the size and the cells taken", () => {
+  const { report } = explain(fs.readFileSync(path.join(project, "examples", "plus", "test.dat")));
+  const read = pictureRead(report);
+  const frames = makeFrames(report, read);
+  const facts = frames.map((frame, index) => {
+    const shown = frameFacts(report, read, frames, index);
+    return [shown.figure, shown.cursor, shown.direction, shown.size, shown.taken].join(" ");
+  });
+  assert.deepEqual(facts, [
+    "1 of 3 (1, 2) none 1 1", "1 of 3 (1, 2) none 1 1", "1 of 3 (2, 2) down 1 2", "1 of 3 (3, 2) down 1 3",
+    "1 of 3 (3, 2) down 1 3", "2 of 3 (2, 1) down 1 1", "2 of 3 (2, 1) down 1 1", "3 of 3 (2, 3) down 1 1",
+    "3 of 3 (2, 3) down 1 1", "– – – – –",
+  ]);
+  assert.match(frameFacts(report, read, frames, frames.length - 1).text, /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
+  // Past the frames: nothing to tell but that there is no walk.
+  assert.equal(frameFacts(report, read, [], 0).step, "–");
+});
+
+test("each byte's role, from the header the JSON reports", () => {
+  const cases = [
+    // bytes, roles: c count, p passed over, d discarded, s line skip, x cell, l never read
+    ["2 5 \r\n##  #    #", "cpcdssxxxxxxxxxx"],
+    ["  2 1 \r\n##\r\n", "ppcpcdssxxll"], // the line end after the cells is never read
+    ["2 3\r\n#  \r\n ##", "cpcdssssssxxx"], // no space: the CR is discarded, the next line skipped
+    ["2 3 \n# ## #", "cpcdsssssss"], // bare LF: the skip runs to the end
+    ["2 x \r\n", "cpclll"], // no number: what follows is never read
+    ["2 5 \r\n", "cpcdss"], // counts only: the cells are past the data
+  ];
+  const letters = { count: "c", passed: "p", discarded: "d", skip: "s", cell: "x", left: "l" };
+  for (const [text, expected] of cases) {
+    const bytes = Buffer.from(text, "latin1");
+    const { report } = explain(bytes);
+    const roles = byteRoles(report, bytes.length).map((role) => letters[role]).join("");
+    assert.equal(roles, expected, JSON.stringify(text));
+    // Only the bytes shown are worked out, and the same.
+    assert.equal(byteRoles(report, bytes.length, 3).map((role) => letters[role]).join(""), expected.slice(0, 3));
+  }
+});
+
+test("the header's lines tell the counts, the discarded byte, the skip and where the cells start", () => {
+  const { report } = explain(Buffer.from("2 3\r\n#  \r\n ##", "latin1"));
+  assert.deepEqual(headerLines(report), [
+    "row count: 2 at offset 0, 2",
+    "column count: 3 at offset 2, 3",
+    "discarded after the second count: CR at offset 3",
+    "line skip: took 6 bytes (LF # SP SP CR LF) at offsets 4 to 9, ended at CR LF",
+    "cells start at offset 10: 2 × 3 = 6 cells",
+  ]);
+  const refused = explain(Buffer.from("2 x \r\n", "latin1")).report;
+  assert.match(headerLines(refused)[1], /^column count: x at offset 2, not a number$/);
+});
+
+test("a drawing in the usual layout, and read back as the editor holds it", () => {
+  const cells = emptyCells();
+  for (const [row, column] of [[1, 1], [1, 2], [1, 5], [2, 5]]) cells[cellIndex(row, column)] = 1;
+  const bytes = drawingBytes({ rows: 2, columns: 5, cells });
+  assert.deepEqual(Buffer.from(bytes), fs.readFileSync(path.join(project, "examples", "bars", "test.dat")));
+  const drawn = readDrawing(pictureRead(explain(bytes).report));
+  assert.deepEqual(drawingBytes(drawn), bytes);
+  assert.equal(readDrawing({ rows: 61, columns: 1, filled: new Set() }), null, "beyond the grid");
+});
+
+test("bytes in the README's words", () => {
+  const bytes = Uint8Array.from([50, 32, 49, 13, 10, 0, 9, 26, 127, 0xc3]);
+  assert.equal(bytesWords(bytes), "2 SP 1 CR LF NUL TAB SUB 0x7F 0xC3");
+  assert.equal(textWords(Uint8Array.from([79, 75, 32, 13, 10])), "OK  CR LF");
+});
+
+test("the text box holds the bytes when it gives them back exactly", () => {
+  const cases = [
+    ["2 5 \r\n##  #    #", { text: "2 5 \n##  #    #", lineEnd: "crlf" }],
+    ["2 5 \n##\n", { text: "2 5 \n##\n", lineEnd: "lf" }],
+    ["\n2 5", { text: "\n2 5", lineEnd: "lf" }],
+    ["2 5 ", { text: "2 5 ", lineEnd: null }],
+    ["\xef\xbb\xbf1 1 \r\n#", { text: "\ufeff1 1 \n#", lineEnd: "crlf" }], // a byte order mark is kept
+    ["2 5 \r\n##\n", null], // both line ends
+    ["2 5 \r##", null], // a CR alone
+    ["2 5 \r", null],
+    ["1 1 \r\n\xff", null], // not UTF-8
+  ];
+  for (const [bytes, expected] of cases) assert.deepEqual(textOf(Buffer.from(bytes, "latin1")), expected, JSON.stringify(bytes));
+  assert.notEqual(textOf(new Uint8Array(TEXT_LIMIT).fill(35)), null);
+  assert.equal(textOf(new Uint8Array(TEXT_LIMIT + 1).fill(35)), null);
+});
+
+test("the share address carries every byte, in base64url", () => {
+  // Bytes whose base64 has + and /, which base64url writes as - and _.
+  for (const bytes of [[], [0xfb], [0xfb, 0xff], [0xff, 0xff, 0xfe], [...Array(256).keys()]]) {
+    const fragment = shareFragment(Uint8Array.from(bytes));
+    assert.match(fragment, /^#dat=[A-Za-z0-9_-]*$/);
+    assert.deepEqual([...fragmentPicture(fragment).bytes], bytes, fragment);
+  }
+  assert.equal(shareFragment(Uint8Array.from([0xfb, 0xff])), "#dat=-_8");
+  assert.deepEqual([...fragmentPicture("#dat=MyAz").bytes], [51, 32, 51]);
+  assert.deepEqual([...fragmentPicture("#dat=").bytes], [], "an empty file");
+  // The address's length: the page's own and the fragment within the limit, one more is not.
+  const fits = Math.floor((3 * (ADDRESS_LIMIT - 100 - "#dat=".length)) / 4);
+  assert.equal(shareFragment(new Uint8Array(fits), 100).length + 100, ADDRESS_LIMIT);
+  assert.equal(shareFragment(new Uint8Array(fits + 1), 100), null);
+  // A fragment meant to hold a picture that cannot be read, and one that says nothing of one.
+  for (const broken of ["#dat=A", "#dat=%41%41", "#dat=AB=", "#DAT=MyAz", "#dat=MyAz!", "#dat=MyAzI"]) {
+    assert.deepEqual(fragmentPicture(broken), { broken: true }, broken);
+  }
+  assert.equal(fragmentPicture(""), null);
+  assert.equal(fragmentPicture("#walk-panel"), null);
+});

@@ -28,6 +28,7 @@ struct CountRead {
     Offset end = 0;
     std::int32_t value = 0;
     std::uint16_t kept = 0;  // the low 16 bits, which the run keeps
+    bool isNumber = true;    // false: the token is no number, and the run stops with 106
 };
 
 enum class SkipEnd { CARRIAGE_RETURN, CR_LF, END_OF_FILE_CHAR, END_OF_DATA };

@@ -210,12 +210,17 @@ struct Gatherer {
         Explanation& explanation = gatherer.explanation;
         FigureTrace& figure = explanation.figures.back();
         CellTrace& cell = explanation.cell(row, column);
+        // The first cell's mark comes before any step; each step's after the step.
+        Landing landing = Landing::ALREADY_TAKEN;
         if (cell.filled && cell.takenBy == 0) {
             cell.takenBy = figure.number;
             figure.cells.emplace_back(row, column);
-        } else if (!cell.filled && cell.markedBlank == 0) {
-            cell.markedBlank = figure.number;
+            landing = Landing::TAKES;
+        } else if (!cell.filled) {
+            if (cell.markedBlank == 0) cell.markedBlank = figure.number;
+            landing = Landing::NOT_FILLED;
         }
+        if (!figure.steps.empty()) figure.steps.back().landing = landing;
     }
 
     static void moved(void* context, analysis::WalkMove move, analysis::StepDirection lastStep,
@@ -310,7 +315,69 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
         explanation.cells.clear();
     }
     findWarnings(explanation);
+    completeModel(explanation);
     return explanation;
+}
+
+void completeModel(Explanation& explanation) {
+    // The walk, moment by moment: only a picture read to its end has one.
+    explanation.walk.clear();
+    if (explanation.pictureLoaded) {
+        for (std::size_t index = 0; index < explanation.figures.size(); ++index) {
+            const FigureTrace& figure = explanation.figures[index];
+            Frame frame;
+            frame.kind = FrameKind::START;
+            frame.figure = index;
+            frame.row = figure.row;
+            frame.column = figure.column;
+            frame.lastStep = figure.carried;
+            frame.size = 1;
+            frame.taken = 1;
+            frame.takes = true;
+            explanation.walk.push_back(frame);
+            for (std::size_t at = 0; at < figure.steps.size(); ++at) {
+                const Step& step = figure.steps[at];
+                frame.kind = FrameKind::MOVE;
+                frame.step = at;
+                frame.row = step.row;
+                frame.column = step.column;
+                frame.lastStep = step.lastStep;
+                frame.size = step.size;
+                frame.takes = step.landing == Landing::TAKES;
+                frame.marksBlank = step.landing == Landing::NOT_FILLED;
+                if (frame.takes) ++frame.taken;
+                explanation.walk.push_back(frame);
+            }
+            frame.kind = FrameKind::END;
+            frame.size = figure.size;
+            frame.takes = false;
+            frame.marksBlank = false;
+            explanation.walk.push_back(frame);
+        }
+        explanation.walk.push_back(Frame{});
+    }
+
+    // The bytes' roles, in the file's order.
+    const HeaderRead& header = explanation.header;
+    std::vector<RoleRange>& roles = explanation.roles;
+    roles.clear();
+    Offset last = 0;
+    auto add = [&roles, &last](ByteRole role, Offset from, Offset to) {
+        if (to > from) roles.push_back(RoleRange{role, from, to});
+        last = std::max(last, to);
+    };
+    for (const auto& count : {header.rows, header.columns}) {
+        if (count) add(ByteRole::COUNT, count->start, count->end);
+    }
+    if (header.countsAccepted) {
+        if (header.discardedAt)
+            add(ByteRole::DISCARDED, *header.discardedAt, *header.discardedAt + 1);
+        add(ByteRole::SKIP, header.skipStart, header.cellsStart);
+        add(ByteRole::CELL, header.cellsStart, explanation.cellsEnd);
+        last = std::max(last, header.cellsStart);
+    }
+    Offset end = explanation.bytes.fileSize.value_or(explanation.bytes.readCount());
+    add(ByteRole::LEFT, last, end);
 }
 
 }  // namespace explain

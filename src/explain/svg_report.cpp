@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explain/reports.h"
+#include "explain/words.h"
 
 namespace explain {
 namespace {
@@ -81,10 +82,7 @@ void put(std::string& out, const Pieces&... pieces) {
     (piece(out, pieces), ...);
 }
 
-// Light colours, far apart on the colour wheel for neighbouring numbers.
-void putColour(std::string& out, std::uint16_t figure) {
-    put(out, "hsl(", static_cast<int>((figure - 1) * 137.508) % 360, ",70%,80%)");
-}
+void putColour(std::string& out, std::uint16_t figure) { out += figureColour(figure); }
 
 // How each kind of move is drawn.
 struct Look {

@@ -385,7 +385,7 @@ std::string frameStory(const Explanation& explanation, const Frame& frame) {
 std::string noWalkWords(const Explanation& explanation) {
     const Outcome& outcome = explanation.outcome;
     if (!explanation.walk.empty() || !outcome.message) return "";
-    return "No walk: the run stops before it reads the cells (" + trimmed(*outcome.message) + ").";
+    return "No walk: the run stops before it reads the cells: " + trimmed(*outcome.message);
 }
 
 std::string summaryStory(const Explanation& explanation) {

@@ -1,7 +1,7 @@
 // What the run read and wrote: where the bytes came from, the bytes with their roles, how the
 // header reads, the warnings, test.res with standard output and the status, and the JSON.
 import { byteName, isLineFeed } from "./bytes.mjs";
-import { ROLE_WORDS, byteRoles, headerLines, resultWords } from "./view_model.mjs";
+import { byteRoles, headerLines, resultWords, roleWords } from "./view_model.mjs";
 
 const $ = (id) => document.getElementById(id);
 
@@ -43,7 +43,7 @@ export function showBytes(report, bytes) {
     if (entry.role !== roles[at]) {
       entry.role = roles[at];
       entry.span.className = `byte ${roles[at]}`;
-      entry.span.title = `offset ${at}: ${byteName(bytes[at])}, ${ROLE_WORDS[roles[at]]}`;
+      entry.span.title = `offset ${at}: ${byteName(bytes[at])}, ${roleWords(report, roles[at])}`;
     }
   }
   for (const entry of byteSpans.splice(at)) {
@@ -54,7 +54,7 @@ export function showBytes(report, bytes) {
     const span = document.createElement("span");
     span.className = `byte ${roles[at]}`;
     span.textContent = byteName(bytes[at]);
-    span.title = `offset ${at}: ${byteName(bytes[at])}, ${ROLE_WORDS[roles[at]]}`;
+    span.title = `offset ${at}: ${byteName(bytes[at])}, ${roleWords(report, roles[at])}`;
     view.append(span);
     const lineBreak = isLineFeed(bytes[at]) ? document.createElement("br") : null;
     if (lineBreak) view.append(lineBreak);

@@ -122,7 +122,7 @@ export function createWalk() {
         entry.item.textContent = label;
         entry.label = label;
       }
-      const colour = frame.figure ? figureColour(frame.figure.number) : "";
+      const colour = frame.figure ? figureColour(report, frame.figure.number) : "";
       if (entry.colour !== colour) {
         if (colour) entry.item.style.setProperty("--figure", colour);
         else entry.item.style.removeProperty("--figure");
@@ -132,7 +132,7 @@ export function createWalk() {
     if (frames.length === 0) {
       noneItem = document.createElement("li");
       noneItem.className = "none";
-      noneItem.textContent = "No walk: the run stops before it reads the cells.";
+      noneItem.textContent = report.noWalk;
       list.append(noneItem);
     }
   }
@@ -173,7 +173,7 @@ export function createWalk() {
       if (entry.drawn === drawn) continue;
       entry.drawn = drawn;
       entry.rect.setAttribute("class", `grid-cell ${number ? "taken" : entry.base}`);
-      entry.rect.style.fill = number ? figureColour(number) : "";
+      entry.rect.style.fill = number ? figureColour(run.report, number) : "";
     }
     const blankKey = [...blanks].join(" ");
     if (grid.drawnBlanks !== blankKey) {

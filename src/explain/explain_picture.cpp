@@ -41,8 +41,8 @@ struct Gatherer {
     std::optional<CellTrace> lastChar{};  // the latest readChar, until its check
     std::size_t cellsRead = 0;
     bool gridSeen = false;
-    std::uint16_t row = 0, column = 0;  // the walk's cursor
-    analysis::StepDirection lastStep = analysis::STEP_NONE;
+    std::uint16_t row = 0, column = 0;                         // the walk's cursor
+    analysis::StepDirection remembered = analysis::STEP_NONE;  // the run's lastStep
 
     static Gatherer& of(void* context) { return *static_cast<Gatherer*>(context); }
 
@@ -197,7 +197,7 @@ struct Gatherer {
         trace.number = figure;
         trace.row = row;
         trace.column = column;
-        trace.carried = gatherer.lastStep;
+        trace.remembered = gatherer.remembered;
         gatherer.explanation.figures.push_back(std::move(trace));
         gatherer.explanation.cell(row, column).isFirst = true;
         gatherer.row = row;
@@ -217,7 +217,7 @@ struct Gatherer {
             figure.cells.emplace_back(row, column);
             landing = Landing::TAKES;
         } else if (!cell.filled) {
-            if (cell.markedBlank == 0) cell.markedBlank = figure.number;
+            if (cell.plusBy == 0) cell.plusBy = figure.number;
             landing = Landing::NOT_FILLED;
         }
         if (!figure.steps.empty()) figure.steps.back().landing = landing;
@@ -238,7 +238,7 @@ struct Gatherer {
         figure.steps.push_back(step);
         gatherer.row = row;
         gatherer.column = column;
-        gatherer.lastStep = lastStep;
+        gatherer.remembered = lastStep;
     }
 
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
@@ -330,7 +330,7 @@ void completeModel(Explanation& explanation) {
             frame.figure = index;
             frame.row = figure.row;
             frame.column = figure.column;
-            frame.lastStep = figure.carried;
+            frame.remembered = figure.remembered;
             frame.size = 1;
             frame.taken = 1;
             frame.takes = true;
@@ -341,7 +341,7 @@ void completeModel(Explanation& explanation) {
                 frame.step = at;
                 frame.row = step.row;
                 frame.column = step.column;
-                frame.lastStep = step.lastStep;
+                frame.remembered = step.remembered;
                 frame.size = step.size;
                 frame.takes = step.landing == Landing::TAKES;
                 frame.marksBlank = step.landing == Landing::NOT_FILLED;

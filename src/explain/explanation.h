@@ -49,13 +49,13 @@ struct HeaderRead {
 // included.
 struct CellTrace {
     bool inPicture = false;
-    bool filled = false;            // as loaded
-    unsigned char byte = 0;         // the byte it was loaded from
-    bool fromData = false;          // false: past the end of the data, the end-of-file character
-    Offset offset = 0;              // where its byte stands in the file, when fromData
-    std::uint16_t takenBy = 0;      // the figure whose walk marked it while it was filled
-    std::uint16_t markedBlank = 0;  // the first figure that marked it while it was not filled
-    bool isFirst = false;           // a figure's first cell
+    bool filled = false;        // as loaded
+    unsigned char byte = 0;     // the byte it was loaded from
+    bool fromData = false;      // false: past the end of the data, the end-of-file character
+    Offset offset = 0;          // where its byte stands in the file, when fromData
+    std::uint16_t takenBy = 0;  // the figure whose walk marked it while it was filled
+    std::uint16_t plusBy = 0;   // "+": the first figure that marked it while it was not filled
+    bool isFirst = false;       // a figure's first cell
 };
 
 // What the cell a step arrived on was when the walk marked it: a filled cell it takes, one
@@ -68,15 +68,15 @@ enum class Landing { NONE, TAKES, ALREADY_TAKEN, NOT_FILLED };
 struct Step {
     analysis::WalkMove move;
     std::uint16_t fromRow, fromColumn, row, column;
-    analysis::StepDirection lastStep;
+    analysis::StepDirection remembered;  // the remembered direction after the step
     std::uint16_t size;
     Landing landing = Landing::NONE;
 };
 
 struct FigureTrace {
     std::uint16_t number = 0;
-    std::uint16_t row = 0, column = 0;                      // the first cell
-    analysis::StepDirection carried = analysis::STEP_NONE;  // lastStep when the walk began
+    std::uint16_t row = 0, column = 0;                         // the first cell
+    analysis::StepDirection remembered = analysis::STEP_NONE;  // the direction when it began
     std::uint16_t size = 0;
     int upSteps = 0;
     int restarts = 0;
@@ -93,7 +93,7 @@ struct Frame {
     std::size_t figure = 0;             // START, MOVE, END: the index in figures
     std::size_t step = 0;               // MOVE: the index in the figure's steps
     std::uint16_t row = 0, column = 0;  // the cursor afterwards
-    analysis::StepDirection lastStep = analysis::STEP_NONE;
+    analysis::StepDirection remembered = analysis::STEP_NONE;
     std::uint16_t size = 0;
     std::size_t taken = 0;    // the cells the figure has taken so far
     bool takes = false;       // the frame took the cursor's cell

@@ -126,7 +126,7 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
             std::string label;
             if (cell.takenBy != 0) {
                 label = std::to_string(cell.takenBy);
-            } else if (cell.markedBlank != 0) {
+            } else if (cell.plusBy != 0) {
                 label = "+";
             } else {
                 label = cell.inPicture ? "." : " ";
@@ -152,7 +152,7 @@ void figuresPart(std::string& out, const Explanation& explanation, const Paint& 
         out += "  " +
                paint.figure("figure " + std::to_string(figure.number), figure.number, false) +
                ": first cell " + cellAt(figure.row, figure.column) + ", remembered direction " +
-               stepName(figure.carried) + ", size " + std::to_string(figure.size) + " = 1 + " +
+               stepName(figure.remembered) + ", size " + std::to_string(figure.size) + " = 1 + " +
                counted(static_cast<std::size_t>(figure.upSteps), "step") + " up + " +
                counted(static_cast<std::size_t>(figure.restarts), "restart") + ", " +
                counted(figure.cells.size(), "cell") + " taken\n";

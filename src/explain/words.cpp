@@ -29,7 +29,7 @@ std::string trimmed(const std::string& message) {
 
 // The moves in the README's words, as the page lists them.
 const char* moveWords(analysis::WalkMove move) {
-    return move == analysis::MOVE_UNTESTED ? "first move without looking" : moveName(move);
+    return move == analysis::MOVE_WITHOUT_LOOKING ? "first move without looking" : moveName(move);
 }
 
 // describeBytes over any source of bytes that tells which of them it holds.
@@ -81,7 +81,7 @@ const char* moveName(analysis::WalkMove move) {
             return "right";
         case analysis::MOVE_UP:
             return "up";
-        case analysis::MOVE_UNTESTED:
+        case analysis::MOVE_WITHOUT_LOOKING:
             return "untested";
         case analysis::MOVE_RESTART:
             return "restart";
@@ -248,8 +248,8 @@ std::vector<std::string> headerLines(const Explanation& explanation) {
 
 std::string stepWords(const Step& step) {
     std::string to = cellAt(step.row, step.column);
-    bool stays = step.lastStep == analysis::STEP_NONE;
-    std::string direction = stepName(step.lastStep);
+    bool stays = step.remembered == analysis::STEP_NONE;
+    std::string direction = stepName(step.remembered);
     switch (step.move) {
         case analysis::MOVE_DOWN:
             return "down to " + to;
@@ -257,7 +257,7 @@ std::string stepWords(const Step& step) {
             return "right to " + to;
         case analysis::MOVE_UP:
             return "up to " + to;
-        case analysis::MOVE_UNTESTED:
+        case analysis::MOVE_WITHOUT_LOOKING:
             return stays ? "first move: the direction is none, so it stays on " + to
                          : "first move " + direction + " without looking, to " + to;
         case analysis::MOVE_RESTART:
@@ -274,13 +274,13 @@ std::string frameLabel(const Explanation& explanation, const Frame& frame) {
         case FrameKind::START: {
             const FigureTrace& figure = explanation.figures[frame.figure];
             return "figure " + std::to_string(figure.number) + " starts at " +
-                   cellAt(figure.row, figure.column) + ", direction " + stepName(frame.lastStep);
+                   cellAt(figure.row, figure.column) + ", direction " + stepName(frame.remembered);
         }
         case FrameKind::MOVE: {
             const Step& step = explanation.figures[frame.figure].steps[frame.step];
             return std::string(moveWords(step.move)) + " " + cellAt(step.fromRow, step.fromColumn) +
                    " \u2192 " + cellAt(step.row, step.column) + ", direction " +
-                   stepName(step.lastStep) + ", size " + std::to_string(step.size);
+                   stepName(step.remembered) + ", size " + std::to_string(step.size);
         }
         case FrameKind::END:
             return "figure " + std::to_string(explanation.figures[frame.figure].number) +
@@ -311,9 +311,9 @@ std::string moveStory(const Explanation& explanation, const Frame& frame) {
     const Step& step = explanation.figures[frame.figure].steps[frame.step];
     std::string to = cellAt(step.row, step.column);
     bool stays = step.fromRow == step.row && step.fromColumn == step.column;
-    std::string direction = stepName(step.lastStep);
+    std::string direction = stepName(step.remembered);
     switch (step.move) {
-        case analysis::MOVE_UNTESTED:
+        case analysis::MOVE_WITHOUT_LOOKING:
             return stays ? "The cell below F is filled, so the path begins. First move: the "
                            "direction is none, so the cursor stays on F."
                          : "The cell below F is filled, so the path begins. First move, without "
@@ -351,7 +351,7 @@ std::string frameStory(const Explanation& explanation, const Frame& frame) {
             return "Figure " + number +
                    " starts at its first cell F = " + cellAt(figure.row, figure.column) +
                    ", the next cell the scan finds still filled. The remembered direction is " +
-                   stepName(figure.carried) +
+                   stepName(figure.remembered) +
                    (figure.number == 1
                         ? std::string(" (the run has just started)")
                         : ", as figure " + std::to_string(figure.number - 1) + " left it") +

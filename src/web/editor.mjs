@@ -30,31 +30,42 @@ export function createEditor(hooks) {
   const active = { row: 1, column: 1 };
 
   function build() {
-    editor.replaceChildren();
+    const parts = document.createDocumentFragment();
     elements = [];
     shown.fill(2);
     const size = Math.max(8, Math.min(26, Math.floor(520 / Math.max(picture.columns, 1))));
     editor.style.setProperty("--cell", `${size}px`);
     editor.style.gridTemplateColumns = `repeat(${picture.columns}, var(--cell))`;
+    // The cells as one text for the parser, which makes thousands of elements faster than as
+    // many calls; only numbers and fixed words go into it.
+    let cells = "";
     for (let row = 1; row <= picture.rows; ++row) {
-      const line = document.createElement("div");
-      line.setAttribute("role", "row");
-      line.className = "editor-row";
+      cells += '<div role="row" class="editor-row">';
       for (let column = 1; column <= picture.columns; ++column) {
-        const cell = document.createElement("div");
-        cell.className = "cell";
-        cell.id = `cell-${row}-${column}`;
-        cell.setAttribute("role", "gridcell");
-        cell.dataset.row = row;
-        cell.dataset.column = column;
-        line.append(cell);
-        elements[cellIndex(row, column)] = cell;
+        const filled = picture.cells[cellIndex(row, column)] === 1 ? 1 : 0;
+        shown[cellIndex(row, column)] = filled;
+        cells += `<div class="cell${filled ? " filled" : ""}" id="cell-${row}-${column}" role="gridcell" ` +
+          `data-row="${row}" data-column="${column}" ` +
+          `aria-label="row ${row}, column ${column}, ${filled ? "filled" : "empty"}"></div>`;
       }
-      editor.append(line);
+      cells += "</div>";
     }
+    const holder = document.createElement("div");
+    holder.innerHTML = cells;
+    for (const cell of holder.querySelectorAll(".cell")) {
+      elements[cellIndex(+cell.dataset.row, +cell.dataset.column)] = cell;
+    }
+    parts.append(...holder.childNodes);
     if (picture.rows === 0 || picture.columns === 0) {
-      editor.append(note("No cells: with a count of 0 the header announces none."));
+      parts.append(note("No cells: with a count of 0 the header announces none."));
+    } else {
+      // One element over the cells takes the pointer and keeps a touch from scrolling the page:
+      // on each cell that would cost the browser a region to track in every frame.
+      const touch = document.createElement("div");
+      touch.className = "editor-touch";
+      parts.append(touch);
     }
+    editor.replaceChildren(parts);
   }
 
   function showCell(row, column) {
@@ -127,17 +138,22 @@ export function createEditor(hooks) {
   }
 
   let painting = null; // the state a drag gives every cell it crosses
+  // The cell under the pointer, from where the first cell lies and the grid's 1px gap.
   const cellAt = (event) => {
-    const element = document.elementFromPoint(event.clientX, event.clientY);
-    return element && element.closest ? element.closest("#editor .cell") : null;
+    if (!picture || picture.rows === 0 || picture.columns === 0) return null;
+    const first = elements[cellIndex(1, 1)].getBoundingClientRect();
+    const pitch = first.width + 1;
+    const row = Math.floor((event.clientY - first.top) / pitch) + 1;
+    const column = Math.floor((event.clientX - first.left) / pitch) + 1;
+    if (row < 1 || row > picture.rows || column < 1 || column > picture.columns) return null;
+    return { row, column };
   };
   editor.addEventListener("pointerdown", (event) => {
     const cell = cellAt(event);
     if (!cell || !drawable || event.button !== 0) return;
     event.preventDefault();
     editor.focus();
-    const row = +cell.dataset.row;
-    const column = +cell.dataset.column;
+    const { row, column } = cell;
     active.row = row;
     active.column = column;
     painting = !filledAt(row, column);
@@ -149,7 +165,7 @@ export function createEditor(hooks) {
   editor.addEventListener("pointermove", (event) => {
     if (painting === null) return;
     const cell = cellAt(event);
-    if (cell) hooks.paint(+cell.dataset.row, +cell.dataset.column, painting);
+    if (cell) hooks.paint(cell.row, cell.column, painting);
   });
   const stop = () => {
     painting = null;

@@ -151,8 +151,10 @@ function setBytes(bytes, source, options = {}) {
   state.frames = makeFrames(state.report, state.read);
   state.frame = Math.max(state.frames.length - 1, 0);
   render();
-  // How many pictures the page has run, for anyone waiting on a change to be shown.
-  document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+  // How many pictures the page has run and shown whole, for anyone waiting on a change.
+  return walk.whenListed().then(() => {
+    document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+  });
 }
 
 function drawingChanged() {
@@ -408,13 +410,16 @@ window.createFiguresCore().then((module) => {
   setUpPicture();
   setUpWalk();
   const shared = fragmentPicture(window.location.hash);
+  let shown;
   if (shared && shared.bytes) {
-    setBytes(shared.bytes, "shared picture");
+    shown = setBytes(shared.bytes, "shared picture");
   } else {
     const bars = (window.FIGURES_PICTURES || []).find((picture) => picture.name === "bars");
     const notice = shared && shared.broken ? `${UNREADABLE} Shown instead: the ready-made picture "bars".` : null;
-    if (bars) setBytes(hexBytes(bars.hex), `ready-made picture "bars"`, { notice });
-    else setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true, notice });
+    if (bars) shown = setBytes(hexBytes(bars.hex), `ready-made picture "bars"`, { notice });
+    else shown = setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true, notice });
   }
-  document.body.dataset.ready = "true";
+  shown.then(() => {
+    document.body.dataset.ready = "true";
+  });
 });

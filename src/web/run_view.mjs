@@ -17,53 +17,70 @@ export function showSource(bytes, source, drawable) {
   $("source").textContent = text;
 }
 
-let byteSpans = []; // the byte view's elements, kept while the bytes before them are the same
+let byteSpans = []; // the byte view's elements, by offset: {byte, role, span, lineBreak}
 let byteTail = null;
 
+function byteTitle(report, at, byte, role) {
+  return `offset ${at}: ${byteName(byte)}, ${roleWords(report, role)}`;
+}
+
+// The bytes as chips, each changed in place when its byte or role changed; a line feed is
+// followed by a line break.
 export function showBytes(report, bytes) {
   const view = $("bytes");
   const shown = Math.min(bytes.length, BYTES_SHOWN);
   const roles = byteRoles(report, bytes.length, shown);
-  if (bytes.length === 0) {
+  if (bytes.length === 0 || byteSpans.length === 0) {
+    view.replaceChildren();
     byteSpans = [];
     byteTail = null;
+  }
+  if (bytes.length === 0) {
     view.textContent = "(empty file)";
     return;
   }
-  if (byteSpans.length === 0) view.replaceChildren();
   if (byteTail) {
     byteTail.remove();
     byteTail = null;
   }
-  // A line feed is followed by a line break, so an element is reused only for the same byte.
-  let at = 0;
-  for (; at < shown && at < byteSpans.length; ++at) {
-    if (byteSpans[at].byte !== bytes[at]) break;
-    const entry = byteSpans[at];
-    if (entry.role !== roles[at]) {
-      entry.role = roles[at];
-      entry.span.className = `byte ${roles[at]}`;
-      entry.span.title = `offset ${at}: ${byteName(bytes[at])}, ${roleWords(report, roles[at])}`;
-    }
-  }
-  for (const entry of byteSpans.splice(at)) {
+  for (const entry of byteSpans.splice(shown)) {
     entry.span.remove();
     if (entry.lineBreak) entry.lineBreak.remove();
   }
-  for (; at < shown; ++at) {
+  for (let at = 0; at < byteSpans.length; ++at) {
+    const entry = byteSpans[at];
+    const byte = bytes[at];
+    const role = roles[at];
+    if (entry.byte === byte && entry.role === role) continue;
+    if (entry.role !== role) entry.span.className = `byte ${role}`;
+    if (entry.byte !== byte) entry.span.textContent = byteName(byte);
+    entry.span.title = byteTitle(report, at, byte, role);
+    if (isLineFeed(byte) && !entry.lineBreak) {
+      entry.lineBreak = document.createElement("br");
+      entry.span.after(entry.lineBreak);
+    } else if (!isLineFeed(byte) && entry.lineBreak) {
+      entry.lineBreak.remove();
+      entry.lineBreak = null;
+    }
+    entry.byte = byte;
+    entry.role = role;
+  }
+  const added = document.createDocumentFragment();
+  for (let at = byteSpans.length; at < shown; ++at) {
     const span = document.createElement("span");
     span.className = `byte ${roles[at]}`;
     span.textContent = byteName(bytes[at]);
-    span.title = `offset ${at}: ${byteName(bytes[at])}, ${roleWords(report, roles[at])}`;
-    view.append(span);
+    span.title = byteTitle(report, at, bytes[at], roles[at]);
+    added.append(span);
     const lineBreak = isLineFeed(bytes[at]) ? document.createElement("br") : null;
-    if (lineBreak) view.append(lineBreak);
+    if (lineBreak) added.append(lineBreak);
     byteSpans.push({ byte: bytes[at], role: roles[at], span, lineBreak });
   }
   if (shown < bytes.length) {
     byteTail = document.createTextNode(` … ${bytes.length - shown} more bytes`);
-    view.append(byteTail);
+    added.append(byteTail);
   }
+  view.append(added);
 }
 
 function showList(id, items, none) {

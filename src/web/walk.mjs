@@ -27,7 +27,7 @@ export function createWalk() {
   let noneItem = null;
 
   function buildGrid(read) {
-    svg.replaceChildren();
+    const parts = document.createDocumentFragment();
     // One row and one column beyond the picture: the walk may take cells there.
     const rows = read.rows + 1;
     const columns = read.columns + 1;
@@ -47,33 +47,42 @@ export function createWalk() {
     hatch.append(svgElement("rect", { width: "6", height: "6", fill: "#f1f1f1" }),
       svgElement("line", { x1: "0", y1: "0", x2: "0", y2: "6", stroke: "#d4d4d4", "stroke-width": "2" }));
     defs.append(marker, hatch);
-    svg.append(defs);
+    parts.append(defs);
     const labelEvery = columns > 30 || rows > 30 ? 5 : 1;
     for (let column = 1; column <= columns; ++column) {
       if (column % labelEvery && column !== 1) continue;
       const label = svgElement("text", { x: left + (column - 0.5) * size, y: top - 6, class: "axis" });
       label.textContent = column;
-      svg.append(label);
+      parts.append(label);
     }
     for (let row = 1; row <= rows; ++row) {
       if (row % labelEvery && row !== 1) continue;
       const label = svgElement("text", { x: left - 5, y: top + (row - 0.5) * size + 4, class: "axis end" });
       label.textContent = row;
-      svg.append(label);
+      parts.append(label);
     }
+    // The cells as one text for the parser, which makes thousands of elements faster than
+    // as many calls; only numbers go into it.
+    let cells = "";
     for (let row = 1; row <= rows; ++row) {
       for (let column = 1; column <= columns; ++column) {
-        const rect = svgElement("rect", { x: left + (column - 1) * size, y: top + (row - 1) * size,
-          width: size, height: size, class: "grid-cell" });
-        rect.dataset.row = row;
-        rect.dataset.column = column;
-        svg.append(rect);
-        grid.cells.set(key(row, column), { rect, base: "", drawn: "" });
+        cells += `<rect x="${left + (column - 1) * size}" y="${top + (row - 1) * size}" width="${size}" ` +
+          `height="${size}" class="grid-cell" data-row="${row}" data-column="${column}"/>`;
       }
     }
+    const layer = svgElement("g", {});
+    layer.innerHTML = cells;
+    let at = 0;
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) {
+        grid.cells.set(key(row, column), { rect: layer.children[at++], row, column, base: "", drawn: "" });
+      }
+    }
+    parts.append(...layer.childNodes);
     grid.first = svgElement("rect", { width: size - 4, height: size - 4, class: "first-cell" });
     grid.cursor = svgElement("rect", { width: size - 2, height: size - 2, rx: size * 0.25, class: "cursor" });
-    svg.append(grid.marks, grid.path, grid.first, grid.cursor);
+    parts.append(grid.marks, grid.path, grid.first, grid.cursor);
+    svg.replaceChildren(parts);
   }
 
   function centre(row, column) {
@@ -95,51 +104,78 @@ export function createWalk() {
     return svgElement("line", { x1, y1, x2, y2, class: `arrow ${step.move}`, "marker-end": "url(#arrow)" });
   }
 
-  // The list of every step, its items kept and changed in place.
-  function showList() {
+  // Items made in one go: a large picture's thousands of steps are added a part at a time after
+  // the picture is shown, each part after a frame is painted, since laying out their text is
+  // most of the work of showing the picture.
+  const ITEMS_FIRST = 400;
+  const ITEMS_LATER = 1200;
+  let making = 0; // which making of the list the next part belongs to
+  let listed = Promise.resolve(); // settled once the list of the run is whole
+  let whole = () => {};
+
+  // The list of every step, its items kept and changed in place, from item `from` on.
+  function showList(from = 0) {
     const { report, frames } = run;
+    const mine = from === 0 ? ++making : making;
     if (noneItem) {
       noneItem.remove();
       noneItem = null;
     }
     while (items.length > frames.length) items.pop().item.remove();
-    frames.forEach((frame, index) => {
+    const added = document.createDocumentFragment();
+    const end = Math.min(frames.length, Math.max(items.length, from + (from ? ITEMS_LATER : ITEMS_FIRST)));
+    for (let index = from; index < end; ++index) {
+      const frame = frames[index];
       let entry = items[index];
       if (!entry) {
         const item = document.createElement("li");
         item.dataset.frame = index;
-        list.append(item);
-        entry = items[index] = { item, data: {}, label: null, colour: null };
+        added.append(item);
+        entry = items[index] = { item, data: {}, label: null, figure: null };
       }
+      // The label tells every field of the item but its figure: an item whose label and figure
+      // are the same is left as it is.
+      const label = stepLabel(report, frame);
+      const figure = frame.figure ? frame.figure.number : null;
+      if (entry.label === label && entry.figure === figure) continue;
       const data = stepData(frame);
       for (const name of Object.keys(entry.data)) if (!(name in data)) delete entry.item.dataset[name];
       for (const [name, value] of Object.entries(data)) {
         if (entry.data[name] !== value) entry.item.dataset[name] = value;
       }
       entry.data = data;
-      const label = stepLabel(report, frame);
-      if (entry.label !== label) {
-        entry.item.textContent = label;
-        entry.label = label;
-      }
-      const colour = frame.figure ? figureColour(report, frame.figure.number) : "";
-      if (entry.colour !== colour) {
-        if (colour) entry.item.style.setProperty("--figure", colour);
+      if (entry.label !== label) entry.item.textContent = label;
+      entry.label = label;
+      if (entry.figure !== figure) {
+        if (figure) entry.item.style.setProperty("--figure", figureColour(report, figure));
         else entry.item.style.removeProperty("--figure");
-        entry.colour = colour;
+        entry.figure = figure;
       }
-    });
+    }
+    list.append(added);
     if (frames.length === 0) {
       noneItem = document.createElement("li");
       noneItem.className = "none";
       noneItem.textContent = report.noWalk;
       list.append(noneItem);
     }
+    if (end < frames.length) {
+      requestAnimationFrame(() => setTimeout(() => {
+        if (mine !== making) return; // a new run makes its own list
+        showList(end);
+        showFrame(shownIndex, shownPlaying);
+      }, 0));
+    } else {
+      whole();
+    }
   }
 
   // A new run: its frames, shown at `index`.
   function showRun(report, read, frames) {
     run = { report, read, frames };
+    listed = new Promise((resolve) => {
+      whole = resolve;
+    });
     const controls = $("walk-controls").querySelectorAll("button, select");
     for (const control of controls) control.disabled = frames.length === 0;
     $("walk-position").disabled = frames.length === 0;
@@ -155,10 +191,10 @@ export function createWalk() {
     svg.style.display = "";
     if (!grid || grid.shape !== `${read.rows}x${read.columns}`) buildGrid(read);
     for (const [cell, entry] of grid.cells) {
-      const [row, column] = cell.split(",").map(Number);
-      const beyond = row > read.rows || column > read.columns;
-      entry.base = beyond ? "border" : read.filled.has(cell) ? "filled" : "empty";
-      if (entry.rect.dataset.base !== entry.base) entry.rect.dataset.base = entry.base;
+      const beyond = entry.row > read.rows || entry.column > read.columns;
+      const base = beyond ? "border" : read.filled.has(cell) ? "filled" : "empty";
+      if (entry.base !== base) entry.rect.dataset.base = base;
+      entry.base = base;
     }
     grid.drawnSteps = null; // the path is drawn again for the new run
   }
@@ -212,14 +248,26 @@ export function createWalk() {
   }
 
   let current = null; // the item marked as the current step
+  let scrolled = false; // the list has been scrolled to it
 
   // Frame `index` of the run, and whether the walk is playing.
+  let shownIndex = 0;
+  let shownPlaying = false;
+
   function showFrame(index, playing) {
+    shownIndex = index;
+    shownPlaying = playing;
     const { report, read, frames } = run;
     $("walk-position").value = index;
-    if (current) current.removeAttribute("aria-current");
-    current = items[index] && index < frames.length ? items[index].item : null;
-    if (current) {
+    const item = items[index] && index < frames.length ? items[index].item : null;
+    if (item !== current) {
+      if (current) current.removeAttribute("aria-current");
+      current = item;
+      scrolled = false;
+    }
+    // The list is scrolled to a new current step once: reading where it lies lays the page out.
+    if (current && !scrolled) {
+      scrolled = true;
       current.setAttribute("aria-current", "step");
       const top = current.offsetTop - list.offsetTop;
       if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - current.offsetHeight) {
@@ -238,5 +286,8 @@ export function createWalk() {
     if (grid && frames[index]) drawGrid(index);
   }
 
-  return { showRun, showFrame };
+  // Settles once the list of the last run shown is whole.
+  const whenListed = () => listed;
+
+  return { showRun, showFrame, whenListed };
 }

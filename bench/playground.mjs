@@ -1,0 +1,128 @@
+// How fast the playground page paints on a full 60 x 60 picture (3,641 steps), in the system's
+// headless Chromium, for each page folder given (a built build/web/playground, or an older one
+// to set beside it):
+//   - one cell changed with the mouse, from the press to the frame painted after the run;
+//   - the picture opened from a shared address, from the start of navigation to the frame
+//     painted after its result is shown, and to the one after the page is ready (its list of
+//     every step whole, which the page may fill in parts after showing the picture);
+//   - one step of the walk with Forward, from the click to the frame painted after it.
+// "Painted" is a task posted from the animation frame in which the page draws (the page runs a
+// drawn cell's picture in one, so its change is painted in that frame; a step, drawn at once, is
+// painted in the next, and its time includes the wait for that frame, up to 16.7 ms at 60
+// frames a second). A benchmark, not a test: it prints medians and the worst of each, and
+// asserts nothing.
+//
+//   node bench/playground.mjs [--runs N] PAGE...
+//
+// Needs Chromium (FIGURES_CHROMIUM, else /usr/bin/chromium) and the npm packages of tests/web
+// (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci).
+import { createRequire } from "node:module";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+const project = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
+const puppeteer = createRequire(path.join(project, "tests", "web", "package.json"))("puppeteer-core");
+
+const args = process.argv.slice(2);
+let runs = 20;
+const pages = [];
+for (let at = 0; at < args.length; ++at) {
+  if (args[at] === "--runs") runs = Number(args[++at]);
+  else pages.push(path.resolve(args[at]));
+}
+if (pages.length === 0 || !(runs > 0)) {
+  console.error("usage: node bench/playground.mjs [--runs N] PAGE...");
+  process.exit(2);
+}
+
+// A full 60 x 60 picture in the usual layout, as its share address's fragment.
+const SIDE = 60;
+const picture = Buffer.from(`${SIDE} ${SIDE} \r\n${"#".repeat(SIDE * SIDE)}`, "latin1");
+const fragment = `#dat=${picture.toString("base64url")}`;
+
+// In the page before its own script: a task posted from the next animation frame marks the
+// time once that frame is painted.
+function watchPaints() {
+  // A task posted while a frame is drawn runs once it is painted.
+  window.afterThisFrame = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  });
+  window.afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => window.afterThisFrame().then(resolve)));
+  const painted = (happened) => new Promise((resolve) => {
+    new MutationObserver((changes, observer) => {
+      if (!happened()) return;
+      observer.disconnect();
+      window.afterPaint().then(resolve);
+    }).observe(document, { attributes: true, childList: true, characterData: true, subtree: true });
+  });
+  window.shownAt = painted(() => document.getElementById("result") && document.getElementById("result").textContent);
+  window.readyAt = painted(() => document.body && document.body.dataset.ready);
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+const summary = (values) => `median ${median(values).toFixed(1)} ms, worst ${Math.max(...values).toFixed(1)} ms`;
+
+const chromium = process.env.FIGURES_CHROMIUM || "/usr/bin/chromium";
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true,
+  args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [] });
+
+for (const folder of pages) {
+  const address = `${pathToFileURL(path.join(folder, "index.html")).href}${fragment}`;
+  const shown = [];
+  const ready = [];
+  const cell = [];
+  const step = [];
+  for (let run = 0; run < runs; ++run) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 1000 });
+    await page.evaluateOnNewDocument(watchPaints);
+    await page.goto(address);
+    shown.push(await page.evaluate(() => window.shownAt));
+    ready.push(await page.evaluate(() => window.readyAt));
+
+    // One cell, pressed and released: the page runs the picture in the next frame.
+    const box = await (await page.$("#cell-30-30")).boundingBox();
+    const runsBefore = await page.$eval("body", (body) => Number(body.dataset.runs));
+    await page.evaluate((count) => {
+      window.cellPainted = new Promise((resolve) => {
+        document.addEventListener("pointerdown", (event) => {
+          const pressed = event.timeStamp;
+          new MutationObserver((changes, observer) => {
+            if (Number(document.body.dataset.runs) === count) return;
+            observer.disconnect();
+            window.afterThisFrame().then((painted) => resolve(painted - pressed));
+          }).observe(document.body, { attributes: true, attributeFilter: ["data-runs"] });
+        }, { once: true, capture: true });
+      });
+    }, runsBefore);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    cell.push(await page.evaluate(() => window.cellPainted));
+
+    // Steps from the first: each click to its painted frame.
+    await page.click("#walk-first");
+    for (let at = 0; at < 5; ++at) {
+      await page.evaluate(() => {
+        window.stepPainted = new Promise((resolve) => {
+          document.addEventListener("click", (event) => {
+            const clicked = event.timeStamp;
+            window.afterPaint().then((painted) => resolve(painted - clicked));
+          }, { once: true, capture: true });
+        });
+      });
+      await page.click("#walk-forward");
+      step.push(await page.evaluate(() => window.stepPainted));
+    }
+    await page.close();
+  }
+  console.log(`${folder} (${runs} runs, a full ${SIDE} x ${SIDE} picture)`);
+  console.log(`  one cell changed, painted:     ${summary(cell)}`);
+  console.log(`  shared address, shown:         ${summary(shown)} after navigation starts`);
+  console.log(`  shared address, list whole:    ${summary(ready)} after navigation starts`);
+  console.log(`  one step forward, painted:     ${summary(step)}`);
+}
+await browser.close();

@@ -152,7 +152,7 @@ export function createEditor(hooks) {
     const cell = cellAt(event);
     if (!cell || !drawable || event.button !== 0) return;
     event.preventDefault();
-    editor.focus();
+    if (document.activeElement !== editor) editor.focus();
     const { row, column } = cell;
     active.row = row;
     active.column = column;

@@ -13,9 +13,12 @@ function svgElement(name, attributes) {
   return element;
 }
 
+const texts = new Map(); // what each element of the facts was last given
+
 function setText(id, text) {
-  const element = $(id);
-  if (element.textContent !== text) element.textContent = text;
+  if (texts.get(id) === text) return;
+  texts.set(id, text);
+  $(id).textContent = text;
 }
 
 export function createWalk() {
@@ -252,13 +255,15 @@ export function createWalk() {
 
   // Frame `index` of the run, and whether the walk is playing.
   let shownIndex = 0;
+  let shownPosition = null;
   let shownPlaying = false;
 
   function showFrame(index, playing) {
     shownIndex = index;
     shownPlaying = playing;
     const { report, read, frames } = run;
-    $("walk-position").value = index;
+    if (shownPosition !== index) $("walk-position").value = index;
+    shownPosition = index;
     const item = items[index] && index < frames.length ? items[index].item : null;
     if (item !== current) {
       if (current) current.removeAttribute("aria-current");

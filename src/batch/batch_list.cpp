@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/batch_system.h"
+#include "text/shown_bytes.h"
 
 namespace batch {
 
@@ -14,7 +15,8 @@ FolderList folderList(const Options& options) {
         std::string bytes;
         if (int error = readWholeFile(file.c_str(), bytes); error != 0) {
             char buffer[256];
-            usageError("cannot read '" + file + "': " + systemReason(error, buffer, sizeof buffer));
+            usageError("cannot read " + text::quoted(file) + ": " +
+                       systemReason(error, buffer, sizeof buffer));
         }
         list.addSeparated(bytes, options.nulSeparated ? '\0' : '\n');
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "batch/batch_system.h"
+#include "text/shown_bytes.h"
 
 #ifndef FIGURES_VERSION
 #define FIGURES_VERSION "unknown"
@@ -99,7 +100,7 @@ Options parseOptions(int argc, char** argv) {
             unsigned long long n = 0;
             if (slash == std::string::npos || !parseCount(part.substr(0, slash).c_str(), k) ||
                 !parseCount(part.substr(slash + 1).c_str(), n) || n == 0 || k >= n) {
-                usageError("--shard wants K/N with 0 <= K < N, not '" + part + "'");
+                usageError("--shard wants K/N with 0 <= K < N, not " + text::quoted(part));
             }
             options.sharded = true;
             options.shard = static_cast<std::size_t>(k);
@@ -108,7 +109,7 @@ Options parseOptions(int argc, char** argv) {
             std::string count = takeValue();
             unsigned long long jobs = 0;
             if (!parseCount(count.c_str(), jobs) || jobs == 0 || jobs > 4096) {
-                usageError("--jobs wants a number from 1 to 4096, not '" + count + "'");
+                usageError("--jobs wants a number from 1 to 4096, not " + text::quoted(count));
             }
             options.jobs = static_cast<unsigned>(jobs);
         } else if (word == "--all") {
@@ -118,7 +119,7 @@ Options parseOptions(int argc, char** argv) {
         } else if (word == "-q" || word == "--quiet") {
             options.quiet = true;
         } else {
-            usageError("unknown option '" + word + "'");
+            usageError("unknown option " + text::quoted(word));
         }
         if (!valueTaken) refuseValue();
     }

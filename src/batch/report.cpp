@@ -5,11 +5,10 @@
 
 #include "batch/batch_system.h"
 #include "json/json_string.h"
+#include "text/shown_bytes.h"
 
 namespace batch {
 namespace {
-
-constexpr char HEX[] = "0123456789ABCDEF";
 
 void appendNumber(std::string& lines, std::uint64_t value) {
     char digits[24];
@@ -30,14 +29,14 @@ void appendResultText(std::string& lines, const FolderResult& result) {
     while (length > 0 && (result.result[length - 1] == '\r' || result.result[length - 1] == '\n')) {
         --length;
     }
-    appendShownName(lines, reinterpret_cast<const char*>(result.result),
-                    static_cast<std::size_t>(length));
+    text::appendShownName(lines, reinterpret_cast<const char*>(result.result),
+                          static_cast<std::size_t>(length));
 }
 
 void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                 const FolderResult& result) {
     if (style != ReportStyle::ALL && completed(result)) return;
-    appendShownName(lines, folder, length);
+    text::appendShownName(lines, folder, length);
     lines += ": ";
     switch (result.end) {
         case FolderEnd::RUN:
@@ -64,7 +63,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
         }
         case FolderEnd::SAME_FOLDER:
             lines += "the same folder as ";
-            appendShownName(lines, result.sameAs, result.sameAsLength);
+            text::appendShownName(lines, result.sameAs, result.sameAsLength);
             break;
     }
     lines += '\n';
@@ -120,27 +119,6 @@ void appendReport(std::string& lines, ReportStyle style, const char* folder, std
         appendJson(lines, folder, length, result);
     } else {
         appendText(lines, style, folder, length, result);
-    }
-}
-
-void appendShownName(std::string& lines, const char* name, std::size_t length) {
-    for (std::size_t at = 0; at < length; ++at) {
-        auto byte = static_cast<unsigned char>(name[at]);
-        if (byte == '\\') {
-            lines += "\\\\";
-        } else if (byte == '\n') {
-            lines += "\\n";
-        } else if (byte == '\r') {
-            lines += "\\r";
-        } else if (byte == '\t') {
-            lines += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            lines += "\\x";
-            lines += HEX[byte >> 4];
-            lines += HEX[byte & 0xF];
-        } else {
-            lines += static_cast<char>(byte);
-        }
     }
 }
 

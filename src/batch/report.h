@@ -33,9 +33,6 @@ enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                   const FolderResult& result);
 
-// A name as text on one line: a backslash and control bytes as escapes.
-void appendShownName(std::string& lines, const char* name, std::size_t length);
-
 // Bytes as a JSON string, one character per byte, as figures-explain writes them.
 void appendJsonString(std::string& lines, const char* bytes, std::size_t length);
 

@@ -47,21 +47,21 @@ expect oneFolderTwoPaths 0 'a: 1 1
 \./a/: the same folder as a' "figures-batch: 2 folders: 1 complete, 0 stopped, 0 not entered, 1 named again;.*" \
     -- --all --jobs 1 a ./a/
 mkdir odd
-expect nameWithNewline 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- $'odd/new\nline'
+expect nameWithNewline 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- $'odd/new\nline'
 if [[ $emulator == *wine* ]]; then
     # Windows allows no control byte in a name: the folder cannot be made there, and the
     # batch reports it as not entered, its name escaped, whatever the list says.
-    expect nameWithNewlineRuns 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- --all $'odd/new\nline'
+    expect nameWithNewlineRuns 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- --all $'odd/new\nline'
     expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"error":"[^"]+"\}' \
         "$summary" -- --json $'odd/new\nline'
-    newlineRun="odd/new\\\\nline: not entered: $reason"
+    newlineRun="\"odd/new\" LF \"line\": not entered: $reason"
     listStatus=1
 else
     picture $'odd/new\nline'
-    expect nameWithNewlineRuns 0 'odd/new\\nline: 1 1' "$summary" -- --all $'odd/new\nline'
+    expect nameWithNewlineRuns 0 '"odd/new" LF "line": 1 1' "$summary" -- --all $'odd/new\nline'
     expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null\}' \
         "$summary" -- --json $'odd/new\nline'
-    newlineRun='odd/new\\nline: 1 1'
+    newlineRun='"odd/new" LF "line": 1 1'
     listStatus=0
 fi
 expect emptyList 0 '' 'figures-batch: 0 folders: 0 complete, 0 stopped, 0 not entered;.*' -- --from /dev/null
@@ -83,6 +83,29 @@ expect missingValue 2 '' "$usage" -- a --from
 expect unreadableList 2 '' "$usage" -- --from missing-list
 expect help 0 'Usage: figures-batch .*' '' -- --help
 expect afterDoubleDash 1 "--all: not entered: $reason" "$summary" -- -- --all
+
+# Nothing from the command line reaches either output raw: names and option values with C0,
+# DEL and C1 control bytes (ESC, CSI as one byte and as UTF-8) are shown in byte names.
+rawBytes() { LC_ALL=C grep -qP '[^\x0a\x0d\x20-\x7e]' "$1"; }
+escapes=0
+# Each case: the arguments, separated by '|'.
+for words in $'--frob\e[2J' $'--from|\x9bmissing' $'--shard|\x9b1' $'--jobs|\e[1' $'--tree|\e[2J' \
+    $'csi\x9b2J' $'x\xc2\x9b2J' $'del\x7f' $'esc\e[31m'; do
+    IFS='|' read -r -a arguments <<<"$words"
+    "${run[@]}" --all "${arguments[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
+    for stream in out err; do
+        if rawBytes "$scratch/$stream"; then
+            echo "escapes: $(printf '%q' "$words") reached standard $stream raw: $(od -c "$scratch/$stream" | head -3)"
+            failures=1
+        fi
+    done
+    grep -qE '0x(1B|9B|7F)' "$scratch/out" "$scratch/err" && escapes=$((escapes + 1))
+done
+[ "$escapes" = 9 ] || { echo "escapes: $escapes of 9 shown in byte names"; failures=1; }
+expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\"
+Try 'figures-batch --help'." -- $'--frob\e[2J'
+expect plainValueQuoted 2 '' "figures-batch: --jobs wants a number from 1 to 4096, not 'many'
+Try 'figures-batch --help'." -- --jobs many a
 
 # Both lines of a list, and NUL-separated names with a line end inside.
 printf 'a\nb\n' >list

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "text/shown_bytes.h"
+
 namespace {
 
 using batch::FolderEnd;
@@ -51,7 +53,7 @@ TEST(BatchReport, TextLines) {
         {"stopped", stopped(), "f: Runtime error 106 at 0001:0005. (status 106)\n",
          "f: Runtime error 106 at 0001:0005. (status 106)\n"},
         {"broken", broken(), "f: interrupted (status 255)\n", "f: interrupted (status 255)\n"},
-        {"sameFolder", sameFolder(), "", "f: the same folder as first\\n\n"},
+        {"sameFolder", sameFolder(), "", "f: the same folder as \"first\" LF\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,10 +66,41 @@ TEST(BatchReport, TextLines) {
     EXPECT_EQ(missing.back(), '\n');
 }
 
-TEST(BatchReport, NamesOnOneLine) {
-    std::string shown;
-    batch::appendShownName(shown, "a\nb\rc\td\\e\x01\x7f\xc3\xa9", 13);
-    EXPECT_EQ(shown, "a\\nb\\rc\\td\\\\e\\x01\\x7F\xc3\xa9");
+// A folder's name reaches the terminal as figures-explain shows names: plain ASCII as it is,
+// anything else (C0, DEL, C1, any byte above 0x7F) in byte names, never raw.
+TEST(BatchReport, NamesShownAsFiguresExplainShowsThem) {
+    struct Case {
+        std::string name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain name, with \\ and \"", "plain name, with \\ and \""},
+        {"a\nb\rc\td", "\"a\" LF \"b\" CR \"c\" TAB \"d\""},
+        {"csi\x9b"
+         "2J",
+         "\"csi\" 0x9B \"2J\""},
+        {"x\xc2\x9b"
+         "2J",
+         "\"x\" 0xC2 0x9B \"2J\""},
+        {"esc\x1b[2J", "\"esc\" 0x1B \"[2J\""},
+        {"del\x7f", "\"del\" 0x7F"},
+        {"\xc3\xa9t\xc3\xa9 a", "0xC3 0xA9 \"t\" 0xC3 0xA9 SP \"a\""},
+        {std::string("nul\0", 4), "\"nul\" NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(reportOf(ReportStyle::ALL, c.name, sameFolder()),
+                  std::string(c.shown) + ": the same folder as \"first\" LF\n");
+        EXPECT_EQ(text::shownName(c.name), c.shown);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string line =
+            reportOf(ReportStyle::ALL, std::string(1, static_cast<char>(byte)), complete());
+        for (char c : line.substr(0, line.size() - 1)) {
+            auto shown = static_cast<unsigned char>(c);
+            EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "byte " << byte << ": " << line;
+        }
+    }
 }
 
 TEST(BatchReport, JsonObjects) {

@@ -46,8 +46,9 @@ int accessDeniedError();
 // The system's words for an error number, in the buffer or in static storage.
 const char* systemReason(int error, char* buffer, std::size_t size);
 
-// Reads the whole file ("-": standard input) as bytes; 0 or the system's error number.
-int readWholeFile(const char* name, std::string& into);
+// Reads the whole file ("-": standard input) as bytes, or stops once into holds more than limit
+// bytes (an endless file); 0 or the system's error number.
+int readWholeFile(const char* name, std::string& into, std::size_t limit);
 
 // Adds every folder under root (root included) that holds an entry named test.dat, without
 // following links to folders; a folder that cannot be read is added with its error.

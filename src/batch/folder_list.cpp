@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace batch {
 
@@ -17,16 +18,21 @@ void FolderList::addSeparated(const std::string& bytes, char separator) {
     while (start < bytes.size()) {
         std::size_t end = bytes.find(separator, start);
         if (end == std::string::npos) end = bytes.size();
-        if (end > start) add(bytes.data() + start, end - start);
+        if (end > start) {
+            const char* name = bytes.data() + start;
+            bool nul = separator != '\0' && std::memchr(name, '\0', end - start) != nullptr;
+            add(name, end - start, nul ? NAME_WITH_NUL : 0);
+        }
         start = end + 1;
     }
 }
 
 void FolderList::sort() {
     const char* base = names.data();
-    // Names hold no NUL, so comparing them as C strings is comparing their bytes.
+    // By length as well: a bad name may hold a NUL.
     std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
-        return std::strcmp(base + a.offset, base + b.offset) < 0;
+        return std::string_view(base + a.offset, a.length) <
+               std::string_view(base + b.offset, b.length);
     });
 }
 

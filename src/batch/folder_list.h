@@ -8,6 +8,9 @@
 
 namespace batch {
 
+// The error of a name that no system call can take: a line of a list with a NUL byte in it.
+constexpr int NAME_WITH_NUL = -1;
+
 class FolderList {
 public:
     // Adds a name; with an error, the folder is known already not to be enterable (a folder of
@@ -16,7 +19,7 @@ public:
     void add(const std::string& name, int error = 0) { add(name.data(), name.size(), error); }
 
     // Adds every name of the bytes, separated by the separator (a line feed or NUL); empty names
-    // are passed over.
+    // are passed over, and a line that holds a NUL is added with the error NAME_WITH_NUL.
     void addSeparated(const std::string& bytes, char separator);
 
     // Sorts the names byte by byte.

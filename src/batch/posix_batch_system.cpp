@@ -179,7 +179,7 @@ const char* systemReason(int error, char* buffer, std::size_t size) {
     return wordsOf(::strerror_r(error, buffer, size), error, buffer, size);
 }
 
-int readWholeFile(const char* name, std::string& into) {
+int readWholeFile(const char* name, std::string& into, std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
     int fd = standard ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -191,6 +191,7 @@ int readWholeFile(const char* name, std::string& into) {
         if (got < 0) error = errno;
         if (got <= 0) break;
         into.append(block, static_cast<std::size_t>(got));
+        if (into.size() > limit) break;
     }
     if (!standard) ::close(fd);
     return error;

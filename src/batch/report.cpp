@@ -17,6 +17,12 @@ void appendNumber(std::string& lines, std::uint64_t value) {
     lines.append(digits, static_cast<std::size_t>(count));
 }
 
+// Why a folder was not entered: the batch's own reason or the system's words.
+const char* reasonOf(int error, char* buffer, std::size_t size) {
+    if (error == NAME_WITH_NUL) return "a bad name: it holds a NUL byte";
+    return systemReason(error, buffer, size);
+}
+
 // The stop message without its line end.
 void appendMessage(std::string& lines, const textio::RunOutcome& outcome) {
     textio::StopMessage message = textio::formatStopMessage(outcome.code, outcome.location);
@@ -58,7 +64,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
         case FolderEnd::NOT_ENTERED: {
             char buffer[256];
             lines += "not entered: ";
-            lines += systemReason(result.error, buffer, sizeof buffer);
+            lines += reasonOf(result.error, buffer, sizeof buffer);
             break;
         }
         case FolderEnd::SAME_FOLDER:
@@ -96,7 +102,7 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
     }
     if (result.end == FolderEnd::NOT_ENTERED) {
         char buffer[256];
-        const char* reason = systemReason(result.error, buffer, sizeof buffer);
+        const char* reason = reasonOf(result.error, buffer, sizeof buffer);
         lines += ",\"error\":";
         appendJsonString(lines, reason, std::char_traits<char>::length(reason));
     } else if (result.end == FolderEnd::SAME_FOLDER) {

@@ -127,14 +127,16 @@ const char* systemReason(int error, char* buffer, std::size_t size) {
     return buffer;
 }
 
-int readWholeFile(const char* name, std::string& into) {
+int readWholeFile(const char* name, std::string& into, std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
     std::FILE* file = standard ? stdin : std::fopen(name, "rb");
     if (file == nullptr) return static_cast<int>(GetLastError());
     if (standard) _setmode(_fileno(stdin), _O_BINARY);
     char block[65536];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) into.append(block, got);
+    while (into.size() <= limit && (got = std::fread(block, 1, sizeof block, file)) > 0) {
+        into.append(block, got);
+    }
     int error = std::ferror(file) ? static_cast<int>(ERROR_READ_FAULT) : 0;
     if (!standard) std::fclose(file);
     return error;

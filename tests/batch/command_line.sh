@@ -116,6 +116,32 @@ printf 'odd/new\nline\0a\0' >list0
 expect fromNulList "$listStatus" "$newlineRun
 a: 1 1|a: 1 1
 $newlineRun" "$summary" -- --all -0 --from list0
+# A NUL inside a line of a list: a bad name, reported whole and not run, not folder d.
+picture d
+printf 'd\0/nonexistent/evil\na\n' >nulInLine
+expect nulInsideLine 1 'a: 1 1
+"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte|"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte
+a: 1 1' "$summary" -- --all --from nulInLine
+input=nulInLine
+expect nulInsideLineJson 1 '\{"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"error":"a bad name: it holds a NUL byte"\}' \
+    "$summary" -- --json --from - --shard 1/2
+input=/dev/null
+if [ -e d/test.res ]; then echo "nulInsideLine: folder d was run"; failures=1; fi
+
+# A list that never ends is refused, in bounded memory, whether names end with a line end or a
+# NUL (FIGURES_ADDRESS_LIMIT: a build whose runtime does not reserve more than the limit).
+if [ -n "${FIGURES_ADDRESS_LIMIT:-}" ]; then
+    for separator in '' -0; do
+        (ulimit -v 300000 && exec "${run[@]}" $separator --from /dev/zero) >"$scratch/out" 2>"$scratch/err"
+        got=$?
+        if [ "$got" != 2 ] || [ "$(cat "$scratch/err")" != "figures-batch: the folder list is too large
+Try 'figures-batch --help'." ]; then
+            echo "endlessList$separator: status $got, said [$(head -c 300 "$scratch/err")]"
+            failures=1
+        fi
+    done
+fi
+
 input=list
 expect fromStandardInput 0 '' "figures-batch: 2 folders: 2 complete.*" -- --from -
 input=/dev/null

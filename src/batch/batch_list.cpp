@@ -1,8 +1,12 @@
 // The folders that the command line names.
 #include "batch/batch_list.h"
 
+#include <csignal>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "batch/batch_system.h"
 #include "text/shown_bytes.h"
@@ -15,6 +19,30 @@ namespace {
 constexpr std::size_t LIST_BYTES_LIMIT = std::size_t{1} << 30;
 
 constexpr const char* TOO_LARGE = "the folder list is too large";
+
+struct KeyHash {
+    std::size_t operator()(const FolderKey& key) const {
+        return static_cast<std::size_t>(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
+    }
+};
+
+// For each name, the first name of the same folder (by its key), so that every name of one
+// folder (another path to it, a link) goes to one part. A name that cannot be entered now is a
+// folder of its own; the run reports it.
+std::vector<std::size_t> firstNames(const FolderList& list) {
+    static const volatile std::sig_atomic_t never = 0;
+    std::unique_ptr<FolderAccess> access = newFolderAccess(&never);
+    std::unordered_map<FolderKey, std::size_t, KeyHash> seen;
+    std::vector<std::size_t> first(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        first[i] = i;
+        FolderKey key{};
+        if (list.error(i) != 0 || access->enter(list.name(i), key) != 0) continue;
+        access->leave();
+        first[i] = seen.emplace(key, i).first->second;
+    }
+    return first;
+}
 
 FolderList gather(const Options& options) {
     FolderList list;
@@ -33,7 +61,7 @@ FolderList gather(const Options& options) {
     }
     for (const std::string& root : options.trees) walkTree(root, list);
     if (!options.trees.empty() || options.sharded) list.sort();
-    if (options.sharded) list.keepPart(options.shard, options.shards);
+    if (options.sharded) list.keepPart(options.shard, options.shards, firstNames(list));
     return list;
 }
 

@@ -37,11 +37,25 @@ void FolderList::sort() {
 }
 
 void FolderList::keepPart(std::size_t k, std::size_t n) {
-    std::size_t count = entries.size();
-    std::size_t first = count / n * k + std::min(k, count % n);
-    std::size_t last = first + count / n + (k < count % n ? 1 : 0);
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(last), entries.end());
-    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(first));
+    std::vector<std::size_t> first(entries.size());
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = i;
+    keepPart(k, n, first);
+}
+
+void FolderList::keepPart(std::size_t k, std::size_t n, const std::vector<std::size_t>& first) {
+    // Each folder's number among the folders, at its first name.
+    std::vector<std::size_t> folder(entries.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        folder[i] = first[i] == i ? count++ : folder[first[i]];
+    }
+    std::size_t begin = count / n * k + std::min(k, count % n);
+    std::size_t end = begin + count / n + (k < count % n ? 1 : 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (folder[i] >= begin && folder[i] < end) entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
 }
 
 }  // namespace batch

@@ -28,6 +28,9 @@ public:
     // Keeps only part k of n (from 0) of the list as it stands: the k-th of n runs of about
     // equal length, so that the parts of one sorted list hold every folder exactly once.
     void keepPart(std::size_t k, std::size_t n);
+    // The same over the folders rather than the names: first[i] (at most i) is the first name
+    // of the folder that name i names, and every name goes to the part of its folder's first.
+    void keepPart(std::size_t k, std::size_t n, const std::vector<std::size_t>& first);
 
     [[nodiscard]] std::size_t size() const { return entries.size(); }
     [[nodiscard]] const char* name(std::size_t index) const {

@@ -163,5 +163,22 @@ if [ "$(cut -d: -f1 first | tr '\n' ' ')" != "tree/p1 tree/p1/inner tree/p15 tre
     failures=1
 fi
 
+# A folder named more than once (the same name, another path, a link) is in one part only,
+# whatever part its names would fall in one by one; and the parts are those of the sorted list
+# of folders, whatever order the list gives them in.
+for n in 1 2 3 4; do picture "s$n"; done
+ln -s s2 sl
+printf 's3\ns1\n./s2/\ns4\nsl\ns2\ns1\n' >twice
+for k in 0 1; do "${run[@]}" --all --jobs 3 --shard "$k/2" --from twice 2>/dev/null | tr -d '\r' | sort >"part$k"; done
+if [ "$(cat part0)" != "./s2/: 1 1
+s1: 1 1
+s1: the same folder as s1
+s2: the same folder as ./s2/
+sl: the same folder as ./s2/" ] || [ "$(cat part1)" != "s3: 1 1
+s4: 1 1" ]; then
+    echo "namedTwice: the parts are [$(cat part0)] and [$(cat part1)]"
+    failures=1
+fi
+
 [ "$failures" = 0 ] && echo "command_line.sh: all cases passed"
 exit "$failures"

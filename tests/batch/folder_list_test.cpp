@@ -73,6 +73,34 @@ TEST(FolderList, PartsHoldEveryNameOnce) {
     }
 }
 
+// Names of one folder go to the part of its first name, and the folders, not the names, are
+// shared out: no folder is in two parts.
+TEST(FolderList, PartsOfFoldersNamedTwice) {
+    struct Case {
+        std::vector<std::size_t> first;
+        std::size_t parts;
+        std::vector<std::string> expected;  // the names of each part, joined
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 3}, 2, {"0 1 2", "3"}},
+        {{0, 0, 0, 3}, 2, {"0 1 2", "3"}},
+        {{0, 1, 1, 1, 4, 5}, 3, {"0 1 2 3", "4", "5"}},
+        {{0, 1, 2, 0, 1, 2}, 3, {"0 3", "1 4", "2 5"}},
+        {{0, 0}, 2, {"0 1", ""}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t k = 0; k < c.parts; ++k) {
+            batch::FolderList list;
+            for (std::size_t i = 0; i < c.first.size(); ++i) list.add(std::to_string(i));
+            list.keepPart(k, c.parts, c.first);
+            std::string joined;
+            for (const std::string& name : namesOf(list))
+                joined += (joined.empty() ? "" : " ") + name;
+            EXPECT_EQ(joined, c.expected[k]) << "part " << k << " of " << c.parts;
+        }
+    }
+}
+
 TEST(FolderList, KeepsTheErrorOfAName) {
     batch::FolderList list;
     list.add(std::string("b"), 13);

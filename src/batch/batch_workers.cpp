@@ -13,6 +13,7 @@
 #include "batch/batch_system.h"
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
+#include "batch/report_order.h"
 #include "platform/process_services.h"
 #include "platform/program_codes.h"
 #include "run/program_entry.h"
@@ -24,14 +25,15 @@ namespace {
 // Set by the interrupt key: no new folder starts, and each run in progress stops at its check.
 volatile std::sig_atomic_t breakingOff = 0;
 
+// The finished folders held back at most, for the report to follow the list's order.
+constexpr std::size_t REPORT_WINDOW = 4096;
+
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
     program::RunState run;
     std::unique_ptr<FolderAccess> access;
     std::unique_ptr<RecordingFiles> files;
     platform::ProcessServices process{};
-    std::string lines;
-    Tally tally;
     std::thread thread;
 };
 
@@ -57,6 +59,7 @@ struct Batch {
     ReportStyle style;
     FolderClaims claims;
     ReportOutput& output;
+    OrderedReport order;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> stopped{0};
@@ -65,17 +68,18 @@ struct Batch {
     std::size_t finished = 0;
 
     Batch(const FolderList& folders, ReportStyle reportStyle, ReportOutput& reports)
-        : list(folders), style(reportStyle), claims(folders.size()), output(reports) {}
+        : list(folders),
+          style(reportStyle),
+          claims(folders.size()),
+          output(reports),
+          order(folders, reportStyle,
+                {[&reports](std::string& lines) { reports.write(lines); }, reports.wantsEachLine()},
+                REPORT_WINDOW) {}
 };
 
-void report(Batch& batch, Worker& worker, std::size_t index, const FolderResult& result) {
-    worker.tally.count(result);
+void report(Batch& batch, std::size_t index, const FolderResult& result, std::size_t owner = 0) {
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
-    appendReport(worker.lines, batch.style, batch.list.name(index), batch.list.nameLength(index),
-                 result);
-    if (worker.lines.size() >= 16384 || (batch.output.wantsEachLine() && !worker.lines.empty())) {
-        batch.output.write(worker.lines);
-    }
+    batch.order.finish(index, result, owner);
 }
 
 void runFolder(Batch& batch, Worker& worker, std::size_t index) {
@@ -84,14 +88,14 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     if (int error = batch.list.error(index); error != 0) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = error;
-        report(batch, worker, index, result);
+        report(batch, index, result);
         return;
     }
     FolderKey key{};
     if (int error = worker.access->enter(name, key); error != 0) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = error;
-        report(batch, worker, index, result);
+        report(batch, index, result);
         return;
     }
     std::size_t owner = 0;
@@ -100,7 +104,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
         result.sameAsLength = batch.list.nameLength(owner);
-        report(batch, worker, index, result);
+        report(batch, index, result, owner);
         return;
     }
     worker.files->clear();
@@ -121,7 +125,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.result = worker.files->result();
         result.resultLength = worker.files->resultLength();
     }
-    report(batch, worker, index, result);
+    report(batch, index, result);
 }
 
 void work(Batch& batch, Worker& worker) {
@@ -131,10 +135,14 @@ void work(Batch& batch, Worker& worker) {
         if (breakingOff != 0) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.list.size()) break;
+        batch.order.waitForRoom(index);
+        if (breakingOff != 0) {
+            batch.order.skip(index);
+            break;
+        }
         runFolder(batch, worker, index);
         batch.done.fetch_add(1, std::memory_order_relaxed);
     }
-    batch.output.write(worker.lines);
     std::lock_guard<std::mutex> hold(batch.finishedLock);
     ++batch.finished;
     batch.finishedSignal.notify_all();
@@ -155,7 +163,6 @@ BatchEnd runBatch(const FolderList& list, ReportStyle style, std::size_t threads
         worker->files = std::make_unique<RecordingFiles>(worker->access->files());
         worker->process = {worker.get(), preparedAlready, noConsole, noProcessEnd,
                            breakIsTheBatchs};
-        worker->lines.reserve(32768);
         workerList.push_back(worker.get());
         workers.push_back(std::move(worker));
     }
@@ -193,8 +200,9 @@ BatchEnd runBatch(const FolderList& list, ReportStyle style, std::size_t threads
     }
     for (auto& worker : workers) worker->thread.join();
 
+    run.order.flush();
     BatchEnd end{};
-    for (auto& worker : workers) end.tally.add(worker->tally);
+    end.tally = run.order.tally();
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
     end.brokenOff = breakingOff != 0;

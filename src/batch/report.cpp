@@ -5,6 +5,8 @@
 
 #include "batch/batch_system.h"
 #include "json/json_string.h"
+#include "platform/program_codes.h"
+#include "run/program_run.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -52,6 +54,8 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
                     break;
                 case textio::RUN_STOPPED:
                     appendMessage(lines, result.outcome);
+                    lines += ' ';
+                    lines += causeOf(result);
                     lines += " (status ";
                     appendNumber(lines, static_cast<unsigned>(textio::exitStatus(result.outcome)));
                     lines += ')';
@@ -97,8 +101,24 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         textio::StopMessage message =
             textio::formatStopMessage(result.outcome.code, result.outcome.location);
         appendJsonString(lines, message.text, textio::STOP_MESSAGE_LENGTH);
+        // The code as figures-explain gives it, and the cause.
+        const platform::ProgramCode* entry = platform::findCode(result.outcome.code);
+        lines += ",\"code\":{\"number\":";
+        appendNumber(lines, result.outcome.code);
+        lines += ",\"name\":";
+        if (entry != nullptr) {
+            appendJsonString(lines, entry->name, std::char_traits<char>::length(entry->name));
+        } else {
+            lines += "null";
+        }
+        lines += ",\"words\":";
+        const char* words = platform::codeWords(result.outcome.code);
+        appendJsonString(lines, words, std::char_traits<char>::length(words));
+        std::string cause = causeOf(result);
+        lines += "},\"cause\":";
+        appendJsonString(lines, cause.data(), cause.size());
     } else {
-        lines += "null";
+        lines += "null,\"code\":null,\"cause\":null";
     }
     if (result.end == FolderEnd::NOT_ENTERED) {
         char buffer[256];
@@ -113,6 +133,43 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
 }
 
 }  // namespace
+
+std::string causeOf(const FolderResult& result) {
+    const textio::RunOutcome& outcome = result.outcome;
+    std::string words = platform::codeWords(outcome.code);
+    switch (outcome.location) {
+        case program::AFTER_OPEN_PICTURE:
+            if (outcome.code == platform::CODE_FILE_NOT_FOUND) return "test.dat is missing";
+            if (result.fileIsFolder) return "test.dat is a folder";
+            if (outcome.code == platform::CODE_ACCESS_DENIED) return "test.dat may not be read";
+            return "test.dat cannot be opened: " + words;
+        case program::AFTER_OPEN_RESULT:
+            if (result.fileIsFolder) return "test.res is a folder";
+            if (outcome.code == platform::CODE_ACCESS_DENIED) return "test.res may not be written";
+            if (outcome.code == platform::CODE_FILE_IN_USE) {
+                return "test.res is a file in use: test.dat itself, or the batch's own output";
+            }
+            return "test.res cannot be created: " + words;
+        case program::AFTER_HEADER_NUMBERS:
+        case program::AFTER_HEADER_END:
+        case program::AFTER_PICTURE_CELL:
+            if (outcome.code == platform::CODE_NOT_A_NUMBER) {
+                return "a count in the header of test.dat is not a number";
+            }
+            if (outcome.code == platform::CODE_PICTURE_TOO_LARGE) {
+                return "the picture in test.dat does not fit the grid";
+            }
+            return "test.dat cannot be read: " + words;
+        case program::AFTER_RESULT_LINE:
+            return "test.res cannot be written: " + words;
+        case program::AFTER_CLOSE_PICTURE:
+            return "test.dat cannot be closed: " + words;
+        case program::AFTER_CLOSE_RESULT:
+            return "test.res cannot be closed: " + words;
+        default:
+            return words;
+    }
+}
 
 bool completed(const FolderResult& result) {
     return result.end == FolderEnd::SAME_FOLDER ||

@@ -24,7 +24,12 @@ struct FolderResult {
     bool resultCreated;
     const unsigned char* result;
     int resultLength;
+    // RUN, stopped opening test.dat or test.res: that name is a folder.
+    bool fileIsFolder;
 };
+
+// Why a run stopped, in words, from its code and where it stopped: "test.res is a folder".
+std::string causeOf(const FolderResult& result);
 
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 

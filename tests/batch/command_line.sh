@@ -52,14 +52,14 @@ if [[ $emulator == *wine* ]]; then
     # Windows allows no control byte in a name: the folder cannot be made there, and the
     # batch reports it as not entered, its name escaped, whatever the list says.
     expect nameWithNewlineRuns 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"error":"[^"]+"\}' \
+    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"[^"]+"\}' \
         "$summary" -- --json $'odd/new\nline'
     newlineRun="\"odd/new\" LF \"line\": not entered: $reason"
     listStatus=1
 else
     picture $'odd/new\nline'
     expect nameWithNewlineRuns 0 '"odd/new" LF "line": 1 1' "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null\}' \
+    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}' \
         "$summary" -- --json $'odd/new\nline'
     newlineRun='"odd/new" LF "line": 1 1'
     listStatus=0
@@ -110,20 +110,17 @@ Try 'figures-batch --help'." -- --jobs many a
 # Both lines of a list, and NUL-separated names with a line end inside.
 printf 'a\nb\n' >list
 expect fromList 0 'a: 1 1
-b: 1 1|b: 1 1
-a: 1 1' "$summary" -- --all --from list
+b: 1 1' "$summary" -- --all --from list
 printf 'odd/new\nline\0a\0' >list0
 expect fromNulList "$listStatus" "$newlineRun
-a: 1 1|a: 1 1
-$newlineRun" "$summary" -- --all -0 --from list0
+a: 1 1" "$summary" -- --all -0 --from list0
 # A NUL inside a line of a list: a bad name, reported whole and not run, not folder d.
 picture d
 printf 'd\0/nonexistent/evil\na\n' >nulInLine
-expect nulInsideLine 1 'a: 1 1
-"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte|"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte
+expect nulInsideLine 1 '"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte
 a: 1 1' "$summary" -- --all --from nulInLine
 input=nulInLine
-expect nulInsideLineJson 1 '\{"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"error":"a bad name: it holds a NUL byte"\}' \
+expect nulInsideLineJson 1 '\{"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"a bad name: it holds a NUL byte"\}' \
     "$summary" -- --json --from - --shard 1/2
 input=/dev/null
 if [ -e d/test.res ]; then echo "nulInsideLine: folder d was run"; failures=1; fi
@@ -179,6 +176,34 @@ s4: 1 1" ]; then
     echo "namedTwice: the parts are [$(cat part0)] and [$(cat part1)]"
     failures=1
 fi
+
+# The report follows the list, however the workers finish: three runs over the same folders
+# print the same lines, in the list's order, a folder named twice under its first name.
+mkdir many
+for n in $(seq 1000 2499); do mkdir "many/$n"; done
+for n in $(seq 1000 2499); do printf '1 1 \r\n#' >"many/$n/test.dat"; done
+printf 'x 3 \r\n' >many/1500/test.dat
+ln -s 2400 many/1200.link
+for n in $(seq 2499 -1 1000); do echo "many/$n"; done >manyList
+echo many/1200.link >>manyList
+for attempt in 1 2 3; do
+    "${run[@]}" --all --jobs 15 --from manyList 2>/dev/null | tr -d '\r' >"ordered$attempt"
+done
+{
+    for n in $(seq 2499 -1 1000); do
+        case $n in
+        1500) echo "many/1500: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number (status 106)" ;;
+        *) echo "many/$n: 1 1" ;;
+        esac
+    done
+    echo "many/1200.link: the same folder as many/2400"
+} >orderedExpected
+for attempt in 1 2 3; do
+    if ! cmp -s "ordered$attempt" orderedExpected; then
+        echo "ordered: run $attempt differs from the list's order: $(diff "ordered$attempt" orderedExpected | head -5)"
+        failures=1
+    fi
+done
 
 [ "$failures" = 0 ] && echo "command_line.sh: all cases passed"
 exit "$failures"

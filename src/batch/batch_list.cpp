@@ -1,14 +1,12 @@
 // The folders that the command line names.
 #include "batch/batch_list.h"
 
-#include <csignal>
-#include <memory>
+#include <atomic>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "batch/batch_system.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -29,50 +27,72 @@ struct KeyHash {
 // For each name, the first name of the same folder (by its key), so that every name of one
 // folder (another path to it, a link) goes to one part. A name that cannot be entered now is a
 // folder of its own; the run reports it.
-std::vector<std::size_t> firstNames(const FolderList& list) {
-    static const volatile std::sig_atomic_t never = 0;
-    std::unique_ptr<FolderAccess> access = newFolderAccess(&never);
+bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<std::size_t>& first,
+                int& status) {
+    static const std::atomic<bool> never{false};
+    FolderAccess access{};
+    if (int error = system.openAccess(system.context, &never, &access); error != 0) {
+        char buffer[256];
+        status =
+            usageError(system, std::string("cannot look at the folders to share them out: ") +
+                                   system.reason(system.context, error, buffer, sizeof buffer));
+        return false;
+    }
     std::unordered_map<FolderKey, std::size_t, KeyHash> seen;
-    std::vector<std::size_t> first(list.size());
+    first.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         first[i] = i;
         FolderKey key{};
-        if (list.error(i) != 0 || access->enter(list.name(i), key) != 0) continue;
-        access->leave();
+        if (list.error(i) != 0 || access.enter(access.context, list.name(i), &key) != 0) continue;
+        access.leave(access.context);
         first[i] = seen.emplace(key, i).first->second;
     }
-    return first;
+    system.closeAccess(system.context, &access);
+    return true;
 }
 
-FolderList gather(const Options& options) {
-    FolderList list;
+bool gather(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
     for (const std::string& folder : options.folders) list.add(folder);
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
         std::string bytes;
-        if (int error = readWholeFile(file.c_str(), bytes, room); error != 0) {
+        if (int error = system.readWholeFile(system.context, file.c_str(), &bytes, room);
+            error != 0) {
             char buffer[256];
-            usageError("cannot read " + text::quoted(file) + ": " +
-                       systemReason(error, buffer, sizeof buffer));
+            status =
+                usageError(system, "cannot read " + text::quoted(file) + ": " +
+                                       system.reason(system.context, error, buffer, sizeof buffer));
+            return false;
         }
-        if (bytes.size() > room) usageError(TOO_LARGE);
+        if (bytes.size() > room) {
+            status = usageError(system, TOO_LARGE);
+            return false;
+        }
         room -= bytes.size();
         list.addSeparated(bytes, options.nulSeparated ? '\0' : '\n');
     }
-    for (const std::string& root : options.trees) walkTree(root, list);
+    for (const std::string& root : options.trees) {
+        system.walkTree(system.context, root.c_str(), &list);
+    }
     if (!options.trees.empty() || options.sharded) list.sort();
-    if (options.sharded) list.keepPart(options.shard, options.shards, firstNames(list));
-    return list;
+    if (options.sharded) {
+        std::vector<std::size_t> first;
+        if (!firstNames(system, list, first, status)) return false;
+        list.keepPart(options.shard, options.shards, first);
+    }
+    return true;
 }
 
 }  // namespace
 
-FolderList folderList(const Options& options) {
+bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
     try {
-        return gather(options);
+        return gather(system, options, list, status);
     } catch (const std::bad_alloc&) {
-        // What was gathered is given back by now, so the message has room.
-        usageError(TOO_LARGE);
+        // What was gathered is given back first, so that the message has room.
+        list = FolderList();
+        status = usageError(system, TOO_LARGE);
+        return false;
     }
 }
 

@@ -19,12 +19,6 @@ void appendNumber(std::string& lines, std::uint64_t value) {
     lines.append(digits, static_cast<std::size_t>(count));
 }
 
-// Why a folder was not entered: the batch's own reason or the system's words.
-const char* reasonOf(int error, char* buffer, std::size_t size) {
-    if (error == NAME_WITH_NUL) return "a bad name: it holds a NUL byte";
-    return systemReason(error, buffer, size);
-}
-
 // The stop message without its line end.
 void appendMessage(std::string& lines, const textio::RunOutcome& outcome) {
     textio::StopMessage message = textio::formatStopMessage(outcome.code, outcome.location);
@@ -66,9 +60,8 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
             }
             break;
         case FolderEnd::NOT_ENTERED: {
-            char buffer[256];
             lines += "not entered: ";
-            lines += reasonOf(result.error, buffer, sizeof buffer);
+            lines += result.reason;
             break;
         }
         case FolderEnd::SAME_FOLDER:
@@ -121,8 +114,7 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         lines += "null,\"code\":null,\"cause\":null";
     }
     if (result.end == FolderEnd::NOT_ENTERED) {
-        char buffer[256];
-        const char* reason = reasonOf(result.error, buffer, sizeof buffer);
+        const char* reason = result.reason;
         lines += ",\"error\":";
         appendJsonString(lines, reason, std::char_traits<char>::length(reason));
     } else if (result.end == FolderEnd::SAME_FOLDER) {
@@ -222,7 +214,7 @@ void Tally::add(const Tally& other) {
     sameFolder += other.sameFolder;
 }
 
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds) {
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds) {
     std::string line = "figures-batch: ";
     appendNumber(line, folders);
     line += folders == 1 ? " folder: " : " folders: ";
@@ -259,6 +251,7 @@ std::string summaryLine(std::size_t folders, const Tally& tally, double seconds)
         appendNumber(line, tally.notStarted);
         line += " not started";
     }
+    if (reportCut) line += "; the report was cut";
     char timing[96];
     double rate = seconds > 0 ? static_cast<double>(folders - tally.notStarted) / seconds : 0;
     (void)std::snprintf(timing, sizeof timing, "; %.3f s, %.0f folders per second\n", seconds,

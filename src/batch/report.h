@@ -24,8 +24,9 @@ struct FolderResult {
     bool resultCreated;
     const unsigned char* result;
     int resultLength;
+    const char* reason = "";  // NOT_ENTERED: the system's words for the error
     // RUN, stopped opening test.dat or test.res: that name is a folder.
-    bool fileIsFolder;
+    bool fileIsFolder = false;
 };
 
 // Why a run stopped, in words, from its code and where it stopped: "test.res is a folder".
@@ -57,7 +58,7 @@ struct Tally {
     void add(const Tally& other);
 };
 
-// One line: the folders, how they ended, the time and the rate.
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds);
+// One line: the folders, how they ended, whether the report was cut, the time and the rate.
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds);
 
 }  // namespace batch

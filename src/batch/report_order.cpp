@@ -49,6 +49,14 @@ void OrderedReport::finish(std::size_t index, const FolderResult& result, std::s
     if (kept > 0) std::memcpy(slot.bytes, result.result, static_cast<std::size_t>(kept));
     slot.result.result = slot.bytes;
     slot.result.resultLength = kept;
+    if (result.reason != nullptr) {
+        std::size_t length = std::min(std::strlen(result.reason), sizeof slot.reason - 1);
+        std::memcpy(slot.reason, result.reason, length);
+        slot.reason[length] = '\0';
+    } else {
+        slot.reason[0] = '\0';
+    }
+    slot.result.reason = slot.reason;
     slot.index.store(index + 1, std::memory_order_seq_cst);
     writeDue();
 }

@@ -34,8 +34,8 @@ public:
 
     // Before the folder of that index runs: waits while it is beyond the window.
     void waitForRoom(std::size_t index);
-    // The folder's end (its result bytes are copied); writes the lines now due. A SAME_FOLDER
-    // end names the index of the name whose run it shares in owner.
+    // The folder's end (its result bytes and reason are copied); writes the lines now due. A
+    // SAME_FOLDER end names the index of the name whose run it shares in owner.
     void finish(std::size_t index, const FolderResult& result, std::size_t owner = 0);
     // A folder taken from the list but never started, the batch being broken off.
     void skip(std::size_t index);
@@ -51,6 +51,7 @@ private:
         FolderResult result{};
         std::size_t owner = 0;
         unsigned char bytes[32] = {};
+        char reason[256] = {};
     };
 
     [[nodiscard]] Held& slotOf(std::size_t index) const { return held[index % window]; }

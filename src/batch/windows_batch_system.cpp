@@ -1,61 +1,83 @@
 // figures-batch's system services over Windows: a folder is entered by name, the run's files
 // opened by the folder's name joined to theirs with the program's own Windows file services.
 #define WIN32_LEAN_AND_MEAN
-#include <fcntl.h>
-#include <io.h>
 #include <pthread.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "batch/batch_system.h"
-#include "platform/system_services.h"
 #include "platform/windows_file_services.h"
 
 namespace batch {
 namespace {
 
-class WindowsFolderAccess : public FolderAccess {
-public:
-    WindowsFolderAccess() : services(platform::windowsFileServices(state)) {}
-
-    int enter(const char* name, FolderKey& key) override {
-        std::size_t length = std::strlen(name);
-        if (length + 2 > sizeof state.folder) return ERROR_FILENAME_EXCED_RANGE;
-        // No access asked, only the folder's identity; a folder opens only with backup
-        // semantics.
-        HANDLE folder = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (folder == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-        BY_HANDLE_FILE_INFORMATION information{};
-        BOOL known = GetFileInformationByHandle(folder, &information);
-        int error = known ? 0 : static_cast<int>(GetLastError());
-        CloseHandle(folder);
-        if (error != 0) return error;
-        if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ERROR_DIRECTORY;
-        key = {information.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                   information.nFileIndexLow};
-        std::memcpy(state.folder, name, length);
-        char last = length > 0 ? name[length - 1] : '\0';
-        if (last != '\\' && last != '/' && last != ':') state.folder[length++] = '\\';
-        state.folderLength = static_cast<int>(length);
-        return 0;
-    }
-
-    const platform::FileServices& files() const override { return services; }
-
-    // Windows has no right to search a folder apart from the rights to its files.
-    bool searchable() override { return true; }
-
-    void leave() override { state.folderLength = 0; }
-
-private:
+// One worker's folder access: the folder entered, by its name, joined to the run's files' names.
+struct WindowsAccess {
     platform::WindowsFiles state;
-    platform::FileServices services;
+    platform::FileServices services{};
 };
+
+WindowsAccess& accessOf(void* context) { return *static_cast<WindowsAccess*>(context); }
+
+// The identity of the file or folder open as the handle: 0, or the system's error.
+int keyOf(HANDLE file, FolderKey* key, bool* isFolder) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) return static_cast<int>(GetLastError());
+    *key = {
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    *isFolder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return 0;
+}
+
+// Opens the name for no access, only its identity; a folder opens only with backup semantics.
+int keyOfName(const char* name, FolderKey* key, bool* isFolder) {
+    HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    int error = keyOf(file, key, isFolder);
+    CloseHandle(file);
+    return error;
+}
+
+int enter(void* context, const char* name, FolderKey* key) {
+    platform::WindowsFiles& state = accessOf(context).state;
+    state.folderLength = 0;
+    std::size_t length = std::strlen(name);
+    if (length + 2 > sizeof state.folder) return ERROR_FILENAME_EXCED_RANGE;
+    bool isFolder = false;
+    if (int error = keyOfName(name, key, &isFolder); error != 0) return error;
+    if (!isFolder) return ERROR_DIRECTORY;
+    std::memcpy(state.folder, name, length);
+    char last = length > 0 ? name[length - 1] : '\0';
+    if (last != '\\' && last != '/' && last != ':') state.folder[length++] = '\\';
+    state.folderLength = static_cast<int>(length);
+    return 0;
+}
+
+const platform::FileServices* filesIn(void* context) { return &accessOf(context).services; }
+
+int statusIn(void* context, const char* name, FolderKey* key) {
+    platform::WindowsFiles& state = accessOf(context).state;
+    std::size_t length = std::strlen(name);
+    if (static_cast<std::size_t>(state.folderLength) + length + 1 > sizeof state.path) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    std::memcpy(state.path, state.folder, static_cast<std::size_t>(state.folderLength));
+    std::memcpy(state.path + state.folderLength, name, length + 1);
+    bool isFolder = false;
+    return keyOfName(state.path, key, &isFolder);
+}
+
+// Windows has no right to search a folder apart from the rights to its files.
+bool searchable(void* /*context*/) { return true; }
+
+void leave(void* context) { accessOf(context).state.folderLength = 0; }
 
 void walkFolder(std::string& path, char separator, FolderList& list) {
     std::string pattern = path + separator + "*";
@@ -88,13 +110,14 @@ void walkFolder(std::string& path, char separator, FolderList& list) {
     }
 }
 
-void (*volatile breakHandler)() = nullptr;
+std::atomic<void (*)()> breakHandler{nullptr};
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    if (breakHandler != nullptr) breakHandler();
+    void (*handler)() = breakHandler.load();
+    if (handler != nullptr) handler();
     return TRUE;
 }
 
@@ -102,15 +125,20 @@ HANDLE standardHandle(int stream) {
     return GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-}  // namespace
-
-std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* /*stop*/) {
-    return std::make_unique<WindowsFolderAccess>();
+int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, FolderAccess* access) {
+    auto* made = new (std::nothrow) WindowsAccess;
+    if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    made->services = platform::windowsFileServices(made->state);
+    *access = {made, enter, filesIn, statusIn, searchable, leave};
+    return 0;
 }
 
-int accessDeniedError() { return ERROR_ACCESS_DENIED; }
+void closeAccess(void* /*context*/, FolderAccess* access) {
+    delete static_cast<WindowsAccess*>(access->context);
+    access->context = nullptr;
+}
 
-const char* systemReason(int error, char* buffer, std::size_t size) {
+const char* reason(void* /*context*/, int error, char* buffer, std::size_t size) {
     DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        static_cast<DWORD>(error), 0, buffer, static_cast<DWORD>(size), nullptr);
@@ -127,38 +155,73 @@ const char* systemReason(int error, char* buffer, std::size_t size) {
     return buffer;
 }
 
-int readWholeFile(const char* name, std::string& into, std::size_t limit) {
+int readWholeFile(void* /*context*/, const char* name, std::string* into, std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
-    std::FILE* file = standard ? stdin : std::fopen(name, "rb");
-    if (file == nullptr) return static_cast<int>(GetLastError());
-    if (standard) _setmode(_fileno(stdin), _O_BINARY);
-    char block[65536];
-    std::size_t got;
-    while (into.size() <= limit && (got = std::fread(block, 1, sizeof block, file)) > 0) {
-        into.append(block, got);
+    HANDLE file = standard ? GetStdHandle(STD_INPUT_HANDLE)
+                           : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == nullptr || file == INVALID_HANDLE_VALUE) {
+        return standard ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
     }
-    int error = std::ferror(file) ? static_cast<int>(ERROR_READ_FAULT) : 0;
-    if (!standard) std::fclose(file);
+    int error = 0;
+    char block[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, block, sizeof block, &got, nullptr)) {
+            DWORD failed = GetLastError();
+            // A pipe whose writer is gone has ended.
+            if (failed != ERROR_BROKEN_PIPE) error = static_cast<int>(failed);
+            break;
+        }
+        if (got == 0) break;
+        into->append(block, got);
+        if (into->size() > limit) break;
+    }
+    if (!standard) CloseHandle(file);
     return error;
 }
 
-void walkTree(const std::string& root, FolderList& list) {
-    DWORD attributes = GetFileAttributesA(root.c_str());
+void walkTree(void* /*context*/, const char* root, FolderList* list) {
+    DWORD attributes = GetFileAttributesA(root);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        list.add(root, static_cast<int>(GetLastError()));
+        list->add(std::string(root), static_cast<int>(GetLastError()));
         return;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        list.add(root, ERROR_DIRECTORY);
+        list->add(std::string(root), ERROR_DIRECTORY);
         return;
     }
-    // Names joined as the root is written: with backslashes only when it has one.
-    char separator = root.find('\\') != std::string::npos ? '\\' : '/';
     std::string path = root;
-    walkFolder(path, separator, list);
+    // Names joined as the root is written: with backslashes only when it has one.
+    char separator = path.find('\\') != std::string::npos ? '\\' : '/';
+    walkFolder(path, separator, *list);
 }
 
-unsigned usableCores() {
+int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
+              std::size_t* written) {
+    HANDLE output = standardHandle(stream);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    DWORD put = 0;
+    DWORD asked = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
+    if (!WriteFile(output, bytes, asked, &put, nullptr)) return static_cast<int>(GetLastError());
+    if (put == 0) return ERROR_WRITE_FAULT;
+    *written = put;
+    return 0;
+}
+
+bool isTerminal(void* /*context*/, int stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(standardHandle(stream), &mode) != 0;
+}
+
+int streamKey(void* /*context*/, int stream, FolderKey* key) {
+    HANDLE output = standardHandle(stream);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    bool isFolder = false;
+    return keyOf(output, key, &isFolder);
+}
+
+unsigned usableCores(void* /*context*/) {
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
@@ -166,35 +229,84 @@ unsigned usableCores() {
         for (; process != 0; process &= process - 1) ++count;
         return count;
     }
-    unsigned all = std::thread::hardware_concurrency();
-    return all > 0 ? all : 1;
+    SYSTEM_INFO information{};
+    GetSystemInfo(&information);
+    return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1;
 }
 
-bool isTerminal(int stream) {
-    DWORD mode = 0;
-    return GetConsoleMode(standardHandle(stream), &mode) != 0;
-}
+// Windows sets no small limit on the handles of a process.
+std::size_t descriptorsLeft(void* /*context*/) { return 0; }
 
-void writeAll(int stream, const char* bytes, std::size_t count) {
-    HANDLE output = standardHandle(stream);
-    if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
-    while (count > 0) {
-        DWORD put = 0;
-        DWORD asked = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
-        if (!WriteFile(output, bytes, asked, &put, nullptr) || put == 0) return;
-        bytes += put;
-        count -= put;
-    }
-}
+bool ownDescriptors(void* /*context*/) { return false; }
 
-void catchBreak(void (*onBreak)()) {
-    breakHandler = onBreak;
+void catchBreak(void* /*context*/, void (*onBreak)()) {
+    breakHandler.store(onBreak);
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-void wakeThread(std::thread& thread) {
-    CancelSynchronousIo(static_cast<HANDLE>(pthread_gethandle(thread.native_handle())));
+struct ThreadStart {
+    void (*body)(void*);
+    void* argument;
+};
+
+void* threadBody(void* start) {
+    ThreadStart begun = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    begun.body(begun.argument);
+    return nullptr;
 }
+
+int startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
+    auto* start = new (std::nothrow) ThreadStart{body, argument};
+    auto* handle = new (std::nothrow) pthread_t;
+    if (start == nullptr || handle == nullptr) {
+        delete start;
+        delete handle;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (::pthread_create(handle, nullptr, threadBody, start) != 0) {
+        delete start;
+        delete handle;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    *thread = handle;
+    return 0;
+}
+
+void joinThread(void* /*context*/, void* thread) {
+    auto* handle = static_cast<pthread_t*>(thread);
+    ::pthread_join(*handle, nullptr);
+    delete handle;
+}
+
+void wakeThread(void* /*context*/, void* thread) {
+    CancelSynchronousIo(
+        reinterpret_cast<HANDLE>(pthread_gethandle(*static_cast<pthread_t*>(thread))));
+}
+
+const BatchSystem WINDOWS_BATCH = {nullptr,
+                                   openAccess,
+                                   closeAccess,
+                                   readWholeFile,
+                                   walkTree,
+                                   writeSome,
+                                   isTerminal,
+                                   streamKey,
+                                   reason,
+                                   ERROR_ACCESS_DENIED,
+                                   ERROR_OPERATION_ABORTED,
+                                   ERROR_INVALID_HANDLE,
+                                   usableCores,
+                                   descriptorsLeft,
+                                   ownDescriptors,
+                                   catchBreak,
+                                   startThread,
+                                   joinThread,
+                                   wakeThread};
+
+}  // namespace
+
+const BatchSystem& systemBatch() { return WINDOWS_BATCH; }
 
 }  // namespace batch

@@ -17,25 +17,27 @@ using batch::ReportStyle;
 const unsigned char LINE[] = {'3', ' ', '2', '\r', '\n'};
 
 FolderResult complete() {
-    return {FolderEnd::RUN, {textio::RUN_COMPLETE, 0, 0}, 0, nullptr, 0, true, LINE, 5, false};
+    return {FolderEnd::RUN, {textio::RUN_COMPLETE, 0, 0}, 0, nullptr, 0, true, LINE, 5, "", false};
 }
 FolderResult stopped() {
-    return {FolderEnd::RUN, {textio::RUN_STOPPED, 106, 0x00010005}, 0, nullptr, 0, true, LINE, 0,
-            false};
+    return {
+        FolderEnd::RUN, {textio::RUN_STOPPED, 106, 0x00010005}, 0, nullptr, 0, true, LINE, 0, "",
+        false};
 }
 FolderResult missingPicture() {
-    return {FolderEnd::RUN, {textio::RUN_STOPPED, 2, 0x00010003}, 0, nullptr, 0, false, LINE, 0,
+    return {FolderEnd::RUN, {textio::RUN_STOPPED, 2, 0x00010003}, 0, nullptr, 0, false, LINE, 0, "",
             false};
 }
 FolderResult broken() {
-    return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0,
+    return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0, "",
             false};
 }
 FolderResult notEntered() {
-    return {FolderEnd::NOT_ENTERED, {}, ENOENT, nullptr, 0, false, nullptr, 0, false};
+    return {FolderEnd::NOT_ENTERED, {},   ENOENT, nullptr, 0, false, nullptr, 0,
+            "No such file",         false};
 }
 FolderResult sameFolder() {
-    return {FolderEnd::SAME_FOLDER, {}, 0, "first\n", 6, false, nullptr, 0, false};
+    return {FolderEnd::SAME_FOLDER, {}, 0, "first\n", 6, false, nullptr, 0, "", false};
 }
 
 std::string reportOf(ReportStyle style, const std::string& folder, const FolderResult& result) {
@@ -67,9 +69,7 @@ TEST(BatchReport, TextLines) {
         EXPECT_EQ(reportOf(ReportStyle::ALL, "f", c.result), c.all);
     }
     std::string missing = reportOf(ReportStyle::FAILURES, "f", notEntered());
-    EXPECT_EQ(missing.rfind("f: not entered: ", 0), 0u) << missing;
-    EXPECT_GT(missing.size(), 17u);
-    EXPECT_EQ(missing.back(), '\n');
+    EXPECT_EQ(missing, "f: not entered: No such file\n");
 }
 
 // A folder's name reaches the terminal as figures-explain shows names: plain ASCII as it is,
@@ -189,16 +189,18 @@ TEST(BatchReport, Summary) {
                                        missingPicture(), notEntered(), sameFolder()}) {
         tally.count(result);
     }
-    std::string line = batch::summaryLine(7, tally, 0.5);
+    std::string line = batch::summaryLine(7, tally, false, 0.5);
     EXPECT_EQ(line,
               "figures-batch: 7 folders: 2 complete, 3 stopped (2 with 2, 1 with 106), 1 not "
               "entered, 1 named again; 0.500 s, 14 folders per second\n");
     tally.count(broken());
     tally.notStarted = 4;
-    line = batch::summaryLine(12, tally, 1.0);
+    line = batch::summaryLine(12, tally, false, 1.0);
     EXPECT_NE(line.find(", 1 interrupted, 4 not started; 1.000 s, 8 folders per second"),
               std::string::npos)
         << line;
+    line = batch::summaryLine(12, tally, true, 1.0);
+    EXPECT_NE(line.find(" not started; the report was cut; 1.000 s"), std::string::npos) << line;
 }
 
 }  // namespace

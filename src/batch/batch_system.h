@@ -38,6 +38,9 @@ struct FolderAccess {
     bool (*searchable)(void* context);
     // Closes the folder entered, if any.
     void (*leave)(void* context);
+    // Whether the name in the folder entered is a folder, links followed: why a run could not
+    // open it, in words.
+    bool (*isFolder)(void* context, const char* name);
 };
 
 // The batch's own calls to the system. Streams are 1 (standard output) and 2 (error).

@@ -126,6 +126,15 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     bool entered =
         !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
           outcome.code == platform::CODE_ACCESS_DENIED && !access.searchable(access.context));
+    // Refused as a folder or not: the same code, told apart in words.
+    if (entered && outcome.end == textio::RUN_STOPPED &&
+        outcome.code == platform::CODE_ACCESS_DENIED &&
+        (outcome.location == program::AFTER_OPEN_PICTURE ||
+         outcome.location == program::AFTER_OPEN_RESULT)) {
+        const char* named = outcome.location == program::AFTER_OPEN_PICTURE ? program::PICTURE_NAME
+                                                                            : program::RESULT_NAME;
+        result.fileIsFolder = access.isFolder(access.context, named);
+    }
     access.leave(access.context);
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;

@@ -97,6 +97,16 @@ int statusIn(void* context, const char* name, FolderKey* key) {
     return 0;
 }
 
+bool isFolderIn(void* context, const char* name) {
+    Status status{};
+#ifdef __GLIBC__
+    int failed = ::fstatat64(accessOf(context).state.folder, name, &status, 0);
+#else
+    int failed = ::fstatat(accessOf(context).state.folder, name, &status, 0);
+#endif
+    return failed == 0 && S_ISDIR(status.st_mode);
+}
+
 bool searchable(void* context) {
     // Any name looked up in the folder needs the right to search it.
     int fd = ::openat(accessOf(context).state.folder, ".", FOLDER_FLAGS);
@@ -188,7 +198,7 @@ int openAccess(void* /*context*/, const std::atomic<bool>* stop, FolderAccess* a
     made->state.folder = -1;
     made->state.stop = stop;
     made->services = platform::posixFileServices(made->state);
-    *access = {made, enter, filesIn, statusIn, searchable, leave};
+    *access = {made, enter, filesIn, statusIn, searchable, leave, isFolderIn};
     return 0;
 }
 

@@ -74,6 +74,14 @@ int statusIn(void* context, const char* name, FolderKey* key) {
     return keyOfName(state.path, key, &isFolder);
 }
 
+bool isFolderIn(void* context, const char* name) {
+    FolderKey key{};
+    platform::WindowsFiles& state = accessOf(context).state;
+    if (statusIn(context, name, &key) != 0) return false;
+    bool isFolder = false;
+    return keyOfName(state.path, &key, &isFolder) == 0 && isFolder;
+}
+
 // Windows has no right to search a folder apart from the rights to its files.
 bool searchable(void* /*context*/) { return true; }
 
@@ -129,7 +137,7 @@ int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, FolderAcces
     auto* made = new (std::nothrow) WindowsAccess;
     if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
     made->services = platform::windowsFileServices(made->state);
-    *access = {made, enter, filesIn, statusIn, searchable, leave};
+    *access = {made, enter, filesIn, statusIn, searchable, leave, isFolderIn};
     return 0;
 }
 

@@ -147,6 +147,7 @@ private:
         return 0;
     }
     static bool searchable(void* /*context*/) { return true; }
+    static bool isFolder(void* /*context*/, const char* /*name*/) { return false; }
     static void leave(void* context) { accessOf(context).entered = nullptr; }
 
     static int openAccess(void* context, const std::atomic<bool>* /*stop*/,
@@ -155,7 +156,7 @@ private:
         auto* made = new FakeAccess{&of(context), nullptr, {}};
         made->services = {made,      openExisting, createOrTruncate, readSome,
                           writeOnce, release,      isDevice,         bytesLeft};
-        *access = {made, enter, files, status, searchable, leave};
+        *access = {made, enter, files, status, searchable, leave, isFolder};
         return 0;
     }
     static void closeAccess(void* /*context*/, batch::FolderAccess* access) {

@@ -107,6 +107,16 @@ Try 'figures-batch --help'." -- $'--frob\e[2J'
 expect plainValueQuoted 2 '' "figures-batch: --jobs wants a number from 1 to 4096, not 'many'
 Try 'figures-batch --help'." -- --jobs many a
 
+# Two stops with one code tell their causes apart, in the text and in the JSON.
+mkdir -p causes/datFolder/test.dat
+picture causes/resFolder
+mkdir causes/resFolder/test.res
+expect causeInWords 1 'causes/datFolder: Runtime error 005 at 0001:0003. test.dat is a folder \(status 5\)
+causes/resFolder: Runtime error 005 at 0001:0004. test.res is a folder \(status 5\)' "$summary" \
+    -- causes/datFolder causes/resFolder
+expect causeInJson 1 '\{"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}' \
+    "$summary" -- --json causes/resFolder
+
 # Both lines of a list, and NUL-separated names with a line end inside.
 printf 'a\nb\n' >list
 expect fromList 0 'a: 1 1

@@ -87,7 +87,11 @@ bool searchable(void* /*context*/) { return true; }
 
 void leave(void* context) { accessOf(context).state.folderLength = 0; }
 
-void walkFolder(std::string& path, char separator, FolderList& list) {
+// Reads one folder: adds it when it holds test.dat, or with its error when it cannot be read,
+// and gives the folders in it to walk. No handle stays open and no call nests, however deep
+// the tree.
+void readFolder(const std::string& path, char separator, FolderList& list,
+                std::vector<std::string>& pending) {
     std::string pattern = path + separator + "*";
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
@@ -96,7 +100,8 @@ void walkFolder(std::string& path, char separator, FolderList& list) {
         return;
     }
     bool holdsPicture = false;
-    std::vector<std::string> below;
+    std::string prefix = path;
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += separator;
     do {
         const char* name = found.cFileName;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -104,18 +109,11 @@ void walkFolder(std::string& path, char separator, FolderList& list) {
         // A link to a folder (a junction, a symbolic link) is not followed.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            below.emplace_back(name);
+            pending.push_back(prefix + name);
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);
     if (holdsPicture) list.add(path);
-    std::size_t length = path.size();
-    for (const std::string& name : below) {
-        if (!path.empty() && path.back() != '/' && path.back() != '\\') path += separator;
-        path += name;
-        walkFolder(path, separator, list);
-        path.resize(length);
-    }
 }
 
 std::atomic<void (*)()> breakHandler{nullptr};
@@ -200,9 +198,19 @@ void walkTree(void* /*context*/, const char* root, FolderList* list) {
         return;
     }
     std::string path = root;
+    // The root's names are those of "root" and "root/" alike (but for a drive's own root).
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
+           path[path.size() - 2] != ':') {
+        path.pop_back();
+    }
     // Names joined as the root is written: with backslashes only when it has one.
     char separator = path.find('\\') != std::string::npos ? '\\' : '/';
-    walkFolder(path, separator, *list);
+    std::vector<std::string> pending{path};
+    while (!pending.empty()) {
+        std::string folder = std::move(pending.back());
+        pending.pop_back();
+        readFolder(folder, separator, *list, pending);
+    }
 }
 
 int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,

@@ -67,6 +67,10 @@ fi
 expect emptyList 0 '' 'figures-batch: 0 folders: 0 complete, 0 stopped, 0 not entered;.*' -- --from /dev/null
 mkdir -p noPictures/below
 expect emptyTree 0 '' 'figures-batch: 0 folders: .*' -- --tree noPictures
+picture rootHeld/below
+printf '1 1 \r\n#' >rootHeld/test.dat
+expect treeRootSlashes 0 'rootHeld: 1 1
+rootHeld/below: 1 1' "$summary" -- --all --tree rootHeld//
 expect missingTree 1 "missing: not entered: $reason" "$summary" -- --tree missing
 expect noFolderAtAll 2 '' "$usage" --
 expect shardBeyond 2 '' "$usage" -- --shard 4/4 a
@@ -165,6 +169,12 @@ if ! cmp -s <(sort whole) <(sort parts) || [ "$(wc -l <whole)" != 11 ]; then
     failures=1
 fi
 "${run[@]}" --all --jobs 1 --shard 0/3 --tree tree 2>/dev/null | tr -d '\r' >first
+# A root written with a trailing slash gives the same names.
+"${run[@]}" --all --tree tree/ 2>/dev/null | tr -d '\r' >slashed
+if ! cmp -s whole slashed; then
+    echo "treeRootSlash: [$(head -3 slashed)] for [$(head -3 whole)]"
+    failures=1
+fi
 if [ "$(cut -d: -f1 first | tr '\n' ' ')" != "tree/p1 tree/p1/inner tree/p15 tree/p2 " ]; then
     echo "shards: part 0 of 3 is [$(cut -d: -f1 first | tr '\n' ' ')]"
     failures=1
@@ -214,6 +224,32 @@ for attempt in 1 2 3; do
         failures=1
     fi
 done
+
+# A tree deeper than a path the system takes in one call, under low limits of stack and
+# descriptors: every level is found and run, the deepest too (its name some 6,000 bytes long).
+if [[ $emulator != *wine* ]]; then
+    python3 - <<'MAKE'
+import os
+fd = os.open(".", os.O_RDONLY)
+os.mkdir("deep", dir_fd=fd)
+for level in range(3000):
+    below = os.open("deep" if level == 0 else "d", os.O_RDONLY, dir_fd=fd)
+    os.close(fd)
+    fd = below
+    os.mkdir("d", dir_fd=fd)
+    picture = os.open("test.dat", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+    os.write(picture, b"1 1 \r\n#")
+    os.close(picture)
+os.close(fd)
+MAKE
+    (ulimit -n 40 && ulimit -s 1024 && exec "${run[@]}" --tree deep/ --jobs 2) >"$scratch/out" 2>"$scratch/err"
+    got=$?
+    if [ "$got" != 0 ] || ! grep -q '^figures-batch: 3000 folders: 3000 complete' "$scratch/err"; then
+        echo "deepTree: status $got, said [$(head -c 300 "$scratch/err")], printed [$(head -c 300 "$scratch/out")]"
+        failures=1
+    fi
+    rm -rf deep
+fi
 
 [ "$failures" = 0 ] && echo "command_line.sh: all cases passed"
 exit "$failures"

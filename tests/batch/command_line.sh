@@ -225,6 +225,19 @@ for attempt in 1 2 3; do
     fi
 done
 
+# One folder named many times holds nothing open per name: under a low descriptor limit
+# every other folder still runs.
+if [[ $emulator != *wine* ]]; then
+    manyNames=()
+    for _ in $(seq 300); do manyNames+=(a ./a a/); done
+    (ulimit -n 24 && exec "${run[@]}" --jobs 2 "${manyNames[@]}" b) >"$scratch/out" 2>"$scratch/err"
+    got=$?
+    if [ "$got" != 0 ] || ! grep -q '^figures-batch: 901 folders: 2 complete, 0 stopped, 0 not entered, 899 named again' "$scratch/err"; then
+        echo "oneFolderManyNames: status $got, said [$(head -c 300 "$scratch/err")], printed [$(head -c 300 "$scratch/out")]"
+        failures=1
+    fi
+fi
+
 # A tree deeper than a path the system takes in one call, under low limits of stack and
 # descriptors: every level is found and run, the deepest too (its name some 6,000 bytes long).
 if [[ $emulator != *wine* ]]; then

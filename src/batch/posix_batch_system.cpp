@@ -494,10 +494,16 @@ void wakeThread(void* /*context*/, void* thread) {
     ::pthread_kill(*static_cast<pthread_t*>(thread), SIGINT);
 }
 
-const BatchSystem POSIX_BATCH = {
-    nullptr,        openAccess, closeAccess, readWholeFile, walkTree,  writeSome,   isTerminal,
-    streamKey,      reason,     EACCES,      EINTR,         EBADF,     usableCores, descriptorsLeft,
-    ownDescriptors, catchBreak, startThread, joinThread,    wakeThread};
+// A name is bytes, as main has them.
+void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string>* words) {
+    words->assign(argv, argv + argc);
+}
+
+const BatchSystem POSIX_BATCH = {nullptr,     openAccess,      closeAccess,    readWholeFile,
+                                 walkTree,    writeSome,       isTerminal,     streamKey,
+                                 reason,      EACCES,          EINTR,          EBADF,
+                                 usableCores, descriptorsLeft, ownDescriptors, catchBreak,
+                                 startThread, joinThread,      wakeThread,     arguments};
 
 }  // namespace
 

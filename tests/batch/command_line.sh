@@ -121,6 +121,23 @@ causes/resFolder: Runtime error 005 at 0001:0004. test.res is a folder \(status 
 expect causeInJson 1 '\{"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}' \
     "$summary" -- --json causes/resFolder
 
+# Names outside any one code page (Japanese, an emoji) are entered and run wherever they come
+# from (the command line, a list, a tree) and reported as their UTF-8 bytes. Wine takes the
+# words of the command line in the locale's encoding.
+mkdir wide
+picture $'wide/\xe6\x97\xa5\xe6\x9c\xac'
+picture $'wide/\xf0\x9f\x98\x80'
+printf '%s\n' $'wide/\xe6\x97\xa5\xe6\x9c\xac' $'wide/\xf0\x9f\x98\x80' >wideList
+wideLines='wide/" 0xE6 0x97 0xA5 0xE6 0x9C 0xAC: 1 1
+"wide/" 0xF0 0x9F 0x98 0x80: 1 1'
+wideLines="\"$wideLines"
+LC_ALL=C.UTF-8 expect wideArguments 0 "$wideLines" "$summary" -- --all --jobs 1 \
+    $'wide/\xe6\x97\xa5\xe6\x9c\xac' $'wide/\xf0\x9f\x98\x80'
+expect wideList 0 "$wideLines" "$summary" -- --all --from wideList
+expect wideTree 0 '\{"folder":"wide/\\u00E6\\u0097\\u00A5\\u00E6\\u009C\\u00AC","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}
+\{"folder":"wide/\\u00F0\\u009F\\u0098\\u0080","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}' \
+    "$summary" -- --json --tree wide
+
 # Both lines of a list, and NUL-separated names with a line end inside.
 printf 'a\nb\n' >list
 expect fromList 0 'a: 1 1

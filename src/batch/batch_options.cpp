@@ -86,7 +86,7 @@ bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& opt
             if (hasValue) return value;
             if (at + 1 >= argc) {
                 refuse(word + " needs a value");
-                return std::string();
+                return {};
             }
             return argv[++at];
         };

@@ -34,7 +34,7 @@ void catchBreak(const BatchSystem& system);
 bool breakPressed();
 
 BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
-                  std::size_t workers, bool progress, ReportOutput& output,
+                  std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started);
 
 }  // namespace batch

@@ -53,7 +53,7 @@ int RecordingFiles::openExisting(void* context, const char* name, platform::Hand
 int RecordingFiles::createOrTruncate(void* context, const char* name, platform::Handle* handle,
                                      bool* permanent) {
     RecordingFiles& files = of(context);
-    if (files.guardedCount > 0) {
+    if (files.guardedCount > 0 && !files.access.keptByFiles) {
         // Truncating the batch's own report would cut the lines written before.
         FolderKey key{};
         if (files.access.status(files.access.context, name, &key) == 0) {

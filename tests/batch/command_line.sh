@@ -105,7 +105,12 @@ for words in $'--frob\e[2J' $'--from|\x9bmissing' $'--shard|\x9b1' $'--jobs|\e[1
     done
     grep -qE '0x(1B|9B|7F)' "$scratch/out" "$scratch/err" && escapes=$((escapes + 1))
 done
-[ "$escapes" = 9 ] || { echo "escapes: $escapes of 9 shown in byte names"; failures=1; }
+# Under Wine the command line reaches the program through the locale's encoding, which turns
+# bytes that are no UTF-8 into others: only that none arrives raw holds there.
+if [[ $emulator != *wine* ]] && [ "$escapes" != 9 ]; then
+    echo "escapes: $escapes of 9 shown in byte names"
+    failures=1
+fi
 expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\"
 Try 'figures-batch --help'." -- $'--frob\e[2J'
 expect plainValueQuoted 2 '' "figures-batch: --jobs wants a number from 1 to 4096, not 'many'

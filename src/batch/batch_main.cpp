@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     system.arguments(system.context, argc, argv, &words);
     std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
     for (std::string& word : words) pointers.push_back(word.data());
     pointers.push_back(nullptr);
     return batch::batchProgram(system, streams, static_cast<int>(words.size()), pointers.data());

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_system.h"
@@ -241,7 +242,7 @@ void walkFrom(int rootFd, std::string& path, FolderList& list) {
         ::close(current);
         return;
     }
-    levels.push_back({rootKey, std::move(below), 0, path.size()});
+    levels.push_back({rootKey, std::exchange(below, {}), 0, path.size()});
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next < level.below.size()) {
@@ -267,7 +268,7 @@ void walkFrom(int rootFd, std::string& path, FolderList& list) {
             }
             ::close(current);
             current = child;
-            levels.push_back({key, std::move(below), 0, path.size()});
+            levels.push_back({key, std::exchange(below, {}), 0, path.size()});
             continue;
         }
         levels.pop_back();

@@ -150,6 +150,10 @@ b: 1 1' "$summary" -- --all --from list
 printf 'odd/new\nline\0a\0' >list0
 expect fromNulList "$listStatus" "$newlineRun
 a: 1 1" "$summary" -- --all -0 --from list0
+expect fromNulListLong "$listStatus" "$newlineRun
+a: 1 1" "$summary" -- --all --null --from list0
+expect fromNulListJoined "$listStatus" "$newlineRun
+a: 1 1" "$summary" -- --all --from=list0 --null
 # A NUL inside a line of a list: a bad name, reported whole and not run, not folder d.
 picture d
 printf 'd\0/nonexistent/evil\na\n' >nulInLine
@@ -258,6 +262,32 @@ if [[ $emulator != *wine* ]]; then
         echo "oneFolderManyNames: status $got, said [$(head -c 300 "$scratch/err")], printed [$(head -c 300 "$scratch/out")]"
         failures=1
     fi
+fi
+
+# A folder of a tree that cannot be read, or searched, is reported, whatever lies below it; as
+# the unprivileged user, since root reads every folder.
+if [[ $emulator != *wine* ]] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    mkdir -p locked/unreadable/below locked/unsearchable/below locked/open
+    for folder in locked/unreadable/below locked/unsearchable/below locked/open; do
+        printf '1 1 \r\n#' >"$folder/test.dat"
+    done
+    chmod 0333 locked/unreadable
+    chmod 0666 locked/unsearchable
+    chmod 0755 "$scratch"
+    cp "$program" "$scratch/batch-copy" && chmod 0755 "$scratch/batch-copy"
+    chmod -R o+w locked/open
+    (cd locked && setpriv --reuid=65534 --regid=65534 --clear-groups "${run[@]:0:${#run[@]}-1}" \
+        "$scratch/batch-copy" --all --tree .) >"$scratch/out" 2>"$scratch/err"
+    got=$?
+    text=$(tr -d '\r' <"$scratch/out")
+    pattern="^\./open: 1 1
+\./unreadable: not entered: $reason
+\./unsearchable/below: not entered: $reason\$"
+    if [ "$got" != 1 ] || ! [[ $text =~ $pattern ]]; then
+        echo "unsearchedTree: status $got, printed [$text], said [$(cat "$scratch/err")]"
+        failures=1
+    fi
+    chmod 0755 locked/unreadable locked/unsearchable
 fi
 
 # A tree deeper than a path the system takes in one call, under low limits of stack and

@@ -316,5 +316,47 @@ MAKE
     rm -rf deep
 fi
 
+# A report that cannot be written ends the batch with 3 and the cause, the runs in progress
+# ending as they would; a broken pipe is no signal that ends it. A closed standard output is
+# found before it is opened on nothing.
+picture stop
+printf 'x 1 \r\n#' >stop/test.dat
+if [[ $emulator != *wine* ]]; then
+    # report CASE HOW ARGUMENTS...: HOW is full, closed or pipe.
+    report() {
+        local name=$1 how=$2 got
+        shift 2
+        case $how in
+            full)
+                "${run[@]}" "$@" >/dev/full 2>"$scratch/err"
+                got=$?
+                ;;
+            closed)
+                "${run[@]}" "$@" >&- 2>"$scratch/err"
+                got=$?
+                ;;
+            pipe)
+                # A pipe whose reading end is closed before the batch starts.
+                rm -f "$scratch/fifo" && mkfifo "$scratch/fifo"
+                exec {both}<>"$scratch/fifo" {writing}>"$scratch/fifo" {both}<&-
+                "${run[@]}" "$@" >&"$writing" 2>"$scratch/err"
+                got=$?
+                exec {writing}>&-
+                ;;
+        esac
+        [ "$got" = 3 ] || { echo "$name: status $got, expected 3"; failures=1; }
+        grep -qE '^figures-batch: (the report )?cannot (be written|write) to standard output: .+$' "$scratch/err" ||
+            { echo "$name: no cause in [$(cat "$scratch/err")]"; failures=1; }
+    }
+    for how in full closed pipe; do
+        report "json-$how" "$how" --json a b stop
+        report "failures-$how" "$how" --jobs 1 a stop
+        report "help-$how" "$how" --help
+    done
+    "${run[@]}" --json a b stop >/dev/full 2>"$scratch/err"
+    grep -qE '^figures-batch: 3 folders: 2 complete, 1 stopped \(1 with 106\), 0 not entered; the report was cut; ' "$scratch/err" ||
+        { echo "reportCut: summary [$(cat "$scratch/err")]"; failures=1; }
+fi
+
 [ "$failures" = 0 ] && echo "command_line.sh: all cases passed"
 exit "$failures"

@@ -2,8 +2,10 @@
 #include "batch/report_order.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace batch {
@@ -32,10 +34,14 @@ bool OrderedReport::holds(std::size_t index) const {
 }
 
 void OrderedReport::waitForRoom(std::size_t index) {
-    for (;;) {
-        std::size_t done = reported.load(std::memory_order_acquire);
-        if (index < done + window) return;
-        reported.wait(done, std::memory_order_acquire);
+    // Seldom waited for (a folder whose run is slow holds the window's head), so it is looked
+    // at now and then rather than woken: finishing a folder then costs no call to the system.
+    for (int looks = 0; index >= reported.load(std::memory_order_acquire) + window; ++looks) {
+        if (looks < 64) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 }
 
@@ -81,15 +87,12 @@ void OrderedReport::writeDue() {
     // two always sees the other's end.
     for (;;) {
         if (writing.exchange(true, std::memory_order_seq_cst)) return;
-        std::size_t before = reported.load(std::memory_order_relaxed);
         while (reportHead()) {
         }
         if (lines.size() >= WRITE_AT || (output.eachLine && !lines.empty())) {
             output.write(lines);
         }
-        bool advanced = reported.load(std::memory_order_relaxed) != before;
         writing.store(false, std::memory_order_seq_cst);
-        if (advanced) reported.notify_all();
         if (!headIsDue()) return;
     }
 }

@@ -63,6 +63,9 @@ void OrderedReport::finish(std::size_t index, const FolderResult& result, std::s
         slot.reason[0] = '\0';
     }
     slot.result.reason = slot.reason;
+    // Written here, by each worker, so that the one writing only joins the lines.
+    slot.line.clear();
+    appendReport(slot.line, style, list.name(index), list.nameLength(index), slot.result);
     slot.index.store(index + 1, std::memory_order_seq_cst);
     writeDue();
 }
@@ -103,7 +106,9 @@ bool OrderedReport::reportHead() {
     Held& slot = slotOf(head);
     if (slot.started) {
         FolderResult result = slot.result;
+        bool renamed = false;
         auto named = [&](std::size_t first) {
+            renamed = true;
             result = {};
             result.end = FolderEnd::SAME_FOLDER;
             result.sameAs = list.name(first);
@@ -120,13 +125,20 @@ bool OrderedReport::reportHead() {
                     return false;
                 }
                 result = slotOf(slot.owner).result;
+                renamed = true;
                 reportedAs.emplace(slot.owner, head);
             }
-        } else if (result.end == FolderEnd::RUN) {
+        } else if (result.end == FolderEnd::RUN && !reportedAs.empty()) {
             auto found = reportedAs.find(head);
             if (found != reportedAs.end()) named(found->second);
         }
-        reportOne(head, result);
+        if (renamed) {
+            reportOne(head, result);
+        } else {
+            counted.count(result);
+            lines += slot.line;
+            if (lines.size() >= WRITE_AT) output.write(lines);
+        }
     }
     awaited.store(NOTHING_AWAITED, std::memory_order_seq_cst);
     slot.index.store(0, std::memory_order_relaxed);

@@ -53,6 +53,7 @@ private:
         std::size_t owner = 0;
         unsigned char bytes[32] = {};
         char reason[256] = {};
+        std::string line;  // its report as its worker wrote it, told unless renamed
     };
 
     [[nodiscard]] Held& slotOf(std::size_t index) const { return held[index % window]; }

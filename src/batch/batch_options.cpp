@@ -7,6 +7,7 @@
 
 #include "batch/batch_program.h"
 #include "batch/batch_system.h"
+#include "text/shown_bytes.h"
 
 #ifndef FIGURES_VERSION
 #define FIGURES_VERSION "unknown"
@@ -18,12 +19,14 @@ namespace {
 
 const char USAGE[] =
     "Usage: figures-batch [OPTIONS] FOLDER...\n"
-    "Runs figures in every folder, in one process, and reports the folders that did not complete.\n"
+    "Runs figures in every folder, in one process, and reports the folders that did not complete,\n"
+    "in the list's order.\n"
     "\n"
     "  --from FILE     also the folders named in FILE, one a line ('-': standard input)\n"
     "  -0, --null      names in FILE end with a NUL byte, not a line end\n"
     "  --tree ROOT     also every folder under ROOT that holds a test.dat, in sorted order\n"
-    "  --shard K/N     only the K-th of N parts (K from 0) of the sorted list\n"
+    "  --shard K/N     only the K-th of N parts (K from 0) of the sorted list, the names of\n"
+    "                  one folder in one part\n"
     "  -j, --jobs N    runs at a time (default: the cores the process may use)\n"
     "  --all           a line for every folder, with the result of the complete ones\n"
     "  --json          one JSON object per folder\n"
@@ -121,7 +124,7 @@ bool parseOptions(const BatchSystem& system, int outputError, int argc, char** a
             unsigned long long n = 0;
             if (slash == std::string::npos || !parseCount(part.substr(0, slash).c_str(), k) ||
                 !parseCount(part.substr(slash + 1).c_str(), n) || n == 0 || k >= n) {
-                refuse("--shard wants K/N with 0 <= K < N, not '" + part + "'");
+                refuse("--shard wants K/N with 0 <= K < N, not " + text::quoted(part));
             }
             options.sharded = true;
             options.shard = static_cast<std::size_t>(k);
@@ -131,7 +134,7 @@ bool parseOptions(const BatchSystem& system, int outputError, int argc, char** a
             if (refused) break;
             unsigned long long jobs = 0;
             if (!parseCount(count.c_str(), jobs) || jobs == 0 || jobs > 4096) {
-                refuse("--jobs wants a number from 1 to 4096, not '" + count + "'");
+                refuse("--jobs wants a number from 1 to 4096, not " + text::quoted(count));
             }
             options.jobs = static_cast<unsigned>(jobs);
         } else if (word == "--all") {
@@ -141,7 +144,7 @@ bool parseOptions(const BatchSystem& system, int outputError, int argc, char** a
         } else if (word == "-q" || word == "--quiet") {
             options.quiet = true;
         } else {
-            refuse("unknown option '" + word + "'");
+            refuse("unknown option " + text::quoted(word));
         }
         if (!valueTaken && !refused) refuseValue();
     }

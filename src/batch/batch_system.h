@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/folder_list.h"
 #include "platform/file_services.h"
@@ -40,6 +41,9 @@ struct FolderAccess {
     void (*leave)(void* context);
     // Whether the run's files themselves refuse the kept files (see openAccess).
     bool keptByFiles;
+    // Whether the name in the folder entered is a folder, links followed: why a run could not
+    // open it, in words.
+    bool (*isFolder)(void* context, const char* name);
 };
 
 // The batch's own calls to the system. Streams are 1 (standard output) and 2 (error).
@@ -53,8 +57,9 @@ struct BatchSystem {
     int (*openAccess)(void* context, const std::atomic<bool>* stop, const FolderKey* kept,
                       int keptCount, FolderAccess* access);
     void (*closeAccess)(void* context, FolderAccess* access);
-    // Reads the whole file ("-": standard input) as bytes: 0, or the system's error number.
-    int (*readWholeFile)(void* context, const char* name, std::string* into);
+    // Reads the whole file ("-": standard input) as bytes, or stops once into holds more than
+    // limit bytes (a file that never ends): 0, or the system's error number.
+    int (*readWholeFile)(void* context, const char* name, std::string* into, std::size_t limit);
     // Adds every folder under root (root included) that holds an entry named test.dat, without
     // following links to folders; a folder that cannot be read is added with its error.
     void (*walkTree)(void* context, const char* root, FolderList* list);
@@ -90,6 +95,9 @@ struct BatchSystem {
     void (*joinThread)(void* context, void* thread);
     // Makes a blocking system call of the thread return at once, once the batch is broken off.
     void (*wakeThread)(void* context, void* thread);
+    // The command line's words as the system gives them, names as UTF-8 on Windows (main's
+    // argv there is in the code page, which cannot hold every name).
+    void (*arguments)(void* context, int argc, char** argv, std::vector<std::string>* words);
 };
 
 // The system's own.

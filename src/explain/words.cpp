@@ -15,8 +15,6 @@ constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
 constexpr unsigned char SUB = 26;
 
-bool printable(unsigned char byte) { return byte > 32 && byte < 127; }
-
 std::string cellAt(std::uint16_t row, std::uint16_t column) {
     return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
 }
@@ -30,29 +28,6 @@ std::string trimmed(const std::string& message) {
 // The moves in the README's words, as the page lists them.
 const char* moveWords(analysis::WalkMove move) {
     return move == analysis::MOVE_WITHOUT_LOOKING ? "first move without looking" : moveName(move);
-}
-
-// describeBytes over any source of bytes that tells which of them it holds.
-template <typename Has, typename At>
-std::string describe(Has has, At at, Offset from, Offset to, std::size_t limit) {
-    std::string text;
-    Offset shown = std::min(to, from + limit);
-    Offset next = from;
-    while (next < shown && has(next)) {
-        if (!text.empty()) text += ' ';
-        // A run of printable bytes is shown as one quoted string.
-        if (printable(at(next))) {
-            text += '"';
-            while (next < shown && has(next) && printable(at(next))) {
-                text += static_cast<char>(at(next++));
-            }
-            text += '"';
-        } else {
-            text += byteName(at(next++));
-        }
-    }
-    if (next < to) text += " ... (" + std::to_string(to - next) + " more)";
-    return text;
 }
 
 }  // namespace
@@ -89,39 +64,13 @@ const char* moveName(analysis::WalkMove move) {
     return "restart";
 }
 
-std::string byteName(unsigned char byte) {
-    switch (byte) {
-        case 32:
-            return "SP";
-        case CR:
-            return "CR";
-        case LF:
-            return "LF";
-        case 9:
-            return "TAB";
-        case 0:
-            return "NUL";
-        case SUB:
-            return "SUB";
-        default:
-            break;
-    }
-    char text[8];
-    if (printable(byte)) {
-        (void)std::snprintf(text, sizeof text, "\"%c\"", byte);
-    } else {
-        (void)std::snprintf(text, sizeof text, "0x%02X", byte);
-    }
-    return text;
-}
-
 std::string describeBytes(const PictureBytes& bytes, Offset from, Offset to, std::size_t limit) {
-    return describe([&](Offset at) { return bytes.has(at); },
+    return text::describeBytes([&](Offset at) { return bytes.has(at); },
                     [&](Offset at) { return bytes.at(at); }, from, to, limit);
 }
 
 std::string describeBytes(const Bytes& bytes, std::size_t from, std::size_t to, std::size_t limit) {
-    return describe([&](Offset at) { return at < bytes.size(); },
+    return text::describeBytes([&](Offset at) { return at < bytes.size(); },
                     [&](Offset at) { return bytes[static_cast<std::size_t>(at)]; }, from,
                     std::min(to, bytes.size()), limit);
 }
@@ -135,16 +84,6 @@ std::string offsetRange(Offset from, Offset to) {
     return "offsets " + std::to_string(from) + " to " + std::to_string(to - 1);
 }
 
-std::string shownName(const std::string& name) {
-    bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte >= 32 && byte < 127;
-    });
-    if (plain) return name;
-    Bytes bytes(name.begin(), name.end());
-    return describeBytes(bytes, 0, bytes.size(), bytes.size());
-}
-
 std::string readmeBytes(const Bytes& bytes) {
     std::string text;
     std::string run;
@@ -153,7 +92,7 @@ std::string readmeBytes(const Bytes& bytes) {
         text += next;
     };
     for (unsigned char byte : bytes) {
-        if (printable(byte)) {
+        if (text::printableByte(byte)) {
             run += static_cast<char>(byte);
             continue;
         }

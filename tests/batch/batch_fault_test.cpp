@@ -150,6 +150,7 @@ private:
         return 0;
     }
     static bool searchable(void* /*context*/) { return true; }
+    static bool isFolder(void* /*context*/, const char* /*name*/) { return false; }
     static void leave(void* context) { accessOf(context).entered = nullptr; }
 
     static int openAccess(void* context, const std::atomic<bool>* /*stop*/,
@@ -159,14 +160,15 @@ private:
         auto* made = new FakeAccess{&of(context), nullptr, {}};
         made->services = {made,      openExisting, createOrTruncate, readSome,
                           writeOnce, release,      isDevice,         bytesLeft};
-        *access = {made, enter, files, status, searchable, leave, false};
+        *access = {made, enter, files, status, searchable, leave, false, isFolder};
         return 0;
     }
     static void closeAccess(void* /*context*/, batch::FolderAccess* access) {
         delete static_cast<FakeAccess*>(access->context);
         access->context = nullptr;
     }
-    static int readWholeFile(void* context, const char* name, std::string* into) {
+    static int readWholeFile(void* context, const char* name, std::string* into,
+                             std::size_t /*limit*/) {
         if (of(context).fails(Call::READ_LIST)) return of(context).error;
         auto found = of(context).lists.find(name);
         if (found == of(context).lists.end()) return ENOENT;
@@ -225,7 +227,7 @@ private:
     batch::BatchSystem table{this,       openAccess,  closeAccess, readWholeFile,   walkTree,
                              writeSome,  isTerminal,  streamKey,   reason,          EACCES,
                              EINTR,      EBADF,       usableCores, descriptorsLeft, ownDescriptors,
-                             catchBreak, startThread, joinThread,  wakeThread};
+                             catchBreak, startThread, joinThread,  wakeThread,      nullptr};
 };
 
 struct Ended {
@@ -252,7 +254,8 @@ Ended runJob(FakeBatch& fake, const char* jobs = "1") {
 
 const char CLEAN_OUT[] =
     "a: 1 1\n"
-    "b: Runtime error 106 at 0001:0005. (status 106)\n"
+    "b: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+    "(status 106)\n"
     "c: 1 1\n"
     "e: 1 1\n"
     "missing: not entered: error 2\n"

@@ -11,10 +11,6 @@
 namespace explain {
 namespace {
 
-constexpr unsigned char CR = 13;
-constexpr unsigned char LF = 10;
-constexpr unsigned char SUB = 26;
-
 std::string cellAt(std::uint16_t row, std::uint16_t column) {
     return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
 }
@@ -66,13 +62,13 @@ const char* moveName(analysis::WalkMove move) {
 
 std::string describeBytes(const PictureBytes& bytes, Offset from, Offset to, std::size_t limit) {
     return text::describeBytes([&](Offset at) { return bytes.has(at); },
-                    [&](Offset at) { return bytes.at(at); }, from, to, limit);
+                               [&](Offset at) { return bytes.at(at); }, from, to, limit);
 }
 
 std::string describeBytes(const Bytes& bytes, std::size_t from, std::size_t to, std::size_t limit) {
     return text::describeBytes([&](Offset at) { return at < bytes.size(); },
-                    [&](Offset at) { return bytes[static_cast<std::size_t>(at)]; }, from,
-                    std::min(to, bytes.size()), limit);
+                               [&](Offset at) { return bytes[static_cast<std::size_t>(at)]; }, from,
+                               std::min(to, bytes.size()), limit);
 }
 
 std::string counted(std::uint64_t count, const std::string& thing) {

@@ -34,15 +34,18 @@ int main(int argc, char** argv) {
     std::size_t threads = std::min<std::size_t>(jobs, list.size());
     bool progress = !options.quiet && batch::isTerminal(2);
     batch::ReportOutput output;
-    batch::BatchEnd end = batch::runBatch(list, options.style, threads, progress, output, started);
+    batch::BatchChecks checks;
+    checks.compare = options.compare;
+    batch::BatchEnd end =
+        batch::runBatch(list, options.style, checks, threads, progress, output, started);
     output.clearProgress();
 
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::string summary = batch::summaryLine(list.size(), end.tally, seconds);
+    std::string summary = batch::summaryLine(list.size(), end.tally, seconds, options.compare);
     batch::writeAll(2, summary.data(), summary.size());
 
     if (end.brokenOff) return platform::USER_BREAK_STATUS;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
-    return allComplete ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
+    return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
 }

@@ -20,6 +20,8 @@ struct Options {
     unsigned jobs = 0;
     ReportStyle style = ReportStyle::FAILURES;
     bool quiet = false;
+    // Checking: nothing written, each folder's result compared with its test.res.
+    bool compare = false;
 };
 
 // Ends the program with the usage status and the problem on standard error.

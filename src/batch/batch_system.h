@@ -22,6 +22,17 @@ struct FolderKey {
     bool operator==(const FolderKey&) const = default;
 };
 
+// A file as a folder holds it, looked at without changing it.
+struct ExistingFile {
+    enum class Kind : std::uint8_t { NONE, REGULAR, OTHER, UNREADABLE };
+    Kind kind = Kind::NONE;  // OTHER: a device, a pipe, anything but a regular file
+    int error = 0;           // UNREADABLE: the system's error number
+    // REGULAR: its first bytes, and whether it holds more than those.
+    unsigned char bytes[64] = {};
+    int length = 0;
+    bool longer = false;
+};
+
 // One worker's way into its folders: the file services of the run name their files in the
 // folder entered last. stop, once set, makes an interrupted system call fail instead of being
 // made again (the batch is being broken off).
@@ -37,6 +48,12 @@ public:
     // files cannot be reached at all), as opposed to an unreadable test.dat.
     virtual bool searchable() = 0;
     virtual void leave() = 0;
+    // What creating the file name in the folder entered would fail with, as the run's file
+    // services would report it, or 0; found without creating the file or opening it for
+    // writing. device: the name leads to a character device.
+    virtual int creationCode(const char* name, bool& device) = 0;
+    // The file name in the folder entered, read but not changed.
+    virtual void readExisting(const char* name, ExistingFile& file) = 0;
 };
 std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* stop);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/batch_system.h"
+#include "batch/compare_files.h"
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "platform/process_services.h"
@@ -29,6 +30,7 @@ struct Worker {
     program::RunState run;
     std::unique_ptr<FolderAccess> access;
     std::unique_ptr<RecordingFiles> files;
+    std::unique_ptr<CompareFiles> compare;  // --compare: the run's services in place of files
     platform::ProcessServices process{};
     std::string lines;
     Tally tally;
@@ -55,6 +57,7 @@ void breakIsTheBatchs(void* /*context*/, void (* /*onBreak*/)(void*), void* /*co
 struct Batch {
     const FolderList& list;
     ReportStyle style;
+    BatchChecks checks;
     FolderClaims claims;
     ReportOutput& output;
     std::atomic<std::size_t> next{0};
@@ -64,8 +67,13 @@ struct Batch {
     std::condition_variable finishedSignal;
     std::size_t finished = 0;
 
-    Batch(const FolderList& folders, ReportStyle reportStyle, ReportOutput& reports)
-        : list(folders), style(reportStyle), claims(folders.size()), output(reports) {}
+    Batch(const FolderList& folders, ReportStyle reportStyle, BatchChecks asked,
+          ReportOutput& reports)
+        : list(folders),
+          style(reportStyle),
+          checks(asked),
+          claims(folders.size()),
+          output(reports) {}
 };
 
 void report(Batch& batch, Worker& worker, std::size_t index, const FolderResult& result) {
@@ -80,6 +88,7 @@ void report(Batch& batch, Worker& worker, std::size_t index, const FolderResult&
 
 void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     FolderResult result{};
+    result.compared = batch.checks.compare;
     const char* name = batch.list.name(index);
     if (int error = batch.list.error(index); error != 0) {
         result.end = FolderEnd::NOT_ENTERED;
@@ -103,9 +112,17 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         report(batch, worker, index, result);
         return;
     }
-    worker.files->clear();
+    CompareFiles* compare = worker.compare.get();
+    if (compare != nullptr) {
+        compare->clear();
+    } else {
+        worker.files->clear();
+    }
+    const platform::FileServices& files =
+        compare != nullptr ? compare->files() : worker.files->files();
     textio::RunOutcome outcome =
-        program::runWholeProgram(worker.run, worker.process, worker.files->files(), nullptr);
+        program::runWholeProgram(worker.run, worker.process, files, nullptr);
+    if (compare != nullptr) compare->readOnDisk();
     // A picture refused because the folder cannot be searched: the folder cannot be entered.
     bool entered =
         !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
@@ -114,6 +131,14 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = accessDeniedError();
+    } else if (compare != nullptr) {
+        result.end = FolderEnd::RUN;
+        result.outcome = outcome;
+        result.resultCreated = compare->resultCreated();
+        result.result = compare->result();
+        result.resultLength = compare->resultLength();
+        result.onDisk = &compare->onDisk();
+        result.same = compare->same();
     } else {
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
@@ -142,9 +167,10 @@ void work(Batch& batch, Worker& worker) {
 
 }  // namespace
 
-BatchEnd runBatch(const FolderList& list, ReportStyle style, std::size_t threads, bool progress,
-                  ReportOutput& output, std::chrono::steady_clock::time_point started) {
-    Batch run(list, style, output);
+BatchEnd runBatch(const FolderList& list, ReportStyle style, BatchChecks checks,
+                  std::size_t threads, bool progress, ReportOutput& output,
+                  std::chrono::steady_clock::time_point started) {
+    Batch run(list, style, checks, output);
 
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<Worker*> workerList;
@@ -153,6 +179,10 @@ BatchEnd runBatch(const FolderList& list, ReportStyle style, std::size_t threads
         program::resetRun(worker->run);
         worker->access = newFolderAccess(&breakingOff);
         worker->files = std::make_unique<RecordingFiles>(worker->access->files());
+        if (checks.compare) {
+            worker->compare =
+                std::make_unique<CompareFiles>(worker->access->files(), *worker->access);
+        }
         worker->process = {worker.get(), preparedAlready, noConsole, noProcessEnd,
                            breakIsTheBatchs};
         worker->lines.reserve(32768);

@@ -11,6 +11,11 @@
 
 namespace batch {
 
+// What the batch checks beside running each folder.
+struct BatchChecks {
+    bool compare = false;  // nothing written; each result compared with the test.res on disk
+};
+
 struct BatchEnd {
     Tally tally;     // every folder, those not started included
     bool brokenOff;  // by the interrupt key
@@ -18,7 +23,8 @@ struct BatchEnd {
 
 // Runs every folder of the list on as many threads, each folder's report to the output, with a
 // progress line on standard error when asked; the interrupt key breaks the batch off.
-BatchEnd runBatch(const FolderList& list, ReportStyle style, std::size_t threads, bool progress,
-                  ReportOutput& output, std::chrono::steady_clock::time_point started);
+BatchEnd runBatch(const FolderList& list, ReportStyle style, BatchChecks checks,
+                  std::size_t threads, bool progress, ReportOutput& output,
+                  std::chrono::steady_clock::time_point started);
 
 }  // namespace batch

@@ -34,9 +34,48 @@ void appendResultText(std::string& lines, const FolderResult& result) {
                     static_cast<std::size_t>(length));
 }
 
+bool differs(const FolderResult& result) {
+    return result.compared && result.end == FolderEnd::RUN && !result.same;
+}
+
+// Bytes in quotes, with the name's escapes.
+void appendQuoted(std::string& lines, const unsigned char* bytes, int length) {
+    lines += '"';
+    appendShownName(lines, reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    lines += '"';
+}
+
+void appendComparison(std::string& lines, const FolderResult& result) {
+    if (result.same) {
+        lines += "; same";
+        return;
+    }
+    lines += "; differs: run ";
+    appendQuoted(lines, result.result, result.resultLength);
+    lines += ", on disk ";
+    const ExistingFile& onDisk = *result.onDisk;
+    switch (onDisk.kind) {
+        case ExistingFile::Kind::NONE:
+            lines += "none";
+            break;
+        case ExistingFile::Kind::REGULAR:
+            appendQuoted(lines, onDisk.bytes, onDisk.length);
+            if (onDisk.longer) lines += " and more";
+            break;
+        case ExistingFile::Kind::OTHER:
+            break;
+        case ExistingFile::Kind::UNREADABLE: {
+            char buffer[256];
+            lines += "unreadable: ";
+            lines += systemReason(onDisk.error, buffer, sizeof buffer);
+            break;
+        }
+    }
+}
+
 void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                 const FolderResult& result) {
-    if (style != ReportStyle::ALL && completed(result)) return;
+    if (style != ReportStyle::ALL && completed(result) && !differs(result)) return;
     appendShownName(lines, folder, length);
     lines += ": ";
     switch (result.end) {
@@ -67,7 +106,32 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
             appendShownName(lines, result.sameAs, result.sameAsLength);
             break;
     }
+    if (result.compared && result.end == FolderEnd::RUN) appendComparison(lines, result);
     lines += '\n';
+}
+
+// A folder not run has nothing to compare: both null.
+void appendJsonComparison(std::string& lines, const FolderResult& result) {
+    if (result.end != FolderEnd::RUN) {
+        lines += ",\"onDisk\":null,\"same\":null";
+        return;
+    }
+    const ExistingFile& onDisk = *result.onDisk;
+    lines += ",\"onDisk\":";
+    if (onDisk.kind == ExistingFile::Kind::REGULAR) {
+        appendJsonString(lines, reinterpret_cast<const char*>(onDisk.bytes),
+                         static_cast<std::size_t>(onDisk.length));
+    } else {
+        lines += "null";
+    }
+    if (onDisk.longer) lines += ",\"onDiskLonger\":true";
+    if (onDisk.kind == ExistingFile::Kind::UNREADABLE) {
+        char buffer[256];
+        const char* reason = systemReason(onDisk.error, buffer, sizeof buffer);
+        lines += ",\"onDiskError\":";
+        appendJsonString(lines, reason, std::char_traits<char>::length(reason));
+    }
+    lines += result.same ? ",\"same\":true" : ",\"same\":false";
 }
 
 void appendJson(std::string& lines, const char* folder, std::size_t length,
@@ -104,6 +168,7 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         lines += ",\"sameAs\":";
         appendJsonString(lines, result.sameAs, result.sameAsLength);
     }
+    if (result.compared) appendJsonComparison(lines, result);
     lines += "}\n";
 }
 
@@ -150,6 +215,7 @@ void appendJsonString(std::string& lines, const char* bytes, std::size_t length)
 }
 
 void Tally::count(const FolderResult& result) {
+    if (differs(result)) ++differ;
     switch (result.end) {
         case FolderEnd::RUN:
             switch (result.outcome.end) {
@@ -179,9 +245,10 @@ void Tally::add(const Tally& other) {
     interrupted += other.interrupted;
     notEntered += other.notEntered;
     sameFolder += other.sameFolder;
+    differ += other.differ;
 }
 
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds) {
+std::string summaryLine(std::size_t folders, const Tally& tally, double seconds, bool compared) {
     std::string line = "figures-batch: ";
     appendNumber(line, folders);
     line += folders == 1 ? " folder: " : " folders: ";
@@ -217,6 +284,11 @@ std::string summaryLine(std::size_t folders, const Tally& tally, double seconds)
         line += " interrupted, ";
         appendNumber(line, tally.notStarted);
         line += " not started";
+    }
+    if (compared) {
+        line += ", ";
+        appendNumber(line, tally.differ);
+        line += tally.differ == 1 ? " differs from its test.res" : " differ from their test.res";
     }
     char timing[96];
     double rate = seconds > 0 ? static_cast<double>(folders - tally.notStarted) / seconds : 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "batch/batch_system.h"
 #include "textio/run_time_stop.h"
 
 namespace batch {
@@ -24,12 +25,18 @@ struct FolderResult {
     bool resultCreated;
     const unsigned char* result;
     int resultLength;
+    // --compare: the test.res the folder holds (RUN only), and whether the run would leave it
+    // so.
+    bool compared = false;
+    const ExistingFile* onDisk = nullptr;
+    bool same = true;
 };
 
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 
 // Appends the folder's report to the lines, if the style has one for it: a line for every
-// folder that did not complete, or for every folder (ALL), or a JSON object for every folder.
+// folder that did not complete or, compared, differs, or for every folder (ALL), or a JSON
+// object for every folder.
 void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                   const FolderResult& result);
 
@@ -50,12 +57,14 @@ struct Tally {
     std::size_t notEntered = 0;
     std::size_t sameFolder = 0;
     std::size_t notStarted = 0;
+    std::size_t differ = 0;  // compared, and not the same
 
     void count(const FolderResult& result);
     void add(const Tally& other);
 };
 
-// One line: the folders, how they ended, the time and the rate.
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds);
+// One line: the folders, how they ended, how many differ when compared, the time and the rate.
+std::string summaryLine(std::size_t folders, const Tally& tally, double seconds,
+                        bool compared = false);
 
 }  // namespace batch

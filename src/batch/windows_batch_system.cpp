@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "batch/batch_system.h"
+#include "platform/program_codes.h"
 #include "platform/system_services.h"
+#include "platform/windows_error_codes.h"
 #include "platform/windows_file_services.h"
 
 namespace batch {
@@ -52,7 +54,105 @@ public:
 
     void leave() override { state.folderLength = 0; }
 
+    // The run's creation refuses a folder or a read-only file (access denied) and a file that
+    // is the picture it holds open (a sharing violation).
+    int creationCode(const char* name, bool& device) override {
+        device = false;
+        const char* path = inFolder(name);
+        if (path == nullptr) return platform::windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            DWORD error = GetLastError();
+            return error == ERROR_FILE_NOT_FOUND ? 0 : platform::windowsErrorCode(error);
+        }
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+            return platform::CODE_ACCESS_DENIED;
+        }
+        std::uint64_t result = 0;
+        std::uint64_t picture = 0;
+        bool pictureDevice = false;
+        if (identity(path, result, device) &&
+            identity(inFolder("test.dat"), picture, pictureDevice) && result == picture) {
+            return platform::CODE_FILE_IN_USE;
+        }
+        return 0;
+    }
+
+    void readExisting(const char* name, ExistingFile& file) override {
+        file.kind = ExistingFile::Kind::NONE;
+        file.length = 0;
+        file.longer = false;
+        const char* path = inFolder(name);
+        if (path == nullptr) {
+            unreadable(file, ERROR_FILENAME_EXCED_RANGE);
+            return;
+        }
+        HANDLE opened =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) unreadable(file, static_cast<int>(error));
+            return;
+        }
+        if (GetFileType(opened) != FILE_TYPE_DISK) {
+            file.kind = ExistingFile::Kind::OTHER;
+            CloseHandle(opened);
+            return;
+        }
+        file.kind = ExistingFile::Kind::REGULAR;
+        unsigned char block[sizeof file.bytes + 1];
+        DWORD have = 0;
+        while (have < sizeof block) {
+            DWORD got = 0;
+            if (!ReadFile(opened, block + have, static_cast<DWORD>(sizeof block - have), &got,
+                          nullptr)) {
+                unreadable(file, static_cast<int>(GetLastError()));
+                break;
+            }
+            if (got == 0) break;
+            have += got;
+        }
+        CloseHandle(opened);
+        if (file.kind != ExistingFile::Kind::REGULAR) return;
+        file.longer = have > sizeof file.bytes;
+        file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
+        std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+    }
+
 private:
+    static void unreadable(ExistingFile& file, int error) {
+        file.kind = ExistingFile::Kind::UNREADABLE;
+        file.error = error;
+    }
+
+    // The folder's name joined to name, or null when that is too long.
+    const char* inFolder(const char* name) {
+        std::size_t length = std::strlen(name);
+        if (static_cast<std::size_t>(state.folderLength) + length >= sizeof joined) return nullptr;
+        std::memcpy(joined, state.folder, static_cast<std::size_t>(state.folderLength));
+        std::memcpy(joined + state.folderLength, name, length + 1);
+        return joined;
+    }
+
+    // The file's number on its volume, asking for no access at all; device: it is a character
+    // device.
+    static bool identity(const char* path, std::uint64_t& number, bool& device) {
+        if (path == nullptr) return false;
+        HANDLE opened = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) return false;
+        BY_HANDLE_FILE_INFORMATION information{};
+        bool known = GetFileInformationByHandle(opened, &information) != 0;
+        device = GetFileType(opened) == FILE_TYPE_CHAR;
+        CloseHandle(opened);
+        number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                 information.nFileIndexLow;
+        return known;
+    }
+
+    char joined[platform::WINDOWS_FOLDER_CAPACITY + 128] = {};
+
     platform::WindowsFiles state;
     platform::FileServices services;
 };

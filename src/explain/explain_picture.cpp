@@ -3,11 +3,13 @@
 // and the reader's own offsets tell which bytes each step took. Nothing is read twice, so the
 // explanation cannot disagree with the run, whatever the file does meanwhile.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "explain/explaining_services.h"
 #include "explain/explanation.h"
 #include "explain/warnings.h"
+#include "run/program_entry.h"
 #include "run/program_run.h"
 
 namespace explain {
@@ -237,16 +239,27 @@ SkipEnd skipEnd(const PictureBytes& bytes, const HeaderRead& header) {
     return SkipEnd::END_OF_DATA;
 }
 
+void readyNothing(void* /*context*/) {}
+void writeNothing(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
+[[noreturn]] void cannotEnd(void* /*context*/, int /*status*/) { std::abort(); }
+void catchNoBreak(void* /*context*/, void (* /*onBreak*/)(void*), void* /*breakContext*/) {}
+
+const platform::ProcessServices HOSTED_PROCESS{nullptr, readyNothing, writeNothing, cannotEnd,
+                                               catchNoBreak};
+
 }  // namespace
 
-Explanation explainPicture(const std::string& name, const platform::FileServices& services) {
+const platform::ProcessServices& hostedProcess() { return HOSTED_PROCESS; }
+
+Explanation explainPicture(const std::string& name, const platform::FileServices& services,
+                           const platform::ProcessServices& process, bool pictureIsFolder) {
     Explanation explanation;
     explanation.pictureName = name;
+    explanation.pictureIsFolder = pictureIsFolder;
     explanation.bytes.keep(0, HEAD_KEPT);
 
     ExplainingServices files(services, name.c_str(), explanation.bytes);
     auto run = std::make_unique<RunState>();
-    program::attachServices(*run, files.services());
     Gatherer gatherer{explanation, *run, files};
     textio::IoObserver io{&gatherer, Gatherer::checked, Gatherer::numberRead};
     analysis::WalkObserver walk{&gatherer, Gatherer::started, Gatherer::marked, Gatherer::moved,
@@ -254,7 +267,9 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
     analysis::SummaryObserver slots{&gatherer, Gatherer::slotCounted};
     program::RunObservers observers{&walk, &io, &slots};
     Outcome& outcome = explanation.outcome;
-    outcome.run = program::runProgram(*run, &observers);
+    outcome.run = program::runWholeProgram(*run, process, files.services(), &observers);
+    // The state goes with this call: from now on the key ends the process without a run to stop.
+    process.catchUserBreak(process.context, nullptr, nullptr);
     files.finish();
 
     outcome.status = textio::exitStatus(outcome.run);

@@ -1,50 +1,89 @@
-// What figures-explain asks of the system beside the program's file services: standard output
-// as bytes and whether it is a terminal, whether two names lead to one file, the picture from
-// standard input, and a file written whole or not at all. posix_explain_system.cpp and
-// windows_explain_system.cpp implement it; a port adds its own file.
+// What figures-explain asks of the system beside the program's file services, as one table of
+// functions with a context, like platform::FileServices, so that a test can fail any call:
+// standard output and standard error, whether standard output shows colours, which file a name
+// leads to, the picture from standard input, and the drawing written into a new file beside
+// the old one that then takes its place. posix_explain_system.cpp and
+// windows_explain_system.cpp fill it in; a port adds its own file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/file_services.h"
 
 namespace explain {
 
-// Makes standard output and standard error take the bytes as they are, with no line-end
-// translation.
-void writeStandardOutputAsBytes();
-
-// Whether standard output is a terminal that shows the report's colours. A console that shows
-// them only when asked is asked here, and given its own settings back when the program ends.
-bool terminalTakesColours();
-
-// Which file a name leads to, links followed; none when there is no such file.
+// Which file a name leads to, links followed.
 struct FileIdentity {
-    std::uint64_t device;
-    std::uint64_t file;
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
     // A system may not tell the device of a handle (Wine, for a redirected standard input); the
     // file's number alone then decides, which may refuse a drawing on another device but never
     // lets one replace the picture.
     bool deviceKnown = true;
+    bool folder = false;
     bool operator==(const FileIdentity& other) const {
         return file == other.file && (!deviceKnown || !other.deviceKnown || device == other.device);
     }
 };
-std::optional<FileIdentity> identifyFile(const std::string& name);
-std::optional<FileIdentity> identifyStandardInput();
 
-// The system's file services, but the picture that the run opens is the process's standard
-// input, which stays open.
-const platform::FileServices& standardInputServices();
+// Where the drawing goes, as the system finds its name.
+struct DrawingTarget {
+    std::string path;  // the file a link leads to, which is replaced while the link stays
+    bool exists = false;
+    bool replaceable = false;  // an ordinary file, written anew beside it; else written straight
+    unsigned mode = 0;         // the permissions the new file takes: the old file's, or the usual
+};
 
-// Writes the bytes to the file called name so that it holds either all of them or what it held
-// before: into a new file beside it, which then takes its place. A device or a pipe is written
-// straight. Empty on success, else the cause in the system's words.
-std::string writeWholeFile(const std::string& name, const std::string& bytes);
+constexpr int STANDARD_OUTPUT = 1;
+constexpr int STANDARD_ERROR = 2;
 
-// The cause of the latest failed C library call, in the system's words.
-std::string lastErrorText();
+// Each call that can fail returns 0, CALL_INTERRUPTED when a signal broke it off before it did
+// anything (the caller asks again), or the system's own number for the failure, which
+// errorText puts into words. None throws.
+constexpr int CALL_INTERRUPTED = -1;
+
+struct ExplainSystem {
+    void* context;
+    // Called once, before the process is readied: notes which standard streams the caller left
+    // closed, so that writing to them fails as it would have though the null device now holds
+    // their numbers, and has both take the bytes as they are, with no line-end translation.
+    void (*prepareStreams)(void* context);
+    // One write request to STANDARD_OUTPUT or STANDARD_ERROR; *written may come back short.
+    int (*writeStandard)(void* context, int stream, const char* bytes, std::size_t count,
+                         std::size_t* written);
+    // Whether standard output is a terminal that shows the report's colours. A console that
+    // shows them only when asked is asked here, and given its own settings back at the end.
+    bool (*terminalTakesColours)(void* context);
+    // Which file name leads to, or standard input when name is null; *found false when there
+    // is no such file.
+    int (*identify)(void* context, const char* name, bool* found, FileIdentity* identity);
+    // What the drawing's name leads to; an ordinary file that may not be written is refused.
+    int (*findTarget)(void* context, const char* name, DrawingTarget* target);
+    // Opens an existing device or pipe for writing, to be written straight.
+    int (*openStraight)(void* context, const char* path, platform::Handle* handle);
+    // Creates a new, empty file in the folder of path, with a name of its own in *temporary.
+    int (*createBeside)(void* context, const char* path, platform::Handle* handle,
+                        std::string* temporary);
+    // One write request; *written may come back short.
+    int (*writeFile)(void* context, platform::Handle handle, const char* bytes, std::size_t count,
+                     std::size_t* written);
+    // Gives a new file its permissions and has its bytes on the disk.
+    int (*settle)(void* context, platform::Handle handle, unsigned mode);
+    // Gives the handle back; a failure may be a write that did not reach the disk.
+    int (*closeFile)(void* context, platform::Handle handle);
+    // Has the file temporary take path's place in one step.
+    int (*replace)(void* context, const char* temporary, const char* path);
+    int (*removeFile)(void* context, const char* path);
+    // A failure's number in the system's words.
+    std::string (*errorText)(void* context, int error);
+    // The file services the run reads the picture through: the system's, or for standard input
+    // ones whose opening gives the process's standard input, which stays open.
+    const platform::FileServices* (*pictureFiles)(void* context, bool standardInput);
+};
+
+// The system's table.
+const ExplainSystem& systemExplainSystem();
 
 }  // namespace explain

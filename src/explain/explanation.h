@@ -14,6 +14,7 @@
 #include "analysis/size_summary.h"
 #include "explain/picture_bytes.h"
 #include "platform/file_services.h"
+#include "platform/process_services.h"
 #include "textio/run_time_stop.h"
 
 namespace explain {
@@ -84,10 +85,18 @@ struct SlotTrace {
     std::uint16_t recursAt = 0;       // the first later slot up to columnCount with the same size
 };
 
+// How sure a warning is: a mistake makes the result probably not what was meant; a note tells
+// of something harmless.
+enum class Severity { MISTAKE, NOTE };
+
 struct Warning {
     std::string kind;
     std::string text;
+    Severity severity = Severity::MISTAKE;
 };
+
+// "mistake" or "note", in the text, the JSON and the drawing alike.
+const char* severityName(Severity severity);
 
 // What figures would leave behind.
 struct Outcome {
@@ -99,7 +108,8 @@ struct Outcome {
 
 struct Explanation {
     std::string pictureName;
-    PictureBytes bytes;  // what the run read, as far as the report needs it
+    bool pictureIsFolder = false;  // the name leads to a folder, as the system tells
+    PictureBytes bytes;            // what the run read, as far as the report needs it
     HeaderRead header;
     std::uint16_t rowCount = 0, columnCount = 0;
     bool pictureLoaded = false;  // the cells were read and traced
@@ -114,6 +124,13 @@ struct Explanation {
     std::vector<Warning> warnings;
     Outcome outcome;
 
+    [[nodiscard]] bool hasMistake() const {
+        for (const Warning& warning : warnings) {
+            if (warning.severity == Severity::MISTAKE) return true;
+        }
+        return false;
+    }
+
     [[nodiscard]] CellTrace& cell(std::uint32_t row, std::uint32_t column) {
         return cells[(row - 1) * (columnCount + 1U) + (column - 1)];
     }
@@ -122,10 +139,19 @@ struct Explanation {
     }
 };
 
+// The process of a host that looks after it itself (the playground's page, a test): nothing to
+// ready, no interrupt key to catch, nothing to write; a run never asks it to end.
+const platform::ProcessServices& hostedProcess();
+
 // Runs figures once over the picture file called name, reached through the file services as
 // test.dat, with test.res kept in memory: nothing on disk is created or changed, and nothing is
-// read but what the run reads. Whatever the file does meanwhile, the result is the run's.
-Explanation explainPicture(const std::string& name, const platform::FileServices& services);
+// read but what the run reads. Whatever the file does meanwhile, the result is the run's. The
+// run goes through the one entry with the process services given; the interrupt key stops it
+// as it stops figures. pictureIsFolder is the system's answer for the picture's name, which
+// the run itself cannot tell from a file it may not read.
+Explanation explainPicture(const std::string& name, const platform::FileServices& services,
+                           const platform::ProcessServices& process = hostedProcess(),
+                           bool pictureIsFolder = false);
 
 // A byte for a reader: SP, CR, LF, TAB, NUL, SUB, a printable character in quotes, else hex.
 std::string byteName(unsigned char byte);

@@ -177,6 +177,7 @@ void summary(Json& json, const Explanation& explanation) {
     json.open('{');
     json.key("positiveCount").number(explanation.summary.positiveCount);
     json.key("repeatBase").number(explanation.summary.repeatBase);
+    json.key("L").number(explanation.summary.repeatBase + 1);
     json.key("slots").open('[');
     for (const SlotTrace& slot : explanation.slots) {
         json.open('{').key("slot").number(slot.slot).key("size").number(slot.size);
@@ -234,7 +235,13 @@ std::string jsonReport(const Explanation& explanation) {
     summary(json, explanation);
     json.key("warnings").open('[');
     for (const Warning& warning : explanation.warnings) {
-        json.open('{').key("kind").string(warning.kind).key("text").string(warning.text);
+        json.open('{')
+            .key("kind")
+            .string(warning.kind)
+            .key("severity")
+            .string(severityName(warning.severity))
+            .key("text")
+            .string(warning.text);
         json.close('}');
     }
     json.close(']').close('}');

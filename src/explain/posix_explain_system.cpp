@@ -1,5 +1,7 @@
-// figures-explain's system calls on POSIX.
+// figures-explain's system calls on POSIX: each function of the table makes one call, or the
+// few that one question needs, and gives back errno; the command above it does the rest.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +18,120 @@
 namespace explain {
 namespace {
 
-std::optional<FileIdentity> identity(const struct stat& status) {
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
+// The standard streams that the caller left closed: the null device takes their numbers when
+// the process is readied, but a report written there would be lost without a word.
+struct PosixStreams {
+    bool closed[3] = {false, false, false};
+};
+PosixStreams streams;
+
+PosixStreams& streamsOf(void* context) { return *static_cast<PosixStreams*>(context); }
+
+int failure() { return errno == EINTR ? CALL_INTERRUPTED : errno; }
+
+void prepareStreams(void* context) {
+    struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    if (::poll(standard, 3, 0) < 0) return;
+    for (const struct pollfd& entry : standard) {
+        streamsOf(context).closed[entry.fd] = (entry.revents & POLLNVAL) != 0;
+    }
 }
+
+int writeStandard(void* context, int stream, const char* bytes, std::size_t count,
+                  std::size_t* written) {
+    if (streamsOf(context).closed[stream]) return EBADF;
+    ssize_t put = ::write(stream, bytes, count);
+    if (put < 0) return failure();
+    *written = static_cast<std::size_t>(put);
+    return 0;
+}
+
+bool terminalTakesColours(void* context) {
+    return !streamsOf(context).closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO) == 1;
+}
+
+int identify(void* /*context*/, const char* name, bool* found, FileIdentity* identity) {
+    struct stat status {};
+    int done = name == nullptr ? ::fstat(STDIN_FILENO, &status) : ::stat(name, &status);
+    if (done != 0) {
+        // No such file is an answer; any other failure is not.
+        *found = false;
+        return errno == ENOENT || errno == ENOTDIR || (name == nullptr && errno == EBADF)
+                   ? 0
+                   : failure();
+    }
+    *found = true;
+    *identity =
+        FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino), true, S_ISDIR(status.st_mode)};
+    return 0;
+}
+
+int findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
+    // Through a link the file it leads to is replaced, and the link stays.
+    char resolved[PATH_MAX];
+    target->path = ::realpath(name, resolved) != nullptr ? resolved : name;
+    struct stat status {};
+    if (::stat(target->path.c_str(), &status) != 0) {
+        if (errno != ENOENT) return failure();
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        target->exists = false;
+        target->replaceable = true;
+        target->mode = 0666 & ~mask;
+        return 0;
+    }
+    target->exists = true;
+    target->replaceable = S_ISREG(status.st_mode);
+    target->mode = status.st_mode & 07777;
+    if (target->replaceable && ::access(target->path.c_str(), W_OK) != 0) return failure();
+    return 0;
+}
+
+int openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return failure();
+    *handle = fd;
+    return 0;
+}
+
+int createBeside(void* /*context*/, const char* path, platform::Handle* handle,
+                 std::string* temporary) {
+    std::string target = path;
+    std::size_t slash = target.rfind('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    *temporary = target.substr(0, base) + "." + target.substr(base) + ".XXXXXX";
+    int fd = ::mkstemp(temporary->data());
+    if (fd < 0) return failure();
+    *handle = fd;
+    return 0;
+}
+
+int writeFile(void* /*context*/, platform::Handle handle, const char* bytes, std::size_t count,
+              std::size_t* written) {
+    ssize_t put = ::write(static_cast<int>(handle), bytes, count);
+    if (put < 0) return failure();
+    *written = static_cast<std::size_t>(put);
+    return 0;
+}
+
+int settle(void* /*context*/, platform::Handle handle, unsigned mode) {
+    int fd = static_cast<int>(handle);
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failure();
+    return 0;
+}
+
+int closeFile(void* /*context*/, platform::Handle handle) {
+    return ::close(static_cast<int>(handle)) == 0 ? 0 : failure();
+}
+
+int replace(void* /*context*/, const char* temporary, const char* path) {
+    return ::rename(temporary, path) == 0 ? 0 : failure();
+}
+
+int removeFile(void* /*context*/, const char* path) { return ::unlink(path) == 0 ? 0 : failure(); }
+
+std::string errorText(void* /*context*/, int error) { return std::strerror(error); }
 
 int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle* handle,
                       bool* permanent) {
@@ -31,83 +143,23 @@ int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle*
     return 0;
 }
 
-platform::FileServices makeStandardInputServices() {
-    platform::FileServices services = platform::systemFileServices();
-    services.openExisting = openStandardInput;
-    return services;
+const platform::FileServices* pictureFiles(void* /*context*/, bool standardInput) {
+    static const platform::FileServices fromInput = [] {
+        platform::FileServices services = platform::systemFileServices();
+        services.openExisting = openStandardInput;
+        return services;
+    }();
+    return standardInput ? &fromInput : &platform::systemFileServices();
 }
 
-// Writes all the bytes to the descriptor, going on after short writes.
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-std::string writeStraight(const std::string& name, const std::string& bytes) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return lastErrorText();
-    bool written = writeAll(fd, bytes);
-    std::string why = written ? std::string() : lastErrorText();
-    if (::close(fd) != 0 && written && errno != EINTR) why = lastErrorText();
-    return why;
-}
+const ExplainSystem POSIX_EXPLAIN_SYSTEM{
+    &streams,   prepareStreams, writeStandard, terminalTakesColours,
+    identify,   findTarget,     openStraight,  createBeside,
+    writeFile,  settle,         closeFile,     replace,
+    removeFile, errorText,      pictureFiles};
 
 }  // namespace
 
-void writeStandardOutputAsBytes() {}
-
-bool terminalTakesColours() { return ::isatty(STDOUT_FILENO) == 1; }
-
-std::optional<FileIdentity> identifyFile(const std::string& name) {
-    struct stat status {};
-    if (::stat(name.c_str(), &status) != 0) return std::nullopt;
-    return identity(status);
-}
-
-std::optional<FileIdentity> identifyStandardInput() {
-    struct stat status {};
-    if (::fstat(STDIN_FILENO, &status) != 0) return std::nullopt;
-    return identity(status);
-}
-
-const platform::FileServices& standardInputServices() {
-    static const platform::FileServices services = makeStandardInputServices();
-    return services;
-}
-
-std::string writeWholeFile(const std::string& name, const std::string& bytes) {
-    // Through a link the file it leads to is replaced, and the link stays.
-    std::string target = name;
-    char resolved[PATH_MAX];
-    if (::realpath(name.c_str(), resolved) != nullptr) target = resolved;
-    struct stat status {};
-    bool exists = ::stat(target.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) return writeStraight(target, bytes);
-    if (exists && ::access(target.c_str(), W_OK) != 0) return lastErrorText();
-
-    std::size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "." + base + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return lastErrorText();
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = exists ? (status.st_mode & 07777) : (0666 & ~mask);
-    bool whole = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    std::string why = whole ? std::string() : lastErrorText();
-    if (::close(fd) != 0 && whole) why = lastErrorText();
-    if (why.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) why = lastErrorText();
-    if (!why.empty()) ::unlink(temporary.c_str());
-    return why;
-}
-
-std::string lastErrorText() { return std::strerror(errno); }
+const ExplainSystem& systemExplainSystem() { return POSIX_EXPLAIN_SYSTEM; }
 
 }  // namespace explain

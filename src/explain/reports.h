@@ -1,14 +1,21 @@
 // The three ways an explanation is shown: text for people, JSON for tools, SVG for documents.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "explain/explanation.h"
 
 namespace explain {
 
-// The explanation as text, with terminal colours when color is set.
-std::string textReport(const Explanation& explanation, bool color);
+// How many steps of each figure the text shows unless asked for more.
+constexpr std::size_t STEPS_SHOWN = 12;
+constexpr std::size_t EVERY_STEP = static_cast<std::size_t>(-1);
+
+// The explanation as text, with terminal colours when color is set, and the first stepsShown
+// steps of each figure (EVERY_STEP: all of them).
+std::string textReport(const Explanation& explanation, bool color,
+                       std::size_t stepsShown = STEPS_SHOWN);
 
 // One JSON object, ended by a line end.
 std::string jsonReport(const Explanation& explanation);

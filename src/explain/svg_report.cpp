@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "explain/reports.h"
 
@@ -183,6 +184,39 @@ void markers(std::string& out) {
     out += "</defs>\n";
 }
 
+// Text cut at spaces into lines of at most width characters; a longer word has a line of its
+// own.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t space = text.find(' ', from);
+        if (space == std::string::npos) space = text.size();
+        std::string word = text.substr(from, space - from);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = space + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The counts as the header gave them, kept to their low 16 bits; empty when the run never
+// read both.
+std::string countsRead(const Explanation& explanation) {
+    const HeaderRead& header = explanation.header;
+    if (!header.rows || !header.columns) return "";
+    return number(header.rows->kept) + " x " + number(header.columns->kept);
+}
+
+constexpr int WARNING_LINE = 17;
+constexpr int WARNING_INDENT = 12;
+constexpr double CHARACTER_WIDTH = 6.6;  // of the 12-pixel sans-serif, on the wide side
+
 }  // namespace
 
 std::string svgReport(const Explanation& explanation) {
@@ -190,14 +224,28 @@ std::string svgReport(const Explanation& explanation) {
     std::uint32_t rows = drawn ? explanation.rowCount : 0;
     std::uint32_t columns = drawn ? explanation.columnCount : 0;
     int width = std::max(LEFT + static_cast<int>(columns + 1) * CELL + 16, MIN_WIDTH);
-    int gridBottom = TOP + static_cast<int>(rows + 1) * CELL;
-    int height = gridBottom + 30 + 19 * 7;
+    // Each warning under the grid, cut into lines that fit the drawing's width.
+    std::vector<std::pair<const Warning*, std::vector<std::string>>> warnings;
+    int warningLines = 0;
+    auto fits = static_cast<std::size_t>((width - 8 - WARNING_INDENT) / CHARACTER_WIDTH);
+    for (const Warning& warning : explanation.warnings) {
+        warnings.emplace_back(&warning,
+                              wrapped(warning.kind + " (" + severityName(warning.severity) +
+                                          "): " + escaped(warning.text),
+                                      fits));
+        warningLines += static_cast<int>(warnings.back().second.size());
+    }
+    int warningsHeight = warnings.empty() ? 0 : 8 + WARNING_LINE * warningLines;
+    // A grid never made has no labels, cells or legend: the title and the warnings alone.
+    int gridBottom = drawn ? TOP + static_cast<int>(rows + 1) * CELL : 32;
+    int height =
+        drawn ? gridBottom + warningsHeight + 30 + 19 * 7 : gridBottom + warningsHeight + 12;
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + number(width) + "\" height=\"" +
            number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
            "\" font-family=\"sans-serif\">\n";
-    markers(out);
+    if (drawn) markers(out);
     out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     std::string result = "no result";
     if (explanation.outcome.message) {
@@ -206,11 +254,29 @@ std::string svgReport(const Explanation& explanation) {
         const Bytes& bytes = *explanation.outcome.result;
         result = "result " + std::string(bytes.begin(), bytes.end() - 2);
     }
-    out += R"(<text x="8" y="24" font-size="16">)" + escaped(explanation.pictureName) + ": " +
-           number(explanation.rowCount) + " x " + number(explanation.columnCount) + ", " +
-           number(static_cast<int>(explanation.figureCount)) +
-           (explanation.figureCount == 1 ? " figure, " : " figures, ") + escaped(result) +
-           "</text>\n";
+    // The counts as read, also for a picture that stops; the figures only once it was walked.
+    std::string title = escaped(explanation.pictureName) + ": ";
+    std::string counts = countsRead(explanation);
+    if (!counts.empty()) title += counts + ", ";
+    if (explanation.pictureLoaded) {
+        title += number(static_cast<int>(explanation.figureCount)) +
+                 (explanation.figureCount == 1 ? " figure, " : " figures, ");
+    }
+    out += R"(<text x="8" y="24" font-size="16">)" + title + escaped(result) + "</text>\n";
+    int line = gridBottom + 8;
+    for (const auto& [warning, lines] : warnings) {
+        const char* ink = warning->severity == Severity::NOTE ? "#555" : "#8a4b00";
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            line += WARNING_LINE;
+            out += "<text x=\"" + number(index == 0 ? 8 : 8 + WARNING_INDENT) + "\" y=\"" +
+                   number(line) + R"(" font-size="12" fill=")" + ink + "\">" + lines[index] +
+                   "</text>\n";
+        }
+    }
+    if (!drawn) {
+        out += "</svg>\n";
+        return out;
+    }
 
     // Column and row numbers, the border's in grey.
     for (std::uint32_t column = 1; column <= columns + 1; ++column) {
@@ -283,7 +349,7 @@ std::string svgReport(const Explanation& explanation) {
         }
     }
 
-    int line = gridBottom + 26;
+    line = gridBottom + warningsHeight + 26;
     for (analysis::WalkMove move : EVERY_MOVE) {
         Look look = lookOf(move);
         out += R"(<line x1="10" y1=")" + number(line - 4) + R"(" x2="40" y2=")" + number(line - 4) +

@@ -147,7 +147,9 @@ void warningsPart(std::string& out, const Explanation& explanation, const Paint&
     out += "\n" + paint.heading("Warnings") + "\n";
     if (explanation.warnings.empty()) out += "  none\n";
     for (const Warning& warning : explanation.warnings) {
-        out += "  " + paint.wrap(warning.kind, "33;1") + ": " + warning.text + "\n";
+        bool note = warning.severity == Severity::NOTE;
+        out += "  " + paint.wrap(warning.kind, note ? "36;1" : "33;1") + " (" +
+               severityName(warning.severity) + "): " + warning.text + "\n";
     }
 }
 
@@ -230,7 +232,8 @@ std::string stepWords(const Step& step) {
     return to;
 }
 
-void figuresPart(std::string& out, const Explanation& explanation, const Paint& paint) {
+void figuresPart(std::string& out, const Explanation& explanation, const Paint& paint,
+                 std::size_t stepsShown) {
     out += "\n" + paint.heading("Figures") + " (" + std::to_string(explanation.figureCount) +
            "; size = 1 + steps up + restarts)\n";
     for (const FigureTrace& figure : explanation.figures) {
@@ -244,8 +247,9 @@ void figuresPart(std::string& out, const Explanation& explanation, const Paint& 
         if (figure.steps.empty()) out += "    no step\n";
         std::size_t shown = 0;
         for (const Step& step : figure.steps) {
-            if (shown++ == 12) {
-                out += "    ... and " + counted(figure.steps.size() - 12, "step") + " more\n";
+            if (shown++ == stepsShown) {
+                out += "    ... and " + counted(figure.steps.size() - stepsShown, "step") +
+                       " more (--steps all shows every step)\n";
                 break;
             }
             out += "    " + std::to_string(shown) + ". " + stepWords(step) + "\n";
@@ -322,7 +326,7 @@ void outcomePart(std::string& out, const Explanation& explanation, const Paint& 
 
 }  // namespace
 
-std::string textReport(const Explanation& explanation, bool color) {
+std::string textReport(const Explanation& explanation, bool color, std::size_t stepsShown) {
     Paint paint{color};
     std::string name = explanation.pictureName == "-" ? std::string("standard input")
                                                       : shownName(explanation.pictureName);
@@ -342,7 +346,7 @@ std::string textReport(const Explanation& explanation, bool color) {
             picturePart(out, explanation, paint);
             walkPart(out, explanation, paint);
         }
-        figuresPart(out, explanation, paint);
+        figuresPart(out, explanation, paint, stepsShown);
         summaryPart(out, explanation, paint);
     }
     outcomePart(out, explanation, paint);

@@ -4,7 +4,6 @@
 #include "explain/warnings.h"
 
 #include <array>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -32,8 +31,74 @@ bool isLineEnd(unsigned char byte) { return byte == CR || byte == LF; }
 // were read, else the words standing for them.
 std::string layout(const std::string& rows, const std::string& columns) {
     return "write the whole layout: the two counts, one byte (a space), CR LF, then the cells "
-           "with no line ends between rows; here the header is " +
+           "with no line end between rows or after the last; here the header is " +
            rows + " SP " + columns + " SP CR LF";
+}
+
+// The cells as the bytes from offset from to the end of the file give them once every line end
+// is left out, for a picture of rows x columns: what else must change for them to fill it
+// exactly, a clause to follow the advice to leave the line ends out (empty when nothing else
+// must), or none when those bytes were not all read. Lines that match the rows in number tell
+// which rows lack cells; an editor tends to drop the spaces at a row's end.
+std::optional<std::string> fillAdvice(const Explanation& explanation, Offset from,
+                                      std::uint32_t rows, std::uint32_t columns) {
+    const PictureBytes& b = explanation.bytes;
+    if (!b.fileSize || from > *b.fileSize || rows == 0 || columns == 0) return std::nullopt;
+    Offset end = *b.fileSize;
+    if (b.keptFrom(from, end) != end - from) return std::nullopt;
+    struct Line {
+        Offset start;
+        Offset length;
+    };
+    std::vector<Line> lines;
+    Offset others = 0;
+    for (Offset i = from; i < end;) {
+        Offset start = i;
+        while (i < end && !isLineEnd(b.at(i))) ++i;
+        if (i > start) lines.push_back({start, i - start});
+        others += i - start;
+        // CR LF is one line end; CR and LF alone are one each.
+        if (i < end && b.at(i) == CR && i + 1 < end && b.at(i + 1) == LF) ++i;
+        if (i < end) ++i;
+    }
+    std::size_t cells = std::size_t{rows} * columns;
+    bool byRows = lines.size() == rows;
+    for (const Line& line : lines) byRows = byRows && line.length <= columns;
+    if (byRows && others < cells) {
+        std::string shortRows;
+        std::size_t told = 0;
+        std::size_t more = 0;
+        for (std::size_t row = 0; row < lines.size(); ++row) {
+            Offset missing = columns - lines[row].length;
+            if (missing == 0) continue;
+            if (told++ == 3) {
+                ++more;
+                continue;
+            }
+            shortRows += std::string(told > 1 ? "; " : "") + "row " + std::to_string(row + 1) +
+                         " (" + at(lines[row].start) + ") has " +
+                         std::to_string(lines[row].length) + ", so add " +
+                         counted(missing, "space") + " at its end";
+        }
+        if (more > 0) shortRows += "; and " + counted(more, "row") + " more";
+        return "make each row " + counted(columns, "byte") + ": " + shortRows;
+    }
+    if (others == cells) return std::string();
+    if (others < cells) {
+        return "the bytes left are then " + std::to_string(others) + " of the " +
+               std::to_string(cells) + " cells: add the missing " + std::to_string(cells - others) +
+               " at the end, a space for each empty one";
+    }
+    return "the bytes left are then " + std::to_string(others) + ", more than the " +
+           std::to_string(cells) + " cells: make the counts the picture's rows and columns";
+}
+
+// Where the cells of the layout begin: after the file's first line end, as its writer meant.
+Offset afterFirstLine(const PictureBytes& b) {
+    Offset i = 0;
+    while (b.has(i) && !isLineEnd(b.at(i))) ++i;
+    if (b.has(i) && b.at(i) == CR && b.has(i + 1) && b.at(i + 1) == LF) return i + 2;
+    return b.has(i) ? i + 1 : i;
 }
 
 std::string countText(const Explanation& explanation, const std::optional<CountRead>& count,
@@ -44,14 +109,19 @@ std::string countText(const Explanation& explanation, const std::optional<CountR
     return describeBytes(explanation.bytes, count->start, count->end);
 }
 
+// The whole layout with the header's own counts, and what the cells after the header's line
+// need beside leaving out their line ends.
 std::string headerLayout(const Explanation& explanation) {
-    return layout(countText(explanation, explanation.header.rows, "ROWS"),
-                  countText(explanation, explanation.header.columns, "COLUMNS"));
+    std::string advice = layout(countText(explanation, explanation.header.rows, "ROWS"),
+                                countText(explanation, explanation.header.columns, "COLUMNS"));
+    std::optional<std::string> fill = fillAdvice(explanation, afterFirstLine(explanation.bytes),
+                                                 explanation.rowCount, explanation.columnCount);
+    if (fill && !fill->empty()) advice += "; " + *fill;
+    return advice;
 }
 
 void folderWarning(const Explanation& explanation, std::vector<Warning>& out) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(explanation.pictureName, error)) return;
+    if (!explanation.pictureIsFolder) return;
     out.push_back({"picture-is-folder",
                    explanation.pictureName +
                        " is a folder, not a file: figures cannot read it and stops; put the "
@@ -321,7 +391,21 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
         }
     }
     printableEmptyWarning(explanation, cellBytes, out);
-    if (lineEnds > 0) {
+    // With line ends among the cells, the cells short or left over follow from them: one
+    // warning tells all that must change. A wrong line end of the header tells it already, with
+    // the whole layout from the header's line on.
+    if (lineEnds > 0 && !headerLineEndWrong(explanation)) {
+        std::optional<std::string> fill =
+            fillAdvice(explanation, explanation.header.cellsStart, rows, columns);
+        std::string advice =
+            fill
+                ? "leave out every line end after the header's CR LF, the last line's too" +
+                      (fill->empty()
+                           ? ", so that the cells follow it as one run of " + counted(cells, "byte")
+                           : "; " + *fill)
+                : "leave out the line ends between rows, so that the cells follow the "
+                  "header's CR LF as one run of " +
+                      counted(cells, "byte");
         out.push_back({"line-end-in-picture",
                        counted(lineEnds, "cell") + " of the picture " +
                            (lineEnds == 1 ? "is a line-end byte" : "are line-end bytes") +
@@ -329,9 +413,8 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                            ": the picture is read as one stream of " + std::to_string(rows) +
                            " x " + std::to_string(columns) +
                            " bytes, so a line end is a filled cell and moves the rest of the "
-                           "picture along; leave out the line ends between rows, so that the "
-                           "cells follow the header's CR LF as one run of " +
-                           counted(cells, "byte")});
+                           "picture along; " +
+                           advice});
     }
     if (controls > 0) {
         out.push_back(
@@ -342,7 +425,7 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                                  "space for each empty cell"});
     }
     // Cells that a header's line end made the skip take are told of there, with the layout.
-    if (explanation.cellsFromData < cells && !headerLineEndWrong(explanation)) {
+    if (explanation.cellsFromData < cells && !headerLineEndWrong(explanation) && lineEnds == 0) {
         std::size_t missing = cells - explanation.cellsFromData;
         out.push_back(
             {"data-short", "the data ends after " + std::to_string(explanation.cellsFromData) +
@@ -367,12 +450,10 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
         out.push_back({"trailing-line-end",
                        "the file ends with " + bytes +
                            " after the picture's last cell: harmless, figures never reads "
-                           "it and the result is as drawn; delete it if you want no warning"});
+                           "it and the result is as drawn; delete it if you want no note",
+                       Severity::NOTE});
     } else if (lineEnds > 0) {
-        out.push_back({"data-left-over",
-                       leftOver + "): the line ends in the picture took the place of as many cells "
-                                  "and pushed these out; leaving out the line ends between rows "
-                                  "brings them back"});
+        return;
     } else {
         Offset inData = end - explanation.header.cellsStart;
         out.push_back({"data-left-over",

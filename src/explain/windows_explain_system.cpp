@@ -1,13 +1,11 @@
-// figures-explain's system calls on Windows. The C library's text mode would turn each LF into
-// CR LF, and a console shows colours only in its virtual-terminal mode.
+// figures-explain's system calls on Windows: each function of the table makes one call, or the
+// few that one question needs, and gives back the system's error number. Standard output and
+// standard error are written with WriteFile, so no C library text mode turns LF into CR LF, and
+// a console shows colours only in its virtual-terminal mode.
 #define WIN32_LEAN_AND_MEAN
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,106 +17,53 @@
 namespace explain {
 namespace {
 
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
-
 HANDLE consoleOutput = INVALID_HANDLE_VALUE;
 DWORD consoleModeBefore = 0;
 
 void restoreConsoleMode() { (void)SetConsoleMode(consoleOutput, consoleModeBefore); }
 
-// The file's volume and number. The 128-bit number is asked for first, which Wine also answers
-// for a redirected standard input (with the volume as 0, unknown); a system without it answers
-// the older 64-bit form for every handle alike.
-std::optional<FileIdentity> identity(HANDLE handle) {
-    FILE_ID_INFO id{};
-    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        std::memcpy(&low, id.FileId.Identifier, sizeof low);
-        std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
-        return FileIdentity{id.VolumeSerialNumber, low ^ (high * 0x9E3779B97F4A7C15ULL),
-                            id.VolumeSerialNumber != 0};
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(handle, &information) == 0) return std::nullopt;
-    return FileIdentity{
-        information.dwVolumeSerialNumber,
-        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+// The standard handles as the process began, before a missing one could be filled in.
+struct WindowsStreams {
+    HANDLE handles[3] = {nullptr, nullptr, nullptr};
+};
+WindowsStreams streams;
+
+WindowsStreams& streamsOf(void* context) { return *static_cast<WindowsStreams*>(context); }
+
+bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+int failure() { return static_cast<int>(GetLastError()); }
+
+void prepareStreams(void* context) {
+    WindowsStreams& own = streamsOf(context);
+    own.handles[STANDARD_OUTPUT] = GetStdHandle(STD_OUTPUT_HANDLE);
+    own.handles[STANDARD_ERROR] = GetStdHandle(STD_ERROR_HANDLE);
 }
 
-// The cause of the latest failed Windows call, in the system's words.
-std::string windowsErrorText() {
-    DWORD error = GetLastError();
-    char text[256] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                          text[length - 1] == '.' || text[length - 1] == ' ')) {
-        text[--length] = '\0';
-    }
-    if (length == 0) return "Windows error " + std::to_string(error);
-    return text;
+// One request is at most 1 MB: a console takes no more at once.
+DWORD requestSize(std::size_t count) {
+    return static_cast<DWORD>(std::min<std::size_t>(count, std::size_t{1} << 20));
 }
 
-int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle* handle,
-                      bool* permanent) {
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (input == INVALID_HANDLE_VALUE || input == nullptr) {
-        return platform::windowsErrorCode(ERROR_INVALID_HANDLE);
-    }
-    *handle = reinterpret_cast<platform::Handle>(input);
-    *permanent = true;
+int writeHandle(HANDLE handle, const char* bytes, std::size_t count, std::size_t* written) {
+    DWORD put = 0;
+    if (WriteFile(handle, bytes, requestSize(count), &put, nullptr) == 0) return failure();
+    *written = put;
     return 0;
 }
 
-platform::FileServices makeStandardInputServices() {
-    platform::FileServices services = platform::systemFileServices();
-    services.openExisting = openStandardInput;
-    return services;
+int writeStandard(void* context, int stream, const char* bytes, std::size_t count,
+                  std::size_t* written) {
+    HANDLE handle = streamsOf(context).handles[stream];
+    if (!usable(handle)) return ERROR_INVALID_HANDLE;
+    return writeHandle(handle, bytes, count, written);
 }
 
-// Writes all the bytes to the handle, going on after short writes.
-bool writeAll(HANDLE handle, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD put = 0;
-        DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 20));
-        if (WriteFile(handle, bytes.data() + done, asked, &put, nullptr) == 0 || put == 0) {
-            return false;
-        }
-        done += put;
-    }
-    return true;
-}
-
-std::string writeTo(const std::string& name, DWORD creation, const std::string& bytes, bool flush) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, creation,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return windowsErrorText();
-    bool whole = writeAll(file, bytes) && (!flush || FlushFileBuffers(file) != 0);
-    std::string why = whole ? std::string() : windowsErrorText();
-    if (CloseHandle(file) == 0 && whole) why = windowsErrorText();
-    return why;
-}
-
-}  // namespace
-
-void writeStandardOutputAsBytes() {
-    // Its messages too end in LF alone, as on every other system.
-    (void)_setmode(_fileno(stdout), _O_BINARY);
-    (void)_setmode(_fileno(stderr), _O_BINARY);
-    // On a console the C library leaves standard output unbuffered and writes it byte by byte,
-    // which splits each colour's escape sequence over many writes.
-    (void)std::setvbuf(stdout, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
-}
-
-bool terminalTakesColours() {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+bool terminalTakesColours(void* context) {
+    HANDLE output = streamsOf(context).handles[STANDARD_OUTPUT];
     DWORD mode = 0;
     // Only a console has a mode; a file or a pipe has none.
-    if (output == INVALID_HANDLE_VALUE || output == nullptr || GetConsoleMode(output, &mode) == 0) {
-        return false;
-    }
+    if (!usable(output) || GetConsoleMode(output, &mode) == 0) return false;
     if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
     // An older console refuses the mode; it then gets the text without colour.
     if (SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) return false;
@@ -130,55 +75,168 @@ bool terminalTakesColours() {
     return true;
 }
 
-std::optional<FileIdentity> identifyFile(const std::string& name) {
+// The file's volume and number. The 128-bit number is asked for first, which Wine also answers
+// for a redirected standard input (with the volume as 0, unknown); a system without it answers
+// the older 64-bit form for every handle alike.
+bool identity(HANDLE handle, FileIdentity* found) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool haveInformation = GetFileInformationByHandle(handle, &information) != 0;
+    found->folder =
+        haveInformation && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, id.FileId.Identifier, sizeof low);
+        std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+        found->device = id.VolumeSerialNumber;
+        found->file = low ^ (high * 0x9E3779B97F4A7C15ULL);
+        found->deviceKnown = id.VolumeSerialNumber != 0;
+        return true;
+    }
+    if (!haveInformation) return false;
+    found->device = information.dwVolumeSerialNumber;
+    found->file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    found->deviceKnown = true;
+    return true;
+}
+
+bool isMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+}
+
+int identify(void* /*context*/, const char* name, bool* found, FileIdentity* identified) {
+    *found = false;
+    if (name == nullptr) {
+        HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        // A standard input that cannot tell its number is no file a drawing could replace.
+        *found = usable(input) && identity(input, identified);
+        return 0;
+    }
     // Asking for no access at all reaches a file that another handle holds, and a folder.
-    HANDLE file =
-        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::optional<FileIdentity> found = identity(file);
+    HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return isMissing(error) ? 0 : static_cast<int>(error);
+    }
+    *found = identity(file, identified);
     (void)CloseHandle(file);
-    return found;
+    return 0;
 }
 
-std::optional<FileIdentity> identifyStandardInput() {
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (input == INVALID_HANDLE_VALUE || input == nullptr) return std::nullopt;
-    return identity(input);
-}
-
-const platform::FileServices& standardInputServices() {
-    static const platform::FileServices services = makeStandardInputServices();
-    return services;
-}
-
-std::string writeWholeFile(const std::string& name, const std::string& bytes) {
-    DWORD attributes = GetFileAttributesA(name.c_str());
-    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+int findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
+    target->path = name;
+    target->mode = 0;
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (!isMissing(error)) return static_cast<int>(error);
+        target->exists = false;
+        target->replaceable = true;
+        return 0;
+    }
+    target->exists = true;
     // A device (NUL, CON) is no file to replace: it is written straight.
-    if (exists) {
-        HANDLE probe = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-        bool device = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_CHAR;
-        if (probe != INVALID_HANDLE_VALUE) (void)CloseHandle(probe);
-        if (device) return writeTo(name, OPEN_EXISTING, bytes, false);
-    }
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return windowsErrorText();
-    }
+    HANDLE probe = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    bool device = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_CHAR;
+    if (probe != INVALID_HANDLE_VALUE) (void)CloseHandle(probe);
+    target->replaceable = !device;
+    if (!device && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+    return 0;
+}
+
+int openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return failure();
+    *handle = reinterpret_cast<platform::Handle>(file);
+    return 0;
+}
+
+int createBeside(void* /*context*/, const char* path, platform::Handle* handle,
+                 std::string* temporary) {
+    std::string name = path;
     std::size_t slash = name.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-    char temporary[MAX_PATH + 1] = {};
-    if (GetTempFileNameA(folder.c_str(), "fex", 0, temporary) == 0) return windowsErrorText();
-    std::string why = writeTo(temporary, TRUNCATE_EXISTING, bytes, true);
-    if (why.empty() && MoveFileExA(temporary, name.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-        why = windowsErrorText();
+    char made[MAX_PATH + 1] = {};
+    if (GetTempFileNameA(folder.c_str(), "fex", 0, made) == 0) return failure();
+    *temporary = made;
+    HANDLE file = CreateFileA(made, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        int error = failure();
+        (void)DeleteFileA(made);
+        return error;
     }
-    if (!why.empty()) (void)DeleteFileA(temporary);
-    return why;
+    *handle = reinterpret_cast<platform::Handle>(file);
+    return 0;
 }
 
-std::string lastErrorText() { return std::strerror(errno); }
+int writeFile(void* /*context*/, platform::Handle handle, const char* bytes, std::size_t count,
+              std::size_t* written) {
+    return writeHandle(reinterpret_cast<HANDLE>(handle), bytes, count, written);
+}
+
+// A new file takes the folder's usual permissions; only its bytes need reaching the disk.
+int settle(void* /*context*/, platform::Handle handle, unsigned /*mode*/) {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0 ? 0 : failure();
+}
+
+int closeFile(void* /*context*/, platform::Handle handle) {
+    return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0 ? 0 : failure();
+}
+
+int replace(void* /*context*/, const char* temporary, const char* path) {
+    return MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : failure();
+}
+
+int removeFile(void* /*context*/, const char* path) {
+    return DeleteFileA(path) != 0 ? 0 : failure();
+}
+
+// The system's words for the error, without the line end and full stop they come with.
+std::string errorText(void* /*context*/, int error) {
+    char text[256] = {};
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                          text[length - 1] == '.' || text[length - 1] == ' ')) {
+        text[--length] = '\0';
+    }
+    if (length == 0) return "Windows error " + std::to_string(error);
+    return text;
+}
+
+int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle* handle,
+                      bool* permanent) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!usable(input)) return platform::windowsErrorCode(ERROR_INVALID_HANDLE);
+    *handle = reinterpret_cast<platform::Handle>(input);
+    *permanent = true;
+    return 0;
+}
+
+const platform::FileServices* pictureFiles(void* /*context*/, bool standardInput) {
+    static const platform::FileServices fromInput = [] {
+        platform::FileServices services = platform::systemFileServices();
+        services.openExisting = openStandardInput;
+        return services;
+    }();
+    return standardInput ? &fromInput : &platform::systemFileServices();
+}
+
+const ExplainSystem WINDOWS_EXPLAIN_SYSTEM{
+    &streams,   prepareStreams, writeStandard, terminalTakesColours,
+    identify,   findTarget,     openStraight,  createBeside,
+    writeFile,  settle,         closeFile,     replace,
+    removeFile, errorText,      pictureFiles};
+
+}  // namespace
+
+const ExplainSystem& systemExplainSystem() { return WINDOWS_EXPLAIN_SYSTEM; }
 
 }  // namespace explain

@@ -39,6 +39,10 @@ std::string describe(Has has, At at, Offset from, Offset to, std::size_t limit) 
 
 }  // namespace
 
+const char* severityName(Severity severity) {
+    return severity == Severity::NOTE ? "note" : "mistake";
+}
+
 const char* stepName(analysis::StepDirection step) {
     switch (step) {
         case analysis::STEP_NONE:

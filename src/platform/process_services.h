@@ -15,8 +15,8 @@ struct ProcessServices {
     void (*writeConsole)(void* context, const char* bytes, int count);
     // Ends the process with the status; does not return.
     void (*endProcess)(void* context, int status);
-    // From now on the interrupt key runs onBreak(breakContext), even if the caller blocked the
-    // key; the process then ends with status 255 should onBreak return.
+    // From now on the interrupt key runs onBreak(breakContext) (nothing when it is null), even if
+    // the caller blocked the key; the process then ends with status 255 should onBreak return.
     void (*catchUserBreak)(void* context, void (*onBreak)(void* breakContext), void* breakContext);
 };
 

@@ -10,10 +10,12 @@ void breakRun(void* io) { textio::requestUserBreak(*static_cast<textio::TextIo*>
 
 }  // namespace
 
+void prepareProcess(const platform::ProcessServices& process) { process.prepare(process.context); }
+
 textio::RunOutcome runWholeProgram(RunState& run, const platform::ProcessServices& process,
                                    const platform::FileServices& files,
                                    const RunObservers* observers) {
-    process.prepare(process.context);
+    prepareProcess(process);
     process.catchUserBreak(process.context, breakRun, &run.io);
     attachServices(run, files);
     return runProgram(run, observers);

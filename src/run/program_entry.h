@@ -1,5 +1,7 @@
-// The one entry for a whole run, as figures, its tests, its fuzzers and every companion program
-// start it, and the process end that a run's outcome asks for.
+// The one entry for a whole run, as figures, its tests, its fuzzers, figures-explain, each worker
+// of figures-batch and the playground's export start it, and the process end that a run's
+// outcome asks for. Each hands in its own services and observers; the preparation, the
+// attachment and the run are this file's alone.
 #pragma once
 
 #include "platform/file_services.h"
@@ -9,7 +11,12 @@
 
 namespace program {
 
-// Readies the process (process.prepare), has the interrupt key stop the run at its next check
+// Readies the process as the services say: every standard handle open, a broken pipe or a file
+// size limit an ordinary write failure. Asking again finds nothing left to do, so a program that
+// writes before its run (a companion's help or usage) readies the process first.
+void prepareProcess(const platform::ProcessServices& process);
+
+// Readies the process (prepareProcess), has the interrupt key stop the run at its next check
 // (the system's services then end the process with 255 at once; a host that goes on lets the
 // run end as broken), and runs the program over the file services. The state must be all zero:
 // a static one at the start of the process, or one after resetRun.

@@ -1,7 +1,8 @@
 // The playground page's one way into the program: a picture's bytes in, figures-explain's JSON
 // out. The bytes are served as test.dat by file services of this file's own, and the reader,
 // the run, the walk and the gathering are the very ones figures and figures-explain are built
-// from, so the page cannot tell a picture's story differently.
+// from, and the run goes through the same one entry, with the hosted process (the page has no
+// process of its own to ready), so the page cannot tell a picture's story differently.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,7 @@ extern "C" const char* explainBytes(const unsigned char* bytes, int length) {
     platform::FileServices services{&picture,    openPicture,       createNothing,
                                     readPicture, writeNothing,      releasePicture,
                                     isNoDevice,  bytesLeftOfPicture};
-    report = explain::jsonReport(explain::explainPicture(program::PICTURE_NAME, services));
+    report = explain::jsonReport(
+        explain::explainPicture(program::PICTURE_NAME, services, explain::hostedProcess()));
     return report.c_str();
 }

@@ -29,10 +29,14 @@ expect "clean picture" 0 0 -- clean.dat
 grep -q 'test.res: "2" SP "1" CR LF' out || fail "clean picture: no result line in the report"
 expect "warned picture" 1 0 -- warned.dat
 grep -q 'bare-line-feed' out || fail "warned picture: no warning"
+printf '2 5 \r\n##  #    #\r\n' >noted.dat
+expect "a note alone" 0 0 -- noted.dat
+grep -q 'trailing-line-end (note)' out || fail "a note alone: not told as a note"
 expect "missing picture" 1 0 -- missing.dat
 grep -q 'Runtime error 002 at 0001:0003.' out || fail "missing picture: not the run's stop"
 expect "folder as picture" 1 0 -- folder
 grep -q 'Runtime error 005 at 0001:0003.' out || fail "folder: not the run's stop"
+grep -q 'picture-is-folder' out || fail "folder: no warning of it"
 expect "JSON" 0 0 -- --json clean.dat
 python3 -c 'import json,sys; d=json.load(open("out")); sys.exit(d["result"] != "2 1\r\n")' ||
     fail "JSON: not an object with the result"
@@ -47,6 +51,8 @@ expect "unknown option" 2 1 -- --frobnicate clean.dat
 grep -q "unknown option '--frobnicate'" err || fail "unknown option: $(cat err)"
 expect "two pictures" 2 1 -- clean.dat warned.dat
 expect "bad colour" 2 1 -- --color=sometimes clean.dat
+expect "bad step count" 2 1 -- --steps=some clean.dat
+expect "step count missing" 2 1 -- --steps
 expect "svg without a file" 2 1 -- --svg
 expect "svg into a missing folder" 3 1 -- --svg nowhere/walk.svg clean.dat
 grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not name the file"
@@ -59,6 +65,12 @@ grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not nam
 cat clean.dat | "${explain[@]}" - >out 2>err
 [ $? = 0 ] && grep -q '^Picture file: standard input$' out &&
     grep -q 'test.res: "2" SP "1" CR LF' out || fail "standard input from a pipe: $(head -1 out)"
+
+# A folder named - beside the picture on standard input is no concern of the picture's.
+mkdir ./-
+"${explain[@]}" --json - <clean.dat >out 2>err
+[ $? = 0 ] && ! grep -q 'picture-is-folder' out || fail "standard input beside a folder -: $(cat out)"
+rmdir ./-
 
 # The default picture is test.dat here, and test.res is never created or touched.
 cp clean.dat test.dat

@@ -92,10 +92,14 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          "1 3\r\n# #\r\n###",
          {"no-byte-after-count"},
          "its CR (offset 3)"},
-        {"line ends in the picture",
+        {"line ends in the picture, which push cells out",
          "2 2 \r\n##\r\n##",
-         {"line-end-in-picture", "data-left-over"},
+         {"line-end-in-picture"},
          "row 2, column 1 (offset 8)"},
+        {"line ends in the picture, cells short",
+         "3 3 \r\n # \r\n#",
+         {"line-end-in-picture"},
+         "the bytes left are then 4 of the 9 cells: add the missing 5 at the end"},
         {"tab as a cell", "1 3 \r\n#\t#", {"control-cell"}, "TAB at row 1, column 2"},
         {"dots for empty cells",
          "3 3 \r\n.#.###.#.",
@@ -153,6 +157,12 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
     for (const WarningCase& c : cases) {
         explain::Explanation e = explainBytes(c.bytes);
         EXPECT_EQ(kinds(e), c.expected) << c.name;
+        // Only the line end after the last cell is harmless.
+        for (const explain::Warning& w : e.warnings) {
+            EXPECT_EQ(w.severity, w.kind == "trailing-line-end" ? explain::Severity::NOTE
+                                                                : explain::Severity::MISTAKE)
+                << c.name << ": " << w.kind;
+        }
         if (!c.expected.empty()) {
             // Some warning names these bytes and offsets.
             bool named =
@@ -164,7 +174,8 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
     }
     std::filesystem::create_directories(folder_ / "folder");
     explain::Explanation folder =
-        explain::explainPicture((folder_ / "folder").string(), platform::systemFileServices());
+        explain::explainPicture((folder_ / "folder").string(), platform::systemFileServices(),
+                                explain::hostedProcess(), true);
     EXPECT_EQ(kinds(folder), std::set<std::string>{"picture-is-folder"});
     EXPECT_NE(textOf(folder, "picture-is-folder").find("is a folder"), std::string::npos);
 }
@@ -177,8 +188,9 @@ struct FixCase {
     const char* result;
 };
 
-// Each warning's advice, followed, gives a file that warns of nothing and gives what the
-// picture meant.
+// Each warning's advice, followed once, gives a file that warns of nothing, not even a note,
+// and gives what the picture meant: also where the mistake hides a second one (a row short of
+// its last space, a line end after the last row).
 TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
     using namespace std::string_literals;
     const FixCase cases[] = {
@@ -191,8 +203,25 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
          "2 1\r\n"},
         {"2 5\r\n##  #\r\n    #\r\n", "no-byte-after-count", "\"2\" SP \"5\" SP CR LF",
          "2 5 \r\n##  #    #", "2 1\r\n"},
-        {"2 5 \r\n##  #\r\n    #", "line-end-in-picture", "leave out the line ends between rows",
-         "2 5 \r\n##  #    #", "2 1\r\n"},
+        {"2 5 \r\n##  #\r\n    #", "line-end-in-picture",
+         "leave out every line end after the header's CR LF", "2 5 \r\n##  #    #", "2 1\r\n"},
+        {"3 3 \r\n # ### #\r\n", "line-end-in-picture",
+         "the last line's too; the bytes left are then 8 of the 9 cells: add the missing 1 at the "
+         "end",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3 \r\n # \r\n###\r\n #\r\n", "line-end-in-picture",
+         "the last line's too; make each row 3 bytes: row 3 (offset 16) has 2, so add 1 space at "
+         "its end",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3 \r\n # \r\n###\r\n # \r\n", "line-end-in-picture", "the last line's too, so that",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3\n # \n###\n #\n", "bare-line-feed",
+         "with no line end between rows or after the last; here the header is \"3\" SP \"3\" SP "
+         "CR LF; make each row 3 bytes: row 3 (offset 12) has 2, so add 1 space at its end",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3\r\n # \r\n###\r\n #\r\n", "no-byte-after-count",
+         "\"3\" SP \"3\" SP CR LF; make each row 3 bytes: row 3 (offset 15) has 2",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
         {"1 3 \r\n#\t#", "control-cell", "write a space for each empty cell", "1 3 \r\n# #",
          "1 1\r\n"},
         {"2 2 \r\n#", "data-short", "add the missing cells, a space for each empty one",
@@ -448,15 +477,18 @@ TEST_F(Explain, LongFilesAreShownFromWhatIsKept) {
          {"  line skip: took 100002 bytes (SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP SP "
           "SP SP SP SP SP SP ... (99978 more)) at offsets 4 to 100005, ended at CR LF\n",
           "  cells start at offset 100006\n",
-          "  data-left-over: 4 bytes follow the picture's last cell (\"tail\" at offsets 100008 "
+          "  data-left-over (mistake): 4 bytes follow the picture's last cell (\"tail\" at offsets "
+          "100008 "
           "to 100011)"}},
         {"bare line feed far into the header line",
          "1 1 " + spaces + "\n#\r\n#",
-         {"  bare-line-feed: the header line ends with a bare LF (offset 100004), and a line skip "
+         {"  bare-line-feed (mistake): the header line ends with a bare LF (offset 100004), and a "
+          "line skip "
           "ends only at a CR: it took 100004 bytes, on to the next CR, at offset 100007"}},
         {"cells after a long header line",
          "2 2 " + spaces + "\r\n\r# ##",
-         {"  line-end-in-picture: 1 cell of the picture is a line-end byte (CR or LF), the first "
+         {"  line-end-in-picture (mistake): 1 cell of the picture is a line-end byte (CR or LF), "
+          "the first "
           "at row 1, column 1 (offset 100006)",
           "   1  ##\n   2  .#\n"}},
     };

@@ -110,13 +110,20 @@ else
 fi
 
 # A report, help or version that cannot be written: status 3 and the cause, no usage hint.
-# unwritable NAME MESSAGE full|closed ARGUMENTS...
+# A pipe whose reader has gone is a failure to tell too, never a signal (141).
+# unwritable NAME MESSAGE full|closed|pipe ARGUMENTS...
 unwritable() {
     local name=$1 message=$2 output=$3
     shift 3
-    [ "$output" = closed ] && [ "$wine" = 1 ] && return
+    [ "$output" != full ] && [ "$wine" = 1 ] && return
     if [ "$output" = full ]; then
         "${explain[@]}" "$@" >/dev/full 2>err
+    elif [ "$output" = pipe ]; then
+        python3 -c 'import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+status = subprocess.call(sys.argv[1:], stdout=writer)
+sys.exit(status if status >= 0 else 128 - status)' "${explain[@]}" "$@" 2>err
     else
         "${explain[@]}" "$@" >&- 2>err
     fi
@@ -124,11 +131,16 @@ unwritable() {
     [ "$status" = 3 ] || fail "$name: status $status, expected 3"
     grep -qx "figures-explain: cannot write $message" err || fail "$name: $(cat err)"
 }
-unwritable "report to a full device" "the report: No space left on device" full test.dat
+# The cause is in the system's own words: Windows (Wine) has its own for a full disk.
+full="No space left on device"
+[ "$wine" = 1 ] && full="Disk full"
+unwritable "report to a full device" "the report: $full" full test.dat
 unwritable "JSON to a closed output" "the report: Bad file descriptor" closed --json test.dat
-unwritable "help to a full device" "the help: No space left on device" full --help
+unwritable "help to a full device" "the help: $full" full --help
 unwritable "help to a closed output" "the help: Bad file descriptor" closed -h
-unwritable "version to a full device" "the version: No space left on device" full --version
+unwritable "report into a closed pipe" "the report: Broken pipe" pipe test.dat
+unwritable "help into a closed pipe" "the help: Broken pipe" pipe --help
+unwritable "version to a full device" "the version: $full" full --version
 unwritable "version to a closed output" "the version: Bad file descriptor" closed --version
 
 [ "$failures" = 0 ] && echo "every output case passed"

@@ -1,0 +1,282 @@
+// figures-explain: shows how figures reads, walks and sums up a picture, and what it would give.
+// Every call to the system goes through the tables it is handed, and every output is checked:
+// a report, help or drawing that cannot be written whole ends with its own status and cause.
+#include "explain/explain_command.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "explain/explanation.h"
+#include "explain/reports.h"
+#include "run/program_entry.h"
+
+namespace explain {
+namespace {
+
+const char* const USAGE =
+    "Usage: figures-explain [OPTIONS] [PICTURE]\n"
+    "Shows how figures reads PICTURE (default: test.dat in the current folder; -: standard\n"
+    "input), walks its figures and sums up their sizes, warns of likely mistakes, and tells\n"
+    "what figures would write to test.res or the stop message it would give. Nothing on disk\n"
+    "is changed but the drawing asked for.\n"
+    "\n"
+    "  --json            one JSON object instead of the text\n"
+    "  --svg FILE        also draw the walk into FILE as SVG (never PICTURE itself)\n"
+    "  --color[=WHEN]    colour the text: auto (on a terminal, unless NO_COLOR is set),\n"
+    "                    always (also --color alone) or never\n"
+    "  --steps N|all     show the first N steps of each figure in the text (default 12),\n"
+    "                    or every step\n"
+    "  -h, --help        show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 for a complete run with no warning but notes, 1 for a warning of a\n"
+    "likely mistake or a run that stops, 2 for bad usage, 3 when the report or the\n"
+    "drawing cannot be written.\n";
+
+// A write that took no byte without telling of a failure: it would take none the next time.
+constexpr int WRITE_TOOK_NOTHING = -2;
+
+// A message on standard error; should that fail too, nothing is left to tell it to.
+void tell(const ExplainSystem& system, const std::string& message) {
+    (void)writeWhole(system, STANDARD_ERROR, "figures-explain: " + message + "\n");
+}
+
+int usageError(const ExplainSystem& system, const std::string& problem) {
+    tell(system, problem + " (see figures-explain --help)");
+    return STATUS_USAGE;
+}
+
+// A failure to write what was asked for: the cause, and a status of its own.
+int unwritten(const ExplainSystem& system, const std::string& what, int error) {
+    std::string cause = error == WRITE_TOOK_NOTHING ? std::string("the output takes no more")
+                                                    : system.errorText(system.context, error);
+    tell(system, "cannot write " + what + ": " + cause);
+    return STATUS_UNWRITTEN;
+}
+
+// Asks again while a signal breaks the call off before it does anything.
+template <typename Call>
+int again(Call call) {
+    int error = CALL_INTERRUPTED;
+    while (error == CALL_INTERRUPTED) error = call();
+    return error;
+}
+
+// Writes all the bytes through one of the tables' write calls, going on after short writes.
+// A write that takes nothing without a failure is one that will never take more.
+template <typename WriteOnce>
+int writeAll(const std::string& bytes, WriteOnce writeOnce) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t written = 0;
+        int error =
+            again([&] { return writeOnce(bytes.data() + done, bytes.size() - done, &written); });
+        if (error != 0) return error;
+        if (written == 0 || written > bytes.size() - done) return WRITE_TOOK_NOTHING;
+        done += written;
+    }
+    return 0;
+}
+
+// An argument as a message quotes it: in quotes when it is plain, else in the report's words
+// for bytes.
+std::string quoted(const std::string& argument) {
+    std::string shown = shownName(argument);
+    return shown == argument ? "'" + argument + "'" : shown;
+}
+
+struct Options {
+    bool json = false;
+    std::string svgFile;
+    bool haveSvg = false;
+    std::string color = "auto";
+    std::size_t steps = STEPS_SHOWN;
+    std::string picture = "test.dat";
+    bool havePicture = false;
+};
+
+// A count of steps: all, or a number in decimal digits; one of more than 9 digits is beyond any
+// figure's steps, so it is all of them.
+bool stepsWanted(const std::string& value, std::size_t* steps) {
+    if (value == "all") {
+        *steps = EVERY_STEP;
+        return true;
+    }
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
+    *steps = value.size() > 9 ? EVERY_STEP : static_cast<std::size_t>(std::stoul(value));
+    return true;
+}
+
+bool colourWanted(const ExplainSystem& system, const std::string& when) {
+    // A console that shows colours only when asked is asked even when they are forced.
+    if (when == "always") {
+        (void)system.terminalTakesColours(system.context);  // switches a console to colours
+        return true;
+    }
+    if (when == "never") return false;
+    const char* noColor = std::getenv("NO_COLOR");
+    if (noColor != nullptr && noColor[0] != '\0') return false;
+    return system.terminalTakesColours(system.context);
+}
+
+// What the system tells of a name (of standard input for "-"): none when there is no such file.
+struct Identified {
+    int error = 0;
+    std::optional<FileIdentity> identity;
+};
+
+Identified identify(const ExplainSystem& system, const std::string& name) {
+    const char* asked = name == "-" ? nullptr : name.c_str();
+    bool found = false;
+    FileIdentity identity;
+    Identified answer;
+    answer.error = again([&] { return system.identify(system.context, asked, &found, &identity); });
+    if (answer.error == 0 && found) answer.identity = identity;
+    return answer;
+}
+
+}  // namespace
+
+int writeWhole(const ExplainSystem& system, int stream, const std::string& text) {
+    return writeAll(text, [&](const char* bytes, std::size_t count, std::size_t* written) {
+        return system.writeStandard(system.context, stream, bytes, count, written);
+    });
+}
+
+int writeWholeFile(const ExplainSystem& system, const std::string& name, const std::string& bytes) {
+    void* context = system.context;
+    DrawingTarget target;
+    int error = again([&] { return system.findTarget(context, name.c_str(), &target); });
+    if (error != 0) return error;
+    platform::Handle handle = 0;
+    auto writeTo = [&](platform::Handle into) {
+        return writeAll(bytes, [&](const char* from, std::size_t count, std::size_t* written) {
+            return system.writeFile(context, into, from, count, written);
+        });
+    };
+    // A close broken off by a signal has still given the handle back.
+    auto close = [&](platform::Handle of) {
+        int closed = system.closeFile(context, of);
+        return closed == CALL_INTERRUPTED ? 0 : closed;
+    };
+    if (target.exists && !target.replaceable) {
+        error = again([&] { return system.openStraight(context, target.path.c_str(), &handle); });
+        if (error != 0) return error;
+        error = writeTo(handle);
+        int closed = close(handle);
+        return error != 0 ? error : closed;
+    }
+    std::string temporary;
+    error = again(
+        [&] { return system.createBeside(context, target.path.c_str(), &handle, &temporary); });
+    if (error != 0) return error;
+    error = writeTo(handle);
+    if (error == 0) error = again([&] { return system.settle(context, handle, target.mode); });
+    int closed = close(handle);
+    if (error == 0) error = closed;
+    if (error == 0) {
+        error =
+            again([&] { return system.replace(context, temporary.c_str(), target.path.c_str()); });
+    }
+    // The new file goes; the old one is as it was.
+    if (error != 0) (void)again([&] { return system.removeFile(context, temporary.c_str()); });
+    return error;
+}
+
+int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
+               const platform::ProcessServices& process) {
+    // Before the first byte is written: a closed pipe is then a failure to tell, not a signal.
+    system.prepareStreams(system.context);
+    program::prepareProcess(process);
+    Options options;
+    bool optionsEnded = false;
+    for (int index = 1; index < argc; ++index) {
+        std::string argument = argv[index];
+        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--help" || argument == "-h") {
+                int error = writeWhole(system, STANDARD_OUTPUT, USAGE);
+                return error == 0 ? STATUS_CLEAN : unwritten(system, "the help", error);
+            } else if (argument == "--version") {
+                int error = writeWhole(system, STANDARD_OUTPUT,
+                                       std::string("figures-explain ") + FIGURES_VERSION + "\n");
+                return error == 0 ? STATUS_CLEAN : unwritten(system, "the version", error);
+            } else if (argument == "--json") {
+                options.json = true;
+            } else if (argument == "--svg" || argument.rfind("--svg=", 0) == 0) {
+                if (argument == "--svg") {
+                    if (++index == argc) return usageError(system, "--svg needs a file name");
+                    options.svgFile = argv[index];
+                } else {
+                    options.svgFile = argument.substr(6);
+                }
+                if (options.svgFile.empty()) return usageError(system, "--svg needs a file name");
+                options.haveSvg = true;
+            } else if (argument == "--steps" || argument.rfind("--steps=", 0) == 0) {
+                std::string value;
+                if (argument == "--steps") {
+                    if (++index == argc) return usageError(system, "--steps needs a number or all");
+                    value = argv[index];
+                } else {
+                    value = argument.substr(8);
+                }
+                if (!stepsWanted(value, &options.steps)) {
+                    return usageError(system,
+                                      "--steps takes a number or all, not " + quoted(value));
+                }
+            } else if (argument == "--color") {
+                options.color = "always";
+            } else if (argument.rfind("--color=", 0) == 0) {
+                options.color = argument.substr(8);
+                if (options.color != "auto" && options.color != "always" &&
+                    options.color != "never") {
+                    return usageError(system, "--color takes auto, always or never, not " +
+                                                  quoted(options.color));
+                }
+            } else {
+                return usageError(system, "unknown option " + quoted(argument));
+            }
+            continue;
+        }
+        if (options.havePicture) {
+            return usageError(system, "one PICTURE only, but " + quoted(argument) + " follows " +
+                                          quoted(options.picture));
+        }
+        options.picture = argument;
+        options.havePicture = true;
+    }
+    Identified picture = identify(system, options.picture);
+    if (options.haveSvg) {
+        // A drawing whose name leads to the picture would destroy it; one that cannot be told
+        // apart from it is not drawn either.
+        std::string drawingName = "the drawing " + quoted(options.svgFile);
+        if (picture.error != 0) return unwritten(system, drawingName, picture.error);
+        Identified drawing = identify(system, options.svgFile);
+        if (drawing.error != 0) return unwritten(system, drawingName, drawing.error);
+        if (picture.identity && drawing.identity && *picture.identity == *drawing.identity) {
+            return usageError(system, "the drawing " + quoted(options.svgFile) +
+                                          " would replace the picture; draw into another file");
+        }
+    }
+
+    const platform::FileServices& files =
+        *system.pictureFiles(system.context, options.picture == "-");
+    bool isFolder = picture.identity && picture.identity->folder;
+    Explanation explanation = explainPicture(options.picture, files, process, isFolder);
+    if (options.haveSvg) {
+        int error = writeWholeFile(system, options.svgFile, svgReport(explanation));
+        if (error != 0) return unwritten(system, "the drawing " + quoted(options.svgFile), error);
+    }
+    std::string report =
+        options.json ? jsonReport(explanation)
+                     : textReport(explanation, colourWanted(system, options.color), options.steps);
+    int error = writeWhole(system, STANDARD_OUTPUT, report);
+    if (error != 0) return unwritten(system, "the report", error);
+    // A note alone (a harmless line end after the last cell) leaves the picture clean.
+    bool clean = explanation.outcome.run.end == textio::RUN_COMPLETE && !explanation.hasMistake();
+    return clean ? STATUS_CLEAN : STATUS_WARNED;
+}
+
+}  // namespace explain

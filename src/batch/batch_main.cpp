@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     batch::ReportOutput output;
     batch::BatchChecks checks;
     checks.compare = options.compare;
+    checks.warnings = options.warnings;
     batch::BatchEnd end =
         batch::runBatch(list, options.style, checks, threads, progress, output, started);
     output.clearProgress();
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string summary = batch::summaryLine(list.size(), end.tally, seconds, options.compare);
     batch::writeAll(2, summary.data(), summary.size());
+    if (options.warnings) {
+        std::string counts = batch::warningSummaryLine(end.warnings);
+        batch::writeAll(2, counts.data(), counts.size());
+    }
 
     if (end.brokenOff) return platform::USER_BREAK_STATUS;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();

@@ -29,6 +29,7 @@ const char USAGE[] =
     "  --json          one JSON object per folder\n"
     "  -q, --quiet     no progress line on a terminal\n"
     "  --compare       write nothing; compare each result with the test.res on disk\n"
+    "  --warnings      figures-explain's warnings for each picture (the text: its mistakes)\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 when every folder completed, 1 when any stopped or could not be entered\n"
@@ -121,6 +122,8 @@ Options parseOptions(int argc, char** argv) {
             options.quiet = true;
         } else if (word == "--compare") {
             options.compare = true;
+        } else if (word == "--warnings") {
+            options.warnings = true;
         } else {
             usageError("unknown option '" + word + "'");
         }

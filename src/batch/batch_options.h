@@ -22,6 +22,8 @@ struct Options {
     bool quiet = false;
     // Checking: nothing written, each folder's result compared with its test.res.
     bool compare = false;
+    // Each folder's picture looked at for likely mistakes, as figures-explain does.
+    bool warnings = false;
 };
 
 // Ends the program with the usage status and the problem on standard error.

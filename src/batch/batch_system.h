@@ -33,6 +33,9 @@ struct ExistingFile {
     bool longer = false;
 };
 
+// What a name leads to.
+enum class EntryKind : std::uint8_t { NONE, REGULAR, FOLDER, OTHER };
+
 // One worker's way into its folders: the file services of the run name their files in the
 // folder entered last. stop, once set, makes an interrupted system call fail instead of being
 // made again (the batch is being broken off).
@@ -54,6 +57,9 @@ public:
     virtual int creationCode(const char* name, bool& device) = 0;
     // The file name in the folder entered, read but not changed.
     virtual void readExisting(const char* name, ExistingFile& file) = 0;
+    // What the name in the folder entered leads to, links followed as the run's opening
+    // follows them.
+    virtual EntryKind entryKind(const char* name) = 0;
 };
 std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* stop);
 

@@ -34,6 +34,8 @@ struct Worker {
     platform::ProcessServices process{};
     std::string lines;
     Tally tally;
+    std::vector<explain::Warning> warnings;  // the folder's, with --warnings
+    WarningTally warned;
     std::thread thread;
 };
 
@@ -78,6 +80,7 @@ struct Batch {
 
 void report(Batch& batch, Worker& worker, std::size_t index, const FolderResult& result) {
     worker.tally.count(result);
+    if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
     appendReport(worker.lines, batch.style, batch.list.name(index), batch.list.nameLength(index),
                  result);
@@ -89,6 +92,7 @@ void report(Batch& batch, Worker& worker, std::size_t index, const FolderResult&
 void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     FolderResult result{};
     result.compared = batch.checks.compare;
+    result.warningsAsked = batch.checks.warnings;
     const char* name = batch.list.name(index);
     if (int error = batch.list.error(index); error != 0) {
         result.end = FolderEnd::NOT_ENTERED;
@@ -123,6 +127,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     textio::RunOutcome outcome =
         program::runWholeProgram(worker.run, worker.process, files, nullptr);
     if (compare != nullptr) compare->readOnDisk();
+    if (batch.checks.warnings) gatherWarnings(*worker.access, worker.warnings);
     // A picture refused because the folder cannot be searched: the folder cannot be entered.
     bool entered =
         !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
@@ -132,6 +137,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = accessDeniedError();
     } else if (compare != nullptr) {
+        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
         result.resultCreated = compare->resultCreated();
@@ -140,6 +146,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.onDisk = &compare->onDisk();
         result.same = compare->same();
     } else {
+        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
         result.resultCreated = worker.files->resultCreated();
@@ -224,7 +231,10 @@ BatchEnd runBatch(const FolderList& list, ReportStyle style, BatchChecks checks,
     for (auto& worker : workers) worker->thread.join();
 
     BatchEnd end{};
-    for (auto& worker : workers) end.tally.add(worker->tally);
+    for (auto& worker : workers) {
+        end.tally.add(worker->tally);
+        end.warnings.add(worker->warned);
+    }
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
     end.brokenOff = breakingOff != 0;

@@ -8,16 +8,19 @@
 #include "batch/folder_list.h"
 #include "batch/report.h"
 #include "batch/report_output.h"
+#include "batch/warning_tally.h"
 
 namespace batch {
 
 // What the batch checks beside running each folder.
 struct BatchChecks {
-    bool compare = false;  // nothing written; each result compared with the test.res on disk
+    bool compare = false;   // nothing written; each result compared with the test.res on disk
+    bool warnings = false;  // figures-explain's warnings for each picture
 };
 
 struct BatchEnd {
-    Tally tally;     // every folder, those not started included
+    Tally tally;  // every folder, those not started included
+    WarningTally warnings;
     bool brokenOff;  // by the interrupt key
 };
 

@@ -159,6 +159,13 @@ public:
         std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
     }
 
+    EntryKind entryKind(const char* name) override {
+        Status status{};
+        if (statusFollowing(state.folder, name, &status) != 0) return EntryKind::NONE;
+        if (S_ISREG(status.st_mode)) return EntryKind::REGULAR;
+        return S_ISDIR(status.st_mode) ? EntryKind::FOLDER : EntryKind::OTHER;
+    }
+
 private:
     static void unreadable(ExistingFile& file, int error) {
         file.kind = ExistingFile::Kind::UNREADABLE;

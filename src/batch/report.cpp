@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "batch/batch_system.h"
+#include "batch/warning_tally.h"
 #include "json/json_string.h"
 
 namespace batch {
@@ -75,7 +76,8 @@ void appendComparison(std::string& lines, const FolderResult& result) {
 
 void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                 const FolderResult& result) {
-    if (style != ReportStyle::ALL && completed(result) && !differs(result)) return;
+    bool mistaken = result.warnings != nullptr && hasMistake(*result.warnings);
+    if (style != ReportStyle::ALL && completed(result) && !differs(result) && !mistaken) return;
     appendShownName(lines, folder, length);
     lines += ": ";
     switch (result.end) {
@@ -108,6 +110,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
     }
     if (result.compared && result.end == FolderEnd::RUN) appendComparison(lines, result);
     lines += '\n';
+    if (mistaken) appendMistakes(lines, *result.warnings);
 }
 
 // A folder not run has nothing to compare: both null.
@@ -169,6 +172,11 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         appendJsonString(lines, result.sameAs, result.sameAsLength);
     }
     if (result.compared) appendJsonComparison(lines, result);
+    if (result.warnings != nullptr) {
+        appendWarningNames(lines, *result.warnings);
+    } else if (result.warningsAsked) {
+        lines += ",\"warnings\":null";
+    }
     lines += "}\n";
 }
 

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "batch/batch_system.h"
 #include "textio/run_time_stop.h"
+
+namespace explain {
+struct Warning;
+}
 
 namespace batch {
 
@@ -30,13 +35,16 @@ struct FolderResult {
     bool compared = false;
     const ExistingFile* onDisk = nullptr;
     bool same = true;
+    // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
+    bool warningsAsked = false;
+    const std::vector<explain::Warning>* warnings = nullptr;
 };
 
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 
 // Appends the folder's report to the lines, if the style has one for it: a line for every
-// folder that did not complete or, compared, differs, or for every folder (ALL), or a JSON
-// object for every folder.
+// folder that did not complete, differs when compared or has a mistake among its warnings, or
+// for every folder (ALL), or a JSON object for every folder.
 void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                   const FolderResult& result);
 

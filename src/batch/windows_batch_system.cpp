@@ -120,6 +120,17 @@ public:
         std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
     }
 
+    EntryKind entryKind(const char* name) override {
+        const char* path = inFolder(name);
+        DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::NONE;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::FOLDER;
+        std::uint64_t number = 0;
+        bool device = false;
+        identity(path, number, device);
+        return device ? EntryKind::OTHER : EntryKind::REGULAR;
+    }
+
 private:
     static void unreadable(ExistingFile& file, int error) {
         file.kind = ExistingFile::Kind::UNREADABLE;

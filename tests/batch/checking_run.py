@@ -129,6 +129,16 @@ def main():
                 if kind != "run":
                     continue
                 folder = os.path.join(tree, name)
+                picture = os.path.join(folder, b"test.dat")
+                # Some pictures drawn with "." for the empty cells.
+                if rng.random() < 0.05 and os.path.isfile(picture) and \
+                        not os.path.islink(os.path.join(folder, b"test.res")):
+                    data = open(picture, "rb").read()
+                    end = data.find(b"\n") + 1
+                    mode = stat.S_IMODE(os.stat(picture).st_mode)
+                    with open(picture, "wb") as out:
+                        out.write(data[:end] + data[end:].replace(b" ", b"."))
+                    os.chmod(picture, mode)
                 run(figures, folder)
                 if rng.random() < 0.1:
                     mode = stat.S_IMODE(os.stat(folder).st_mode)
@@ -152,7 +162,7 @@ def main():
         listing = b"".join(name + b"\0" for name, _ in folders)
         before = snapshot(checked)
         checks = {}
-        for style in (["--json"], [], ["--all"]):
+        for style in (["--json"], [], ["--all"], ["--warnings", "--json"]):
             checks[" ".join(style)] = run(batch, checked, "--compare", *style, "--from", "-",
                                           "-0", input=listing)
         after = snapshot(checked)
@@ -216,12 +226,44 @@ def main():
         if len(checks["--all"].stdout.splitlines()) != len(folders):
             problems.append("--all: not a line for every folder")
 
+        # --warnings: figures-explain's own warnings, run in each folder alone.
+        warned = {}
+        for line in checks["--warnings --json"].stdout.splitlines():
+            report = json.loads(line)
+            warned[report["folder"].encode("latin-1")] = report
+        for name, kind in folders:
+            report = warned.get(name)
+            if report is None:
+                problems.append(f"{name!r}: no report with --warnings")
+                continue
+            if kind != "run":
+                if report["warnings"] is not None:
+                    problems.append(f"{name!r}: not entered, but warnings {report['warnings']}")
+                continue
+            alone = run(explain, os.path.join(checked, name), "--json")
+            expected = [warning["kind"] for warning in json.loads(alone.stdout)["warnings"]]
+            if report["warnings"] != expected:
+                problems.append(f"{name!r}: warnings {report['warnings']}, figures-explain's "
+                                f"{expected}")
+            for key in ("status", "result", "message", "onDisk", "same"):
+                if report[key] != reports[name][key]:
+                    problems.append(f"{name!r}: {key} {report[key]!r} with --warnings, "
+                                    f"{reports[name][key]!r} without")
+        kinds = {kind for report in warned.values() for kind in report["warnings"] or []}
+        if len(kinds) < 5:
+            problems.append(f"only the warnings {sorted(kinds)} among all the pictures")
+        after = snapshot(checked)
+        for path in sorted(set(before) | set(after)):
+            if before.get(path) != after.get(path):
+                problems.append(f"{path!r}: {before.get(path)} before figures-explain, "
+                                f"{after.get(path)} after")
+
         for problem in problems[:50]:
             print(problem)
         print(f"{len(folders)} folders, {len(changed)} results changed by a byte, "
               f"{len(model_differs)} the run would change, {len(differing)} reported; "
               f"{len(problems)} problems; the check said: "
-              f"{checks['--json'].stderr.decode(errors='replace').strip()}")
+              f"{checks['--warnings --json'].stderr.decode(errors='replace').strip()}")
         return 1 if problems else 0
     finally:
         for top, names, _ in os.walk(scratch):

@@ -123,4 +123,33 @@ for err in "$work"/figures-*_*.err; do
     total=$((total + $(sed -n 's/^figures-batch: \([0-9]*\) folders: .*/\1/p' "$err")))
 done
 [ "$total" = 300 ] || fail "the four tasks ran $total folders, not 300"
-echo "slurm_check: four array tasks ran the 300 folders as one plain run did"
+
+# The README's checking shard: an array of --compare --warnings tasks over the tree the runs
+# left, one result changed in it (and in the plain tree), reports those of one plain checking
+# run, and nothing in the tree changed.
+for tree in tree plain; do printf '9 9\r\n' >"$work/$tree/group3/p003/test.res"; done
+listing() { (cd "$work/tree" && find . -printf '%p %y %m %s %T@ %C@ %l\n' | sort); }
+listing >"$work/before.list"
+(cd "$work" && "$batch" --compare --warnings --json --quiet --tree plain >check.jsonl 2>check.err) || true
+cat >"$work/check.sbatch" <<'JOB'
+#!/bin/sh
+#SBATCH --output=check-%A_%a.out --error=check-%A_%a.err
+exec figures-batch --compare --warnings --json --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --tree tree
+JOB
+(cd "$work" && PATH=$work/bin:$PATH timeout 120 sbatch --wait --array=0-3 check.sbatch) \
+    >"$work/sbatch.out" 2>&1 || true
+grep -q '^Submitted batch job' "$work/sbatch.out" || fail "sbatch: $(cat "$work/sbatch.out")"
+listing | cmp -s - "$work/before.list" || fail "the checking run changed the tree: $(listing | diff "$work/before.list" - | head)"
+checks=("$work"/check-*_*.out)
+[ "${#checks[@]}" = 4 ] || fail "${#checks[@]} checking task outputs, not 4"
+sort "${checks[@]}" | sed 's/"folder":"tree\//"folder":"plain\//' >"$work/check-array.sorted"
+sort "$work/check.jsonl" >"$work/check-plain.sorted"
+cmp -s "$work/check-array.sorted" "$work/check-plain.sorted" ||
+    fail "the checking array's reports differ from the plain run's: $(diff "$work/check-plain.sorted" "$work/check-array.sorted" | head)"
+[ "$(grep -c '"same":false' "$work/check-array.sorted")" = 1 ] ||
+    fail "not one folder differs: $(grep '"same":false' "$work/check-array.sorted" | head)"
+grep -q '"folder":"plain/group3/p003".*"same":false' "$work/check-array.sorted" || fail "p003 not found differing"
+for err in "$work"/check-*_*.err; do
+    grep -q '^figures-batch: folders with each warning: ' "$err" || fail "no warnings' counts in $err: $(cat "$err")"
+done
+echo "slurm_check: four array tasks ran the 300 folders as one plain run did, and four checking tasks found the one changed result and changed nothing"

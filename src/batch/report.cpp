@@ -116,7 +116,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
 // A folder not run has nothing to compare: both null.
 void appendJsonComparison(std::string& lines, const FolderResult& result) {
     if (result.end != FolderEnd::RUN) {
-        lines += ",\"onDisk\":null,\"same\":null";
+        lines += R"(,"onDisk":null,"same":null)";
         return;
     }
     const ExistingFile& onDisk = *result.onDisk;

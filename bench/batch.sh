@@ -7,12 +7,29 @@
 # everywhere. Then the checking runs beside the plain batch, at 1 thread and all cores: --compare
 # (goal: within 1.1 times the batch) and --warnings (within 2 times). A benchmark, not a test:
 # it fails only when a program fails.
+# With --scale it times instead, on tmpfs only, figures-batch beside two floors: the one whose
+# threads share the process's descriptor table and the one whose threads each own a table, as
+# figures-batch's workers do; on the folder counts given (20,000 at 1, 4 and all cores, each
+# larger count at all cores), with the goals: within 1.3 times the own-table floor everywhere,
+# and the cost per folder at the largest count within 1.3 times that at the smallest.
 #   bench/batch.sh [FOLDERS] [REPEATS]   FOLDERS (default 20000); figures-batch and the floor
 #                                        take the median of REPEATS runs (default 5), the
 #                                        recipe one run
+#   bench/batch.sh --scale [REPEATS] [COUNT...]   COUNTs default 20000 200000 1000000
 set -euo pipefail
-folders=${1:-20000}
-repeats=${2:-5}
+scale=no
+if [ "${1:-}" = --scale ]; then
+    scale=yes
+    shift
+    repeats=${1:-5}
+    shift || true
+    counts=("$@")
+    [ ${#counts[@]} -gt 0 ] || counts=(20000 200000 1000000)
+    folders=${counts[0]}
+else
+    folders=${1:-20000}
+    repeats=${2:-5}
+fi
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 cmake --preset bench >/dev/null
@@ -27,12 +44,27 @@ tmpfs_root=$(mktemp -d /dev/shm/figures-batch-bench-XXXXXX)
 disk_root=$(mktemp -d "$source_dir/build/batch-bench-XXXXXX")
 trap 'rm -rf "$tmpfs_root" "$disk_root" "$figures_dir"' EXIT
 
-# lay ROOT: FOLDERS folders of a 12 x 12 picture, and the NUL-separated list of them.
+# lay ROOT: FOLDERS folders of a 12 x 12 picture, and the NUL-separated list of them; without a
+# process per folder, so that a million are laid in seconds.
 lay() {
     "$source_dir/tools/checkerboard.sh" 12 12 >"$1/picture"
-    (cd "$1" && mkdir pictures && for i in $(seq -w 1 "$folders"); do
-        mkdir "pictures/$i" && cp picture "pictures/$i/test.dat"
-    done && find pictures -mindepth 1 -maxdepth 1 -type d -print0 >list)
+    (cd "$1" && python3 - "$folders" <<'LAY'
+import os, sys
+count = int(sys.argv[1])
+picture = open("picture", "rb").read()
+width = len(str(count))
+os.mkdir("pictures")
+names = []
+for i in range(1, count + 1):
+    name = "pictures/%0*d" % (width, i)
+    os.mkdir(name)
+    with open(name + "/test.dat", "wb") as f:
+        f.write(picture)
+    names.append(name)
+with open("list", "wb") as f:
+    f.write(b"".join(n.encode() + b"\0" for n in names))
+LAY
+    )
 }
 
 # seconds COMMAND...: the wall time of one run, in seconds.
@@ -48,6 +80,46 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 recipe() {
     xargs -0 -P"$1" -n50 sh -c 'for d; do (cd "$d" && figures); done' sh <list
 }
+
+if [ "$scale" = yes ]; then
+    echo "machine: $cores cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+    echo "tmpfs $tmpfs_root; each time the median of $repeats runs"
+    echo
+    echo "| folders | threads | figures-batch | floor, one table | floor, a table per thread | batch / floor per thread | batch per folder |"
+    echo "|---|---|---|---|---|---|---|"
+    goals=ok
+    first_cost=
+    last_cost=
+    for folders in "${counts[@]}"; do
+        lay "$tmpfs_root"
+        cd "$tmpfs_root"
+        "$batch" --quiet --from list -0 >/dev/null 2>&1 || true
+        if [ "$folders" = "${counts[0]}" ]; then thread_counts=(1 4 "$cores"); else thread_counts=("$cores"); fi
+        for threads in "${thread_counts[@]}"; do
+            shared=$(for _ in $(seq "$repeats"); do seconds "$floor" "$threads" list; done | median)
+            own=$(for _ in $(seq "$repeats"); do seconds "$floor" --own-table "$threads" list; done | median)
+            batch_time=$(for _ in $(seq "$repeats"); do
+                seconds "$batch" --quiet --jobs "$threads" --from list -0
+            done | median)
+            ratio=$(echo "$batch_time / $own" | bc -l)
+            cost=$(echo "$batch_time * 1000000 / $folders" | bc -l)
+            printf '| %s | %s | %.3f s | %.3f s | %.3f s | %.2f | %.2f us |\n' "$folders" "$threads" \
+                "$batch_time" "$shared" "$own" "$ratio" "$cost"
+            if [ "$(echo "$ratio > 1.3" | bc)" = 1 ]; then goals="missed: batch / floor above 1.3"; fi
+            if [ "$threads" = "$cores" ]; then
+                [ -n "$first_cost" ] || first_cost=$cost
+                last_cost=$cost
+            fi
+        done
+        cd "$source_dir"
+        rm -rf "$tmpfs_root/pictures" "$tmpfs_root/list"
+    done
+    growth=$(echo "$last_cost / $first_cost" | bc -l)
+    printf '\ncost per folder on all cores, largest count / smallest: %.2f\n' "$growth"
+    if [ "$(echo "$growth > 1.3" | bc)" = 1 ]; then goals="missed: cost per folder grows above 1.3"; fi
+    echo "goals: $goals"
+    exit 0
+fi
 
 echo "machine: $cores cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
 echo "folders: $folders with a 12 x 12 picture each; tmpfs $tmpfs_root, disk $(df --output=fstype "$disk_root" | tail -1) $disk_root"

@@ -1,10 +1,13 @@
 /* The floor for a batch: only the system calls the job needs, on as many threads as asked. For
  * each folder of a NUL-separated list: open the folder; open test.dat in it, read it in 128-byte
- * requests, close it; create test.res, write one short line, close it; close the folder.
- * Usage: figures_batch_floor THREADS LIST */
+ * requests, close it; create test.res, write one short line, close it; close the folder. With
+ * --own-table each thread first takes a descriptor table of its own (unshare), as figures-batch's
+ * workers do; without it they share the process's one.
+ * Usage: figures_batch_floor [--own-table] THREADS LIST */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,10 +18,12 @@
 static char** names;
 static size_t count;
 static atomic_size_t next;
+static int ownTable;
 
 static void* work(void* unused) {
     (void)unused;
     char buffer[128];
+    if (ownTable && unshare(CLONE_FILES) != 0) perror("unshare");
     for (size_t at; (at = atomic_fetch_add(&next, 1)) < count;) {
         int folder = open(names[at], O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) continue;
@@ -39,6 +44,11 @@ static void* work(void* unused) {
 }
 
 int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--own-table") == 0) {
+        ownTable = 1;
+        --argc;
+        ++argv;
+    }
     if (argc != 3) return 2;
     int threads = atoi(argv[1]);
     int fd = open(argv[2], O_RDONLY | O_CLOEXEC);

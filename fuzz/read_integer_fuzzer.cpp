@@ -21,7 +21,7 @@ std::vector<long long> readAll(const std::string& file, int readChunk) {
     support::FakeFileSystem fs;
     fs.files["in"].bytes = file;
     fs.readChunk = readChunk;
-    textio::TextIo io{&fs.services(), 0, 0, nullptr, 0};
+    textio::TextIo io{&fs.services(), 0, false, nullptr, false};
     textio::TextFile reader;
     textio::attachFile(reader, io);
     textio::bindName(reader, "in");

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "batch/batch_options.h"
+#include "batch/batch_system.h"
 #include "batch/folder_list.h"
 
 namespace batch {
 
-// The batch's folders; a list that cannot be read is a usage error.
-FolderList folderList(const Options& options);
+// The batch's folders: true, or false with the status of a usage error already told (a list
+// that cannot be read).
+bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status);
 
 }  // namespace batch

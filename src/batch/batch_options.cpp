@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
+#include "batch/batch_program.h"
 #include "batch/batch_system.h"
 
 #ifndef FIGURES_VERSION
@@ -13,8 +15,6 @@
 namespace batch {
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
     "Usage: figures-batch [OPTIONS] FOLDER...\n"
@@ -46,16 +46,26 @@ bool parseCount(const char* text, unsigned long long& value) {
 
 }  // namespace
 
-void usageError(const std::string& problem) {
+int usageError(const BatchSystem& system, const std::string& problem) {
     std::string text = "figures-batch: " + problem + "\nTry 'figures-batch --help'.\n";
-    writeAll(2, text.data(), text.size());
-    std::exit(EXIT_USAGE);
+    (void)writeAll(system, 2, text.data(), text.size());
+    return EXIT_USAGE;
 }
 
-Options parseOptions(int argc, char** argv) {
-    Options options;
+bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& options, int& status) {
+    // The first problem found; the command line is not read further.
+    bool refused = false;
+    auto refuse = [&](const std::string& problem) {
+        if (!refused) status = usageError(system, problem);
+        refused = true;
+    };
+    // What --help and --version write: 0, or 3 when it could not be written.
+    auto answer = [&](const char* bytes, std::size_t count) {
+        status = writeAll(system, 1, bytes, count) == 0 ? 0 : EXIT_REPORT_CUT;
+        return false;
+    };
     bool optionsEnded = false;
-    for (int at = 1; at < argc; ++at) {
+    for (int at = 1; at < argc && !refused; ++at) {
         std::string word = argv[at];
         if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
             options.folders.push_back(word);
@@ -70,25 +80,27 @@ Options parseOptions(int argc, char** argv) {
         }
         bool valueTaken = false;
         auto refuseValue = [&] {
-            if (hasValue) usageError(word + " takes no value");
+            if (hasValue) refuse(word + " takes no value");
+            return !refused;
         };
         auto takeValue = [&]() -> std::string {
             valueTaken = true;
             if (hasValue) return value;
-            if (at + 1 >= argc) usageError(word + " needs a value");
+            if (at + 1 >= argc) {
+                refuse(word + " needs a value");
+                return std::string();
+            }
             return argv[++at];
         };
         if (word == "--") {
             optionsEnded = true;
         } else if (word == "--help") {
-            refuseValue();
-            writeAll(1, USAGE, sizeof USAGE - 1);
-            std::exit(0);
+            if (!refuseValue()) return false;
+            return answer(USAGE, sizeof USAGE - 1);
         } else if (word == "--version") {
-            refuseValue();
+            if (!refuseValue()) return false;
             std::string text = std::string("figures-batch ") + FIGURES_VERSION + "\n";
-            writeAll(1, text.data(), text.size());
-            std::exit(0);
+            return answer(text.data(), text.size());
         } else if (word == "--from") {
             options.fromFiles.push_back(takeValue());
         } else if (word == "-0" || word == "--null") {
@@ -97,21 +109,23 @@ Options parseOptions(int argc, char** argv) {
             options.trees.push_back(takeValue());
         } else if (word == "--shard") {
             std::string part = takeValue();
+            if (refused) break;
             std::size_t slash = part.find('/');
             unsigned long long k = 0;
             unsigned long long n = 0;
             if (slash == std::string::npos || !parseCount(part.substr(0, slash).c_str(), k) ||
                 !parseCount(part.substr(slash + 1).c_str(), n) || n == 0 || k >= n) {
-                usageError("--shard wants K/N with 0 <= K < N, not '" + part + "'");
+                refuse("--shard wants K/N with 0 <= K < N, not '" + part + "'");
             }
             options.sharded = true;
             options.shard = static_cast<std::size_t>(k);
             options.shards = static_cast<std::size_t>(n);
         } else if (word == "-j" || word == "--jobs") {
             std::string count = takeValue();
+            if (refused) break;
             unsigned long long jobs = 0;
             if (!parseCount(count.c_str(), jobs) || jobs == 0 || jobs > 4096) {
-                usageError("--jobs wants a number from 1 to 4096, not '" + count + "'");
+                refuse("--jobs wants a number from 1 to 4096, not '" + count + "'");
             }
             options.jobs = static_cast<unsigned>(jobs);
         } else if (word == "--all") {
@@ -125,14 +139,14 @@ Options parseOptions(int argc, char** argv) {
         } else if (word == "--warnings") {
             options.warnings = true;
         } else {
-            usageError("unknown option '" + word + "'");
+            refuse("unknown option '" + word + "'");
         }
-        if (!valueTaken) refuseValue();
+        if (!valueTaken && !refused) refuseValue();
     }
-    if (options.folders.empty() && options.fromFiles.empty() && options.trees.empty()) {
-        usageError("no folder given (FOLDER, --from FILE or --tree ROOT)");
+    if (!refused && options.folders.empty() && options.fromFiles.empty() && options.trees.empty()) {
+        refuse("no folder given (FOLDER, --from FILE or --tree ROOT)");
     }
-    return options;
+    return !refused;
 }
 
 }  // namespace batch

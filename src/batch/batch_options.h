@@ -26,10 +26,13 @@ struct Options {
     bool warnings = false;
 };
 
-// Ends the program with the usage status and the problem on standard error.
-[[noreturn]] void usageError(const std::string& problem);
+struct BatchSystem;
 
-// The options of the command line; --help and --version are answered here and end the program.
-Options parseOptions(int argc, char** argv);
+// The status of bad usage, after telling the problem on standard error.
+int usageError(const BatchSystem& system, const std::string& problem);
+
+// The options of the command line: true, or false with the status to end with at once (after
+// --help or --version answered, or a usage error told).
+bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& options, int& status);
 
 }  // namespace batch

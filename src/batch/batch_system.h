@@ -1,21 +1,20 @@
-// What figures-batch needs of the system beyond the run's file services: its folders, their
-// identity, the tree walk, the console, the interrupt key and the threads. posix_batch_system.cpp
-// and windows_batch_system.cpp implement it.
+// What figures-batch asks of the system beyond the run's file services, as tables of functions
+// with a context pointer, like the run's own: a worker's way into its folders, and the batch's
+// lists, trees, standard streams, interrupt key and threads. posix_batch_system.cpp and
+// windows_batch_system.cpp fill them; tests fill them with fakes that can fail any call.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "batch/folder_list.h"
 #include "platform/file_services.h"
 
 namespace batch {
 
-// What makes a folder the same one under two names.
+// What makes a file or folder the same one under two names.
 struct FolderKey {
     std::uint64_t device;
     std::uint64_t inode;
@@ -36,58 +35,84 @@ struct ExistingFile {
 // What a name leads to.
 enum class EntryKind : std::uint8_t { NONE, REGULAR, FOLDER, OTHER };
 
-// One worker's way into its folders: the file services of the run name their files in the
-// folder entered last. stop, once set, makes an interrupted system call fail instead of being
-// made again (the batch is being broken off).
-class FolderAccess {
-public:
-    virtual ~FolderAccess() = default;
+// One worker's way into its folders: the run's file services name their files in the folder
+// entered last. Every call is made on the worker's own thread.
+struct FolderAccess {
+    void* context;
     // 0, with the folder's key, or the system's error number for a folder that is missing, is
     // no folder or cannot be opened.
-    virtual int enter(const char* name, FolderKey& key) = 0;
+    int (*enter)(void* context, const char* name, FolderKey* key);
     // The run's file services, in the folder entered.
-    [[nodiscard]] virtual const platform::FileServices& files() const = 0;
-    // After the picture was refused: false when the folder itself cannot be entered (its
-    // files cannot be reached at all), as opposed to an unreadable test.dat.
-    virtual bool searchable() = 0;
-    virtual void leave() = 0;
+    const platform::FileServices* (*files)(void* context);
+    // The key of a file in the folder entered, links followed: 0, or the system's error number
+    // (a missing file among them).
+    int (*status)(void* context, const char* name, FolderKey* key);
+    // After the picture was refused: whether the folder itself cannot be searched (its files
+    // cannot be reached at all), as opposed to an unreadable test.dat.
+    bool (*searchable)(void* context);
+    // Closes the folder entered, if any.
+    void (*leave)(void* context);
     // What creating the file name in the folder entered would fail with, as the run's file
     // services would report it, or 0; found without creating the file or opening it for
-    // writing. device: the name leads to a character device.
-    virtual int creationCode(const char* name, bool& device) = 0;
+    // writing. *device: the name leads to a character device.
+    int (*creationCode)(void* context, const char* name, bool* device);
     // The file name in the folder entered, read but not changed.
-    virtual void readExisting(const char* name, ExistingFile& file) = 0;
+    void (*readExisting)(void* context, const char* name, ExistingFile* file);
     // What the name in the folder entered leads to, links followed as the run's opening
     // follows them.
-    virtual EntryKind entryKind(const char* name) = 0;
+    EntryKind (*entryKind)(void* context, const char* name);
 };
-std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* stop);
 
-// The error of a folder that cannot be entered because it cannot be searched.
-int accessDeniedError();
+// The batch's own calls to the system. Streams are 1 (standard output) and 2 (error).
+struct BatchSystem {
+    void* context;
+    // A worker's folder access, made on the worker's thread: 0, or the system's error number.
+    // Once stop is set, an interrupted system call fails rather than being made again. Every
+    // access made is handed back to closeAccess on the same thread, its folder left.
+    int (*openAccess)(void* context, const std::atomic<bool>* stop, FolderAccess* access);
+    void (*closeAccess)(void* context, FolderAccess* access);
+    // Reads the whole file ("-": standard input) as bytes: 0, or the system's error number.
+    int (*readWholeFile)(void* context, const char* name, std::string* into);
+    // Adds every folder under root (root included) that holds an entry named test.dat, without
+    // following links to folders; a folder that cannot be read is added with its error.
+    void (*walkTree)(void* context, const char* root, FolderList* list);
+    // One write of the bytes to the stream: 0 with the bytes it took (at least one), or the
+    // system's error number (EINTR among them: nothing was written).
+    int (*writeSome)(void* context, int stream, const char* bytes, std::size_t count,
+                     std::size_t* written);
+    bool (*isTerminal)(void* context, int stream);
+    // The key of the stream's file: 0, or the system's error number (a closed stream).
+    int (*streamKey)(void* context, int stream, FolderKey* key);
+    // The system's words for an error number, in the buffer or in static storage.
+    const char* (*reason)(void* context, int error, char* buffer, std::size_t size);
+    // The error of a folder that cannot be entered because it cannot be searched.
+    int accessDenied;
+    // The error number of an interrupted call, and of a stream that is not open.
+    int interrupted;
+    int closedStream;
+    // The cores the process may run on.
+    unsigned (*usableCores)(void* context);
+    // How many more files the process may open at once now, or 0 when the system sets no limit.
+    std::size_t (*descriptorsLeft)(void* context);
+    // Run first on a worker's thread: gives the thread a descriptor table of its own where the
+    // system can, so that workers do not wait on each other opening and closing files. True when
+    // it did.
+    bool (*ownDescriptors)(void* context);
+    // From now on the interrupt key (and on POSIX SIGTERM) runs onBreak, which must be safe in
+    // a signal handler; the process goes on.
+    void (*catchBreak)(void* context, void (*onBreak)());
+    // Starts a thread running body(argument): 0 with its handle, or the system's error number.
+    int (*startThread)(void* context, void (*body)(void*), void* argument, void** thread);
+    void (*joinThread)(void* context, void* thread);
+    // Makes a blocking system call of the thread return at once, once the batch is broken off.
+    void (*wakeThread)(void* context, void* thread);
+};
 
-// The system's words for an error number, in the buffer or in static storage.
-const char* systemReason(int error, char* buffer, std::size_t size);
+// The system's own.
+const BatchSystem& systemBatch();
 
-// Reads the whole file ("-": standard input) as bytes; 0 or the system's error number.
-int readWholeFile(const char* name, std::string& into);
-
-// Adds every folder under root (root included) that holds an entry named test.dat, without
-// following links to folders; a folder that cannot be read is added with its error.
-void walkTree(const std::string& root, FolderList& list);
-
-// The cores the process may run on.
-unsigned usableCores();
-
-// Standard output (1) or error (2).
-bool isTerminal(int stream);
-void writeAll(int stream, const char* bytes, std::size_t count);
-
-// From now on the interrupt key (and on POSIX SIGTERM) runs onBreak, which must be safe in a
-// signal handler; the process goes on.
-void catchBreak(void (*onBreak)());
-
-// Makes a blocking system call of the thread return at once, once the batch is broken off.
-void wakeThread(std::thread& thread);
+// Writes all the bytes to the stream, again after an interruption and after a short write: 0,
+// or the error number of the write that failed.
+int writeAll(const BatchSystem& system, int stream, const char* bytes, std::size_t count);
 
 }  // namespace batch

@@ -3,14 +3,11 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "batch/batch_system.h"
 #include "batch/compare_files.h"
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
@@ -22,32 +19,33 @@ namespace batch {
 
 namespace {
 
-// Set by the interrupt key: no new folder starts, and each run in progress stops at its check.
-volatile std::sig_atomic_t breakingOff = 0;
+// Set by the interrupt key, and only this: the handler touches nothing that a worker owns, so
+// that it is safe at any moment, the end of the program included. The main thread then asks
+// every run to stop and no new folder starts.
+std::atomic<bool> breakingOff{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onBreak() { breakingOff.store(true); }
+
+struct Batch;
 
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
     program::RunState run;
-    std::unique_ptr<FolderAccess> access;
+    FolderAccess access{};
     std::unique_ptr<RecordingFiles> files;
-    std::unique_ptr<CompareFiles> compare;  // --compare: the run's services in place of files
+    // --compare: over files, the run's services in their place.
+    std::unique_ptr<CompareFiles> compare;
     platform::ProcessServices process{};
     std::string lines;
     Tally tally;
     std::vector<explain::Warning> warnings;  // the folder's, with --warnings
     WarningTally warned;
-    std::thread thread;
+    char reason[256] = {};        // the words for a folder's error
+    char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
+    void* thread = nullptr;
+    Batch* batch = nullptr;
 };
-
-// Read by the interrupt handler; set before the handler is in place.
-Worker* const* breakWorkers = nullptr;
-std::size_t breakWorkerCount = 0;
-
-void onBreak() {
-    breakingOff = 1;
-    for (std::size_t i = 0; i < breakWorkerCount; ++i)
-        textio::requestUserBreak(breakWorkers[i]->run.io);
-}
 
 // The process services of a worker's runs: the batch readied the process once, and the
 // interrupt key is the batch's own; a run never ends the process.
@@ -57,11 +55,15 @@ void noProcessEnd(void* /*context*/, int /*status*/) {}
 void breakIsTheBatchs(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}
 
 struct Batch {
+    const BatchSystem& system;
     const FolderList& list;
     ReportStyle style;
     BatchChecks checks;
     FolderClaims claims;
     ReportOutput& output;
+    // The batch's standard output and error, which no run may truncate as its test.res.
+    FolderKey guarded[2] = {};
+    int guardedCount = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> stopped{0};
@@ -69,16 +71,25 @@ struct Batch {
     std::condition_variable finishedSignal;
     std::size_t finished = 0;
 
-    Batch(const FolderList& folders, ReportStyle reportStyle, BatchChecks asked,
-          ReportOutput& reports)
-        : list(folders),
+    Batch(const BatchSystem& services, const FolderList& folders, ReportStyle reportStyle,
+          BatchChecks asked, ReportOutput& reports)
+        : system(services),
+          list(folders),
           style(reportStyle),
           checks(asked),
           claims(folders.size()),
           output(reports) {}
 };
 
-void report(Batch& batch, Worker& worker, std::size_t index, const FolderResult& result) {
+void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& result) {
+    if (result.end == FolderEnd::NOT_ENTERED) {
+        result.reason = batch.system.reason(batch.system.context, result.error, worker.reason,
+                                            sizeof worker.reason);
+    }
+    if (result.onDisk != nullptr && result.onDisk->kind == ExistingFile::Kind::UNREADABLE) {
+        result.onDiskReason = batch.system.reason(batch.system.context, result.onDisk->error,
+                                                  worker.onDiskReason, sizeof worker.onDiskReason);
+    }
     worker.tally.count(result);
     if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
@@ -100,8 +111,9 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         report(batch, worker, index, result);
         return;
     }
+    FolderAccess& access = worker.access;
     FolderKey key{};
-    if (int error = worker.access->enter(name, key); error != 0) {
+    if (int error = access.enter(access.context, name, &key); error != 0) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = error;
         report(batch, worker, index, result);
@@ -109,33 +121,32 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     }
     std::size_t owner = 0;
     if (!batch.claims.claim(index, key, owner)) {
-        worker.access->leave();
+        access.leave(access.context);
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
         result.sameAsLength = batch.list.nameLength(owner);
         report(batch, worker, index, result);
         return;
     }
+    worker.files->clear();
     CompareFiles* compare = worker.compare.get();
-    if (compare != nullptr) {
-        compare->clear();
-    } else {
-        worker.files->clear();
-    }
+    if (compare != nullptr) compare->clear();
     const platform::FileServices& files =
         compare != nullptr ? compare->files() : worker.files->files();
     textio::RunOutcome outcome =
         program::runWholeProgram(worker.run, worker.process, files, nullptr);
+    // A run that stopped leaves its files open, as the process that ends would.
+    worker.files->releaseLeftovers();
     if (compare != nullptr) compare->readOnDisk();
-    if (batch.checks.warnings) gatherWarnings(*worker.access, worker.warnings);
+    if (batch.checks.warnings) gatherWarnings(access, worker.warnings);
     // A picture refused because the folder cannot be searched: the folder cannot be entered.
     bool entered =
         !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
-          outcome.code == platform::CODE_ACCESS_DENIED && !worker.access->searchable());
-    worker.access->leave();
+          outcome.code == platform::CODE_ACCESS_DENIED && !access.searchable(access.context));
+    access.leave(access.context);
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
-        result.error = accessDeniedError();
+        result.error = batch.system.accessDenied;
     } else if (compare != nullptr) {
         result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
@@ -156,66 +167,98 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     report(batch, worker, index, result);
 }
 
-void work(Batch& batch, Worker& worker) {
+void work(void* argument) {
+    Worker& worker = *static_cast<Worker*>(argument);
+    Batch& batch = *worker.batch;
+    // Every descriptor the worker opens it closes again on this thread, in its own table.
+    (void)batch.system.ownDescriptors(batch.system.context);
     for (;;) {
-        // Reset before looking at the flag: a break after the look lands in this folder's run.
+        // Reset before looking at the flag: the main thread asks the run to stop after it saw
+        // the flag set, so a break after this look lands in this folder's run.
         program::resetRun(worker.run);
-        if (breakingOff != 0) break;
+        if (breakingOff.load() || batch.output.cut()) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.list.size()) break;
         runFolder(batch, worker, index);
         batch.done.fetch_add(1, std::memory_order_relaxed);
     }
     batch.output.write(worker.lines);
+    batch.system.closeAccess(batch.system.context, &worker.access);
     std::lock_guard<std::mutex> hold(batch.finishedLock);
     ++batch.finished;
     batch.finishedSignal.notify_all();
 }
 
+// Ready to run: the folder access made; false, with the error, when it cannot be.
+bool readyWorker(Batch& batch, Worker& worker, int& error) {
+    program::resetRun(worker.run);
+    error = batch.system.openAccess(batch.system.context, &worker.run.io.userBreak, &worker.access);
+    if (error != 0) return false;
+    worker.files =
+        std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);
+    if (batch.checks.compare) {
+        worker.compare = std::make_unique<CompareFiles>(worker.files->files(), worker.access);
+    }
+    worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
+    worker.lines.reserve(32768);
+    worker.batch = &batch;
+    return true;
+}
+
 }  // namespace
 
-BatchEnd runBatch(const FolderList& list, ReportStyle style, BatchChecks checks,
-                  std::size_t threads, bool progress, ReportOutput& output,
-                  std::chrono::steady_clock::time_point started) {
-    Batch run(list, style, checks, output);
+void catchBreak(const BatchSystem& system) { system.catchBreak(system.context, onBreak); }
 
+bool breakPressed() { return breakingOff.load(); }
+
+BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
+                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
+                  std::chrono::steady_clock::time_point started) {
+    Batch run(system, list, style, checks, output);
+    for (int stream = 1; stream <= 2; ++stream) {
+        FolderKey key{};
+        if (system.streamKey(system.context, stream, &key) == 0)
+            run.guarded[run.guardedCount++] = key;
+    }
+    BatchEnd end{};
+
+    // Workers that cannot be made or started are done without: the batch goes on with the rest.
     std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<Worker*> workerList;
-    for (std::size_t i = 0; i < threads; ++i) {
+    for (std::size_t i = 0; i < workerCount; ++i) {
         auto worker = std::make_unique<Worker>();
-        program::resetRun(worker->run);
-        worker->access = newFolderAccess(&breakingOff);
-        worker->files = std::make_unique<RecordingFiles>(worker->access->files());
-        if (checks.compare) {
-            worker->compare =
-                std::make_unique<CompareFiles>(worker->access->files(), *worker->access);
+        int error = 0;
+        if (!readyWorker(run, *worker, error) ||
+            (error = system.startThread(system.context, work, worker.get(), &worker->thread)) !=
+                0) {
+            if (worker->files != nullptr) system.closeAccess(system.context, &worker->access);
+            end.startError = error;
+            break;
         }
-        worker->process = {worker.get(), preparedAlready, noConsole, noProcessEnd,
-                           breakIsTheBatchs};
-        worker->lines.reserve(32768);
-        workerList.push_back(worker.get());
         workers.push_back(std::move(worker));
     }
-    breakWorkers = workerList.data();
-    breakWorkerCount = workerList.size();
-    catchBreak(onBreak);
-
-    for (auto& worker : workers) {
-        Worker& one = *worker;
-        one.thread = std::thread([&run, &one] { work(run, one); });
+    end.workers = workers.size();
+    if (!workers.empty() && workers.size() < workerCount) {
+        char buffer[256];
+        output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
+                    std::to_string(workerCount) + " workers started (" +
+                    system.reason(system.context, end.startError, buffer, sizeof buffer) +
+                    "); the batch goes on with them\n");
     }
     {
         std::unique_lock<std::mutex> hold(run.finishedLock);
         while (run.finished < workers.size()) {
             auto wait =
-                breakingOff != 0 ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
+                breakingOff.load() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
             run.finishedSignal.wait_for(hold, wait);
-            if (breakingOff != 0) {
-                // A run blocked in a system call (a pipe that sends nothing) is woken to reach
-                // its check; the break is asked again of every run, in case one began after it.
+            if (breakingOff.load()) {
+                // Every run is asked to stop at its next check, again and again, in case one
+                // began after the last asking; a run blocked in a system call (a pipe that
+                // sends nothing) is woken to reach its check.
                 hold.unlock();
-                onBreak();
-                for (auto& worker : workers) wakeThread(worker->thread);
+                for (auto& worker : workers) {
+                    textio::requestUserBreak(worker->run.io);
+                    system.wakeThread(system.context, worker->thread);
+                }
                 hold.lock();
             } else if (progress) {
                 hold.unlock();
@@ -228,16 +271,15 @@ BatchEnd runBatch(const FolderList& list, ReportStyle style, BatchChecks checks,
             }
         }
     }
-    for (auto& worker : workers) worker->thread.join();
+    for (auto& worker : workers) system.joinThread(system.context, worker->thread);
 
-    BatchEnd end{};
     for (auto& worker : workers) {
         end.tally.add(worker->tally);
         end.warnings.add(worker->warned);
     }
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
-    end.brokenOff = breakingOff != 0;
+    end.brokenOff = breakingOff.load();
     return end;
 }
 

@@ -12,13 +12,13 @@ CompareFiles& of(void* context) { return *static_cast<CompareFiles*>(context); }
 
 }  // namespace
 
-CompareFiles::CompareFiles(const platform::FileServices& passedTo, FolderAccess& folder)
+CompareFiles::CompareFiles(const platform::FileServices& passedTo, const FolderAccess& folder)
     : inner(passedTo),
       access(folder),
       table{this,      openExisting, createOrTruncate, readSome,
             writeOnce, release,      isDevice,         bytesLeft} {}
 
-void CompareFiles::readOnDisk() { access.readExisting("test.res", existing); }
+void CompareFiles::readOnDisk() { access.readExisting(access.context, "test.res", &existing); }
 
 bool CompareFiles::same() const {
     if (!created || existing.kind == ExistingFile::Kind::OTHER) return true;
@@ -37,7 +37,9 @@ int CompareFiles::createOrTruncate(void* context, const char* name, platform::Ha
                                    bool* permanent) {
     CompareFiles& files = of(context);
     bool device = false;
-    if (int code = files.access.creationCode(name, device); code != 0) return code;
+    if (int code = files.access.creationCode(files.access.context, name, &device); code != 0) {
+        return code;
+    }
     files.created = true;
     files.device = device;
     files.count = 0;

@@ -11,9 +11,9 @@ namespace batch {
 
 class CompareFiles {
 public:
-    // Over the folder's own services and the access that holds the folder; both must outlive
-    // this.
-    CompareFiles(const platform::FileServices& passedTo, FolderAccess& folder);
+    // Over the run's services in the folder (which keep track of what the run leaves open) and
+    // the access that holds the folder; both must outlive this.
+    CompareFiles(const platform::FileServices& passedTo, const FolderAccess& folder);
     CompareFiles(const CompareFiles&) = delete;
     CompareFiles& operator=(const CompareFiles&) = delete;
 
@@ -56,7 +56,7 @@ private:
     static int bytesLeft(void* context, platform::Handle handle, std::int64_t* left);
 
     const platform::FileServices& inner;
-    FolderAccess& access;
+    const FolderAccess& access;
     platform::FileServices table;
     bool created = false;
     bool device = false;

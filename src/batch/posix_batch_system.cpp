@@ -4,19 +4,22 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "batch/batch_system.h"
 #include "platform/posix_error_codes.h"
 #include "platform/posix_file_services.h"
 #include "platform/program_codes.h"
-#include "platform/system_services.h"
 
 namespace batch {
 namespace {
@@ -55,131 +58,145 @@ int statusFollowing(int folder, const char* name, Status* status) {
 }
 #endif
 
-class PosixFolderAccess : public FolderAccess {
-public:
-    explicit PosixFolderAccess(const volatile std::sig_atomic_t* stop)
-        : services(platform::posixFileServices(state)) {
-        state.stop = stop;
-    }
-    ~PosixFolderAccess() override { closeFolder(); }
+// One worker's folder access: the folder entered, as a descriptor that the run's file services
+// name their files relative to.
+struct PosixAccess {
+    platform::PosixFiles state;
+    platform::FileServices services{};
+};
 
-    int enter(const char* name, FolderKey& key) override {
-        int fd;
-        do {
-            fd = ::open(name, FOLDER_FLAGS);
-        } while (fd < 0 && errno == EINTR && *state.stop == 0);
-        if (fd < 0) return errno;
-        Status status{};
-        if (statusOf(fd, &status) != 0) {
-            int error = errno;
-            ::close(fd);
-            return error;
-        }
-        key = {static_cast<std::uint64_t>(status.st_dev),
-               static_cast<std::uint64_t>(status.st_ino)};
-        state.folder = fd;
-        return 0;
-    }
+PosixAccess& accessOf(void* context) { return *static_cast<PosixAccess*>(context); }
 
-    [[nodiscard]] const platform::FileServices& files() const override { return services; }
+void closeFolder(PosixAccess& access) {
+    if (access.state.folder >= 0) ::close(access.state.folder);
+    access.state.folder = -1;
+}
 
-    bool searchable() override {
-        // Any name looked up in the folder needs the right to search it.
-        int fd = ::openat(state.folder, ".", FOLDER_FLAGS);
-        if (fd < 0) return errno != EACCES;
+int enter(void* context, const char* name, FolderKey* key) {
+    PosixAccess& access = accessOf(context);
+    closeFolder(access);
+    int fd;
+    do {
+        fd = ::open(name, FOLDER_FLAGS);
+    } while (fd < 0 && errno == EINTR && !access.state.stop->load());
+    if (fd < 0) return errno;
+    Status status{};
+    if (statusOf(fd, &status) != 0) {
+        int error = errno;
         ::close(fd);
-        return true;
+        return error;
     }
+    *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    access.state.folder = fd;
+    return 0;
+}
 
-    void leave() override { closeFolder(); }
+const platform::FileServices* filesIn(void* context) { return &accessOf(context).services; }
 
-    // The run's creation follows links, refuses the open picture (32), a folder, a file it may
-    // not write and a new name in a folder it may not write to, in that order.
-    int creationCode(const char* name, bool& device) override {
-        device = false;
-        Status status{};
-        if (statusFollowing(state.folder, name, &status) != 0) {
-            if (errno != ENOENT) return platform::posixErrorCode(errno, true);
-            if (::faccessat(state.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-                return platform::posixErrorCode(errno, true);
-            }
-            return 0;
-        }
-        if (S_ISDIR(status.st_mode)) return platform::posixErrorCode(EISDIR, true);
-        if (state.pictureOpen && S_ISREG(status.st_mode) && status.st_dev == state.pictureDevice &&
-            status.st_ino == state.pictureInode) {
-            return platform::CODE_FILE_IN_USE;
-        }
-        if (::faccessat(state.folder, name, W_OK, AT_EACCESS) != 0) {
+int statusIn(void* context, const char* name, FolderKey* key) {
+    Status status{};
+#ifdef __GLIBC__
+    int failed = ::fstatat64(accessOf(context).state.folder, name, &status, 0);
+#else
+    int failed = ::fstatat(accessOf(context).state.folder, name, &status, 0);
+#endif
+    if (failed != 0) return errno;
+    *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return 0;
+}
+
+bool searchable(void* context) {
+    // Any name looked up in the folder needs the right to search it.
+    int fd = ::openat(accessOf(context).state.folder, ".", FOLDER_FLAGS);
+    if (fd < 0) return errno != EACCES;
+    ::close(fd);
+    return true;
+}
+
+void leave(void* context) { closeFolder(accessOf(context)); }
+
+void unreadable(ExistingFile& file, int error) {
+    file.kind = ExistingFile::Kind::UNREADABLE;
+    file.error = error;
+}
+
+// The run's creation follows links, refuses the open picture (32), a folder, a file it may not
+// write and a new name in a folder it may not write to, in that order.
+int creationCode(void* context, const char* name, bool* device) {
+    const platform::PosixFiles& state = accessOf(context).state;
+    *device = false;
+    Status status{};
+    if (statusFollowing(state.folder, name, &status) != 0) {
+        if (errno != ENOENT) return platform::posixErrorCode(errno, true);
+        if (::faccessat(state.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
             return platform::posixErrorCode(errno, true);
         }
-        device = S_ISCHR(status.st_mode);
         return 0;
     }
+    if (S_ISDIR(status.st_mode)) return platform::posixErrorCode(EISDIR, true);
+    if (state.pictureOpen && S_ISREG(status.st_mode) && status.st_dev == state.pictureDevice &&
+        status.st_ino == state.pictureInode) {
+        return platform::CODE_FILE_IN_USE;
+    }
+    if (::faccessat(state.folder, name, W_OK, AT_EACCESS) != 0) {
+        return platform::posixErrorCode(errno, true);
+    }
+    *device = S_ISCHR(status.st_mode);
+    return 0;
+}
 
-    void readExisting(const char* name, ExistingFile& file) override {
-        file.kind = ExistingFile::Kind::NONE;
-        file.length = 0;
-        file.longer = false;
-        // Only a regular file is opened: opening a device or a pipe may do something.
-        Status status{};
-        if (statusFollowing(state.folder, name, &status) != 0) {
-            if (errno != ENOENT) unreadable(file, errno);
-            return;
-        }
-        if (!S_ISREG(status.st_mode)) {
-            file.kind = ExistingFile::Kind::OTHER;
-            return;
-        }
-        int fd;
-        do {
-            fd = ::openat(state.folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
+void readExisting(void* context, const char* name, ExistingFile* into) {
+    const platform::PosixFiles& state = accessOf(context).state;
+    ExistingFile& file = *into;
+    file.kind = ExistingFile::Kind::NONE;
+    file.length = 0;
+    file.longer = false;
+    // Only a regular file is opened: opening a device or a pipe may do something.
+    Status status{};
+    if (statusFollowing(state.folder, name, &status) != 0) {
+        if (errno != ENOENT) unreadable(file, errno);
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        file.kind = ExistingFile::Kind::OTHER;
+        return;
+    }
+    int fd;
+    do {
+        fd = ::openat(state.folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        unreadable(file, errno);
+        return;
+    }
+    file.kind = ExistingFile::Kind::REGULAR;
+    unsigned char block[sizeof file.bytes + 1];
+    std::size_t have = 0;
+    while (have < sizeof block) {
+        ssize_t got = ::read(fd, block + have, sizeof block - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
             unreadable(file, errno);
-            return;
+            break;
         }
-        file.kind = ExistingFile::Kind::REGULAR;
-        unsigned char block[sizeof file.bytes + 1];
-        std::size_t have = 0;
-        while (have < sizeof block) {
-            ssize_t got = ::read(fd, block + have, sizeof block - have);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                unreadable(file, errno);
-                break;
-            }
-            if (got == 0) break;
-            have += static_cast<std::size_t>(got);
-        }
-        ::close(fd);
-        if (file.kind != ExistingFile::Kind::REGULAR) return;
-        file.longer = have > sizeof file.bytes;
-        file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
-        std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
     }
+    ::close(fd);
+    if (file.kind != ExistingFile::Kind::REGULAR) return;
+    file.longer = have > sizeof file.bytes;
+    file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
+    std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+}
 
-    EntryKind entryKind(const char* name) override {
-        Status status{};
-        if (statusFollowing(state.folder, name, &status) != 0) return EntryKind::NONE;
-        if (S_ISREG(status.st_mode)) return EntryKind::REGULAR;
-        return S_ISDIR(status.st_mode) ? EntryKind::FOLDER : EntryKind::OTHER;
+EntryKind entryKind(void* context, const char* name) {
+    Status status{};
+    if (statusFollowing(accessOf(context).state.folder, name, &status) != 0) {
+        return EntryKind::NONE;
     }
-
-private:
-    static void unreadable(ExistingFile& file, int error) {
-        file.kind = ExistingFile::Kind::UNREADABLE;
-        file.error = error;
-    }
-
-    void closeFolder() {
-        if (state.folder >= 0) ::close(state.folder);
-        state.folder = -1;
-    }
-
-    platform::PosixFiles state;
-    platform::FileServices services;
-};
+    if (S_ISREG(status.st_mode)) return EntryKind::REGULAR;
+    return S_ISDIR(status.st_mode) ? EntryKind::FOLDER : EntryKind::OTHER;
+}
 
 bool isDirectory(int folder, const Entry* entry) {
     if (entry->d_type == DT_DIR) return true;
@@ -245,27 +262,41 @@ void walkFolder(int fd, std::string& path, FolderList& list) {
     return buffer;
 }
 
-void (*volatile breakHandler)() = nullptr;
+// Set once, before the handler is in place.
+std::atomic<void (*)()> breakHandler{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
 
 void onSignal(int /*signal*/) {
     int saved = errno;
-    if (breakHandler != nullptr) breakHandler();
+    void (*handler)() = breakHandler.load();
+    if (handler != nullptr) handler();
     errno = saved;
 }
 
-}  // namespace
-
-std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* stop) {
-    return std::make_unique<PosixFolderAccess>(stop);
+int openAccess(void* /*context*/, const std::atomic<bool>* stop, FolderAccess* access) {
+    auto* made = new (std::nothrow) PosixAccess;
+    if (made == nullptr) return ENOMEM;
+    made->state.folder = -1;
+    made->state.stop = stop;
+    made->services = platform::posixFileServices(made->state);
+    *access = {made,  enter,        filesIn,      statusIn, searchable,
+               leave, creationCode, readExisting, entryKind};
+    return 0;
 }
 
-int accessDeniedError() { return EACCES; }
+void closeAccess(void* /*context*/, FolderAccess* access) {
+    auto* made = static_cast<PosixAccess*>(access->context);
+    if (made == nullptr) return;
+    closeFolder(*made);
+    delete made;
+    access->context = nullptr;
+}
 
-const char* systemReason(int error, char* buffer, std::size_t size) {
+const char* reason(void* /*context*/, int error, char* buffer, std::size_t size) {
     return wordsOf(::strerror_r(error, buffer, size), error, buffer, size);
 }
 
-int readWholeFile(const char* name, std::string& into) {
+int readWholeFile(void* /*context*/, const char* name, std::string* into) {
     bool standard = std::strcmp(name, "-") == 0;
     int fd = standard ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -276,47 +307,85 @@ int readWholeFile(const char* name, std::string& into) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) error = errno;
         if (got <= 0) break;
-        into.append(block, static_cast<std::size_t>(got));
+        into->append(block, static_cast<std::size_t>(got));
     }
     if (!standard) ::close(fd);
     return error;
 }
 
-void walkTree(const std::string& root, FolderList& list) {
+void walkTree(void* /*context*/, const char* root, FolderList* list) {
     std::string path = root;
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        list.add(path, errno);
+        list->add(path, errno);
         return;
     }
-    walkFolder(fd, path, list);
+    walkFolder(fd, path, *list);
 }
 
-unsigned usableCores() {
+int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
+              std::size_t* written) {
+    ssize_t put = ::write(stream, bytes, count);
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
+    *written = static_cast<std::size_t>(put);
+    return 0;
+}
+
+bool isTerminal(void* /*context*/, int stream) { return ::isatty(stream) == 1; }
+
+int streamKey(void* /*context*/, int stream, FolderKey* key) {
+    Status status{};
+    if (statusOf(stream, &status) != 0) return errno;
+    *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return 0;
+}
+
+unsigned usableCores(void* /*context*/) {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0) {
         int count = CPU_COUNT(&set);
         if (count > 0) return static_cast<unsigned>(count);
     }
-    unsigned all = std::thread::hardware_concurrency();
-    return all > 0 ? all : 1;
+    long all = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return all > 0 ? static_cast<unsigned>(all) : 1;
 }
 
-bool isTerminal(int stream) { return ::isatty(stream) == 1; }
-
-void writeAll(int stream, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t put = ::write(stream, bytes, count);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        bytes += put;
-        count -= static_cast<std::size_t>(put);
+std::size_t descriptorsLeft(void* /*context*/) {
+    struct rlimit limit {};
+    // A limit this high leaves room for every worker that may be asked for.
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= 65536) return 0;
+    // The descriptors open now: the standard three and whatever the caller left open.
+    std::size_t open = 0;
+    for (rlim_t fd = 0; fd < limit.rlim_cur; ++fd) {
+        if (::fcntl(static_cast<int>(fd), F_GETFD) >= 0) ++open;
     }
+    return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 1;
 }
 
-void catchBreak(void (*onBreak)()) {
-    breakHandler = onBreak;
+// ThreadSanitizer takes the descriptors of all threads for one table, and would report a
+// number reused in two tables as a race: under it the workers share the table.
+#if defined(__SANITIZE_THREAD__)
+#define FIGURES_SHARED_DESCRIPTORS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FIGURES_SHARED_DESCRIPTORS 1
+#endif
+#endif
+
+bool ownDescriptors(void* /*context*/) {
+#if defined(__linux__) && !defined(FIGURES_SHARED_DESCRIPTORS)
+    // Refused where the system forbids it (a seccomp filter, an old kernel): the thread then
+    // shares the process's table, as it would have.
+    return ::unshare(CLONE_FILES) == 0;
+#else
+    return false;
+#endif
+}
+
+void catchBreak(void* /*context*/, void (*onBreak)()) {
+    breakHandler.store(onBreak);
     struct sigaction action {};
     action.sa_handler = onSignal;
     // No SA_RESTART: a run blocked on a pipe is to return from the call and reach its check.
@@ -330,6 +399,53 @@ void catchBreak(void (*onBreak)()) {
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-void wakeThread(std::thread& thread) { ::pthread_kill(thread.native_handle(), SIGINT); }
+struct ThreadStart {
+    void (*body)(void*);
+    void* argument;
+};
+
+void* threadBody(void* start) {
+    ThreadStart begun = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    begun.body(begun.argument);
+    return nullptr;
+}
+
+int startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
+    auto* start = new (std::nothrow) ThreadStart{body, argument};
+    auto* handle = new (std::nothrow) pthread_t;
+    if (start == nullptr || handle == nullptr) {
+        delete start;
+        delete handle;
+        return ENOMEM;
+    }
+    int error = ::pthread_create(handle, nullptr, threadBody, start);
+    if (error != 0) {
+        delete start;
+        delete handle;
+        return error;
+    }
+    *thread = handle;
+    return 0;
+}
+
+void joinThread(void* /*context*/, void* thread) {
+    auto* handle = static_cast<pthread_t*>(thread);
+    ::pthread_join(*handle, nullptr);
+    delete handle;
+}
+
+void wakeThread(void* /*context*/, void* thread) {
+    ::pthread_kill(*static_cast<pthread_t*>(thread), SIGINT);
+}
+
+const BatchSystem POSIX_BATCH = {
+    nullptr,        openAccess, closeAccess, readWholeFile, walkTree,  writeSome,   isTerminal,
+    streamKey,      reason,     EACCES,      EINTR,         EBADF,     usableCores, descriptorsLeft,
+    ownDescriptors, catchBreak, startThread, joinThread,    wakeThread};
+
+}  // namespace
+
+const BatchSystem& systemBatch() { return POSIX_BATCH; }
 
 }  // namespace batch

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/program_codes.h"
+
 namespace batch {
 namespace {
 
@@ -10,21 +12,59 @@ RecordingFiles& of(void* context) { return *static_cast<RecordingFiles*>(context
 
 }  // namespace
 
-RecordingFiles::RecordingFiles(const platform::FileServices& passedTo)
-    : inner(passedTo), table{this,      openExisting, createOrTruncate, readSome,
-                             writeOnce, release,      isDevice,         bytesLeft} {}
+RecordingFiles::RecordingFiles(const FolderAccess& folder, const FolderKey* guardedKeys,
+                               int guardedKeyCount)
+    : access(folder),
+      inner(*folder.files(folder.context)),
+      table{this,      openExisting, createOrTruncate, readSome,
+            writeOnce, release,      isDevice,         bytesLeft},
+      guarded(guardedKeys),
+      guardedCount(guardedKeyCount) {}
+
+void RecordingFiles::opened(platform::Handle handle, bool permanent) {
+    if (permanent || openCount == static_cast<int>(sizeof openHandles / sizeof openHandles[0])) {
+        return;
+    }
+    openHandles[openCount++] = handle;
+}
+
+void RecordingFiles::released(platform::Handle handle) {
+    for (int i = 0; i < openCount; ++i) {
+        if (openHandles[i] == handle) {
+            openHandles[i] = openHandles[--openCount];
+            return;
+        }
+    }
+}
+
+void RecordingFiles::releaseLeftovers() {
+    while (openCount > 0) (void)inner.release(inner.context, openHandles[--openCount]);
+    resultOpen = false;
+}
 
 int RecordingFiles::openExisting(void* context, const char* name, platform::Handle* handle,
                                  bool* permanent) {
-    const platform::FileServices& system = of(context).inner;
-    return system.openExisting(system.context, name, handle, permanent);
+    RecordingFiles& files = of(context);
+    int code = files.inner.openExisting(files.inner.context, name, handle, permanent);
+    if (code == 0) files.opened(*handle, *permanent);
+    return code;
 }
 
 int RecordingFiles::createOrTruncate(void* context, const char* name, platform::Handle* handle,
                                      bool* permanent) {
     RecordingFiles& files = of(context);
+    if (files.guardedCount > 0) {
+        // Truncating the batch's own report would cut the lines written before.
+        FolderKey key{};
+        if (files.access.status(files.access.context, name, &key) == 0) {
+            for (int i = 0; i < files.guardedCount; ++i) {
+                if (files.guarded[i] == key) return platform::CODE_FILE_IN_USE;
+            }
+        }
+    }
     int code = files.inner.createOrTruncate(files.inner.context, name, handle, permanent);
     if (code == 0) {
+        files.opened(*handle, *permanent);
         files.created = true;
         files.resultOpen = true;
         files.resultHandle = *handle;
@@ -57,6 +97,7 @@ int RecordingFiles::writeOnce(void* context, platform::Handle handle, const unsi
 int RecordingFiles::release(void* context, platform::Handle handle) {
     RecordingFiles& files = of(context);
     if (files.resultOpen && handle == files.resultHandle) files.resultOpen = false;
+    files.released(handle);
     return files.inner.release(files.inner.context, handle);
 }
 

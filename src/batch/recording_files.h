@@ -1,15 +1,19 @@
 // The run's file services in a folder, passed through, with the bytes the run writes to
-// test.res kept for the report: the batch never reads test.res back.
+// test.res kept for the report (the batch never reads test.res back), every file the run left
+// open released after it, and the batch's own report refused as a run's result file.
 #pragma once
 
+#include "batch/batch_system.h"
 #include "platform/file_services.h"
 
 namespace batch {
 
 class RecordingFiles {
 public:
-    // Over the inner services, which must outlive this.
-    explicit RecordingFiles(const platform::FileServices& passedTo);
+    // Over the folder access's services, which must outlive this. A file created for writing
+    // that is one of the guarded ones (the batch's standard output and error) is refused as
+    // in use before it is truncated.
+    RecordingFiles(const FolderAccess& folder, const FolderKey* guardedKeys, int guardedKeyCount);
     RecordingFiles(const RecordingFiles&) = delete;
     RecordingFiles& operator=(const RecordingFiles&) = delete;
 
@@ -22,6 +26,9 @@ public:
         resultOpen = false;
         count = 0;
     }
+
+    // Releases every file that the run left open (a run that stopped leaves its files).
+    void releaseLeftovers();
 
     [[nodiscard]] bool resultCreated() const { return created; }
     [[nodiscard]] const unsigned char* result() const { return bytes; }
@@ -40,8 +47,18 @@ private:
     static int isDevice(void* context, platform::Handle handle, bool* answer);
     static int bytesLeft(void* context, platform::Handle handle, std::int64_t* left);
 
+    // Remembers a handle that the run opened, and forgets it when released.
+    void opened(platform::Handle handle, bool permanent);
+    void released(platform::Handle handle);
+
+    const FolderAccess& access;
     const platform::FileServices& inner;
     platform::FileServices table;
+    const FolderKey* guarded;
+    int guardedCount;
+    // A run opens at most its picture and its result at once.
+    platform::Handle openHandles[4] = {};
+    int openCount = 0;
     bool created = false;
     bool resultOpen = false;
     platform::Handle resultHandle = 0;

@@ -66,9 +66,8 @@ void appendComparison(std::string& lines, const FolderResult& result) {
         case ExistingFile::Kind::OTHER:
             break;
         case ExistingFile::Kind::UNREADABLE: {
-            char buffer[256];
             lines += "unreadable: ";
-            lines += systemReason(onDisk.error, buffer, sizeof buffer);
+            lines += result.onDiskReason;
             break;
         }
     }
@@ -98,9 +97,8 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
             }
             break;
         case FolderEnd::NOT_ENTERED: {
-            char buffer[256];
             lines += "not entered: ";
-            lines += systemReason(result.error, buffer, sizeof buffer);
+            lines += result.reason;
             break;
         }
         case FolderEnd::SAME_FOLDER:
@@ -129,8 +127,7 @@ void appendJsonComparison(std::string& lines, const FolderResult& result) {
     }
     if (onDisk.longer) lines += ",\"onDiskLonger\":true";
     if (onDisk.kind == ExistingFile::Kind::UNREADABLE) {
-        char buffer[256];
-        const char* reason = systemReason(onDisk.error, buffer, sizeof buffer);
+        const char* reason = result.onDiskReason;
         lines += ",\"onDiskError\":";
         appendJsonString(lines, reason, std::char_traits<char>::length(reason));
     }
@@ -163,8 +160,7 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         lines += "null";
     }
     if (result.end == FolderEnd::NOT_ENTERED) {
-        char buffer[256];
-        const char* reason = systemReason(result.error, buffer, sizeof buffer);
+        const char* reason = result.reason;
         lines += ",\"error\":";
         appendJsonString(lines, reason, std::char_traits<char>::length(reason));
     } else if (result.end == FolderEnd::SAME_FOLDER) {
@@ -256,7 +252,8 @@ void Tally::add(const Tally& other) {
     differ += other.differ;
 }
 
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds, bool compared) {
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds,
+                        bool compared) {
     std::string line = "figures-batch: ";
     appendNumber(line, folders);
     line += folders == 1 ? " folder: " : " folders: ";
@@ -298,6 +295,7 @@ std::string summaryLine(std::size_t folders, const Tally& tally, double seconds,
         appendNumber(line, tally.differ);
         line += tally.differ == 1 ? " differs from its test.res" : " differ from their test.res";
     }
+    if (reportCut) line += "; the report was cut";
     char timing[96];
     double rate = seconds > 0 ? static_cast<double>(folders - tally.notStarted) / seconds : 0;
     (void)std::snprintf(timing, sizeof timing, "; %.3f s, %.0f folders per second\n", seconds,

@@ -30,10 +30,12 @@ struct FolderResult {
     bool resultCreated;
     const unsigned char* result;
     int resultLength;
+    const char* reason = "";  // NOT_ENTERED: the system's words for the error
     // --compare: the test.res the folder holds (RUN only), and whether the run would leave it
     // so.
     bool compared = false;
     const ExistingFile* onDisk = nullptr;
+    const char* onDiskReason = "";  // the system's words when it cannot be read
     bool same = true;
     // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
     bool warningsAsked = false;
@@ -71,8 +73,9 @@ struct Tally {
     void add(const Tally& other);
 };
 
-// One line: the folders, how they ended, how many differ when compared, the time and the rate.
-std::string summaryLine(std::size_t folders, const Tally& tally, double seconds,
+// One line: the folders, how they ended, how many differ when compared, whether the report
+// was cut, the time and the rate.
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds,
                         bool compared = false);
 
 }  // namespace batch

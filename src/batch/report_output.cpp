@@ -3,23 +3,54 @@
 
 #include <cstdio>
 
-#include "batch/batch_system.h"
-
 namespace batch {
 
-ReportOutput::ReportOutput() : lineByLine(isTerminal(1)) {}
+int writeAll(const BatchSystem& system, int stream, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        std::size_t put = 0;
+        int error = system.writeSome(system.context, stream, bytes, count, &put);
+        if (error == system.interrupted) continue;
+        if (error != 0) return error;
+        bytes += put;
+        count -= put;
+    }
+    return 0;
+}
+
+ReportOutput::ReportOutput(const BatchSystem& services, const int closedErrors[3])
+    : system(services),
+      lineByLine(closedErrors[1] == 0 && services.isTerminal(services.context, 1)) {
+    for (int stream = 0; stream < 3; ++stream) closed[stream] = closedErrors[stream];
+}
+
+void ReportOutput::writeLocked(int stream, const char* bytes, std::size_t count) {
+    if (failed.load()) return;
+    int error = closed[stream];
+    if (error == 0) error = writeAll(system, stream, bytes, count);
+    if (error != 0) {
+        failedStream = stream;
+        failedError = error;
+        failed.store(true);
+    }
+}
 
 void ReportOutput::write(std::string& lines) {
     if (lines.empty()) return;
     std::lock_guard<std::mutex> hold(lock);
     clearProgressLocked();
-    writeAll(1, lines.data(), lines.size());
+    writeLocked(1, lines.data(), lines.size());
     lines.clear();
+}
+
+void ReportOutput::tell(const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    clearProgressLocked();
+    writeLocked(2, line.data(), line.size());
 }
 
 void ReportOutput::showProgress(const std::string& line) {
     std::lock_guard<std::mutex> hold(lock);
-    writeAll(2, line.data(), line.size());
+    writeLocked(2, line.data(), line.size());
     progressShown = true;
 }
 
@@ -30,7 +61,7 @@ void ReportOutput::clearProgress() {
 
 void ReportOutput::clearProgressLocked() {
     if (!progressShown) return;
-    writeAll(2, "\r\033[K", 4);
+    writeLocked(2, "\r\033[K", 4);
     progressShown = false;
 }
 

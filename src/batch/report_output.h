@@ -1,10 +1,14 @@
 // The batch's report on its standard streams: folders' lines to standard output, from every
-// worker, and the progress line on standard error.
+// worker, and the progress line on standard error. Every write is checked: the first that
+// fails cuts the report, and nothing more is written to either stream until the summary.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
+
+#include "batch/batch_system.h"
 
 namespace batch {
 
@@ -12,22 +16,39 @@ namespace batch {
 // at once when it is a terminal, else in large writes.
 class ReportOutput {
 public:
-    ReportOutput();
+    // The errors of streams found closed before the process was readied (0: open): the first
+    // write to such a stream fails with its error, though it now leads nowhere.
+    ReportOutput(const BatchSystem& system, const int closedErrors[3]);
 
     [[nodiscard]] bool wantsEachLine() const { return lineByLine; }
 
-    // Writes the lines and empties them.
+    // Writes the lines and empties them; once the report is cut they are dropped.
     void write(std::string& lines);
+
+    // A line of the batch's own to standard error.
+    void tell(const std::string& line);
 
     void showProgress(const std::string& line);
     void clearProgress();
 
+    // Whether a write failed, so that no new folder need start; and the stream and error of
+    // the first that did.
+    [[nodiscard]] bool cut() const { return failed.load(); }
+    [[nodiscard]] int cutStream() const { return failedStream; }
+    [[nodiscard]] int cutError() const { return failedError; }
+
 private:
     void clearProgressLocked();
+    void writeLocked(int stream, const char* bytes, std::size_t count);
 
+    const BatchSystem& system;
     std::mutex lock;
     bool lineByLine;
     bool progressShown = false;
+    std::atomic<bool> failed{false};
+    int failedStream = 0;  // set before failed, under the lock
+    int failedError = 0;
+    int closed[3] = {};
 };
 
 // The progress line: folders done of all, the rate and the folders not complete.

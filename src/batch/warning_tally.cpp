@@ -9,12 +9,13 @@
 
 namespace batch {
 
-void gatherWarnings(FolderAccess& access, std::vector<explain::Warning>& into) {
+void gatherWarnings(const FolderAccess& access, std::vector<explain::Warning>& into) {
     into.clear();
-    EntryKind picture = access.entryKind("test.dat");
+    EntryKind picture = access.entryKind(access.context, "test.dat");
     if (picture == EntryKind::OTHER) return;
-    explain::Explanation explanation = explain::explainPicture(
-        "test.dat", access.files(), explain::hostedProcess(), picture == EntryKind::FOLDER);
+    explain::Explanation explanation =
+        explain::explainPicture("test.dat", *access.files(access.context), explain::hostedProcess(),
+                                picture == EntryKind::FOLDER);
     into = std::move(explanation.warnings);
 }
 

@@ -1,172 +1,189 @@
 // figures-batch's system services over Windows: a folder is entered by name, the run's files
 // opened by the folder's name joined to theirs with the program's own Windows file services.
 #define WIN32_LEAN_AND_MEAN
-#include <fcntl.h>
-#include <io.h>
 #include <pthread.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "batch/batch_system.h"
 #include "platform/program_codes.h"
-#include "platform/system_services.h"
 #include "platform/windows_error_codes.h"
 #include "platform/windows_file_services.h"
 
 namespace batch {
 namespace {
 
-class WindowsFolderAccess : public FolderAccess {
-public:
-    WindowsFolderAccess() : services(platform::windowsFileServices(state)) {}
-
-    int enter(const char* name, FolderKey& key) override {
-        std::size_t length = std::strlen(name);
-        if (length + 2 > sizeof state.folder) return ERROR_FILENAME_EXCED_RANGE;
-        // No access asked, only the folder's identity; a folder opens only with backup
-        // semantics.
-        HANDLE folder = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (folder == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-        BY_HANDLE_FILE_INFORMATION information{};
-        BOOL known = GetFileInformationByHandle(folder, &information);
-        int error = known ? 0 : static_cast<int>(GetLastError());
-        CloseHandle(folder);
-        if (error != 0) return error;
-        if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ERROR_DIRECTORY;
-        key = {information.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                   information.nFileIndexLow};
-        std::memcpy(state.folder, name, length);
-        char last = length > 0 ? name[length - 1] : '\0';
-        if (last != '\\' && last != '/' && last != ':') state.folder[length++] = '\\';
-        state.folderLength = static_cast<int>(length);
-        return 0;
-    }
-
-    const platform::FileServices& files() const override { return services; }
-
-    // Windows has no right to search a folder apart from the rights to its files.
-    bool searchable() override { return true; }
-
-    void leave() override { state.folderLength = 0; }
-
-    // The run's creation refuses a folder or a read-only file (access denied) and a file that
-    // is the picture it holds open (a sharing violation).
-    int creationCode(const char* name, bool& device) override {
-        device = false;
-        const char* path = inFolder(name);
-        if (path == nullptr) return platform::windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
-        DWORD attributes = GetFileAttributesA(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            DWORD error = GetLastError();
-            return error == ERROR_FILE_NOT_FOUND ? 0 : platform::windowsErrorCode(error);
-        }
-        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-            return platform::CODE_ACCESS_DENIED;
-        }
-        std::uint64_t result = 0;
-        std::uint64_t picture = 0;
-        bool pictureDevice = false;
-        if (identity(path, result, device) &&
-            identity(inFolder("test.dat"), picture, pictureDevice) && result == picture) {
-            return platform::CODE_FILE_IN_USE;
-        }
-        return 0;
-    }
-
-    void readExisting(const char* name, ExistingFile& file) override {
-        file.kind = ExistingFile::Kind::NONE;
-        file.length = 0;
-        file.longer = false;
-        const char* path = inFolder(name);
-        if (path == nullptr) {
-            unreadable(file, ERROR_FILENAME_EXCED_RANGE);
-            return;
-        }
-        HANDLE opened =
-            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (opened == INVALID_HANDLE_VALUE) {
-            DWORD error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND) unreadable(file, static_cast<int>(error));
-            return;
-        }
-        if (GetFileType(opened) != FILE_TYPE_DISK) {
-            file.kind = ExistingFile::Kind::OTHER;
-            CloseHandle(opened);
-            return;
-        }
-        file.kind = ExistingFile::Kind::REGULAR;
-        unsigned char block[sizeof file.bytes + 1];
-        DWORD have = 0;
-        while (have < sizeof block) {
-            DWORD got = 0;
-            if (!ReadFile(opened, block + have, static_cast<DWORD>(sizeof block - have), &got,
-                          nullptr)) {
-                unreadable(file, static_cast<int>(GetLastError()));
-                break;
-            }
-            if (got == 0) break;
-            have += got;
-        }
-        CloseHandle(opened);
-        if (file.kind != ExistingFile::Kind::REGULAR) return;
-        file.longer = have > sizeof file.bytes;
-        file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
-        std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
-    }
-
-    EntryKind entryKind(const char* name) override {
-        const char* path = inFolder(name);
-        DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
-        if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::NONE;
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::FOLDER;
-        std::uint64_t number = 0;
-        bool device = false;
-        identity(path, number, device);
-        return device ? EntryKind::OTHER : EntryKind::REGULAR;
-    }
-
-private:
-    static void unreadable(ExistingFile& file, int error) {
-        file.kind = ExistingFile::Kind::UNREADABLE;
-        file.error = error;
-    }
-
-    // The folder's name joined to name, or null when that is too long.
-    const char* inFolder(const char* name) {
-        std::size_t length = std::strlen(name);
-        if (static_cast<std::size_t>(state.folderLength) + length >= sizeof joined) return nullptr;
-        std::memcpy(joined, state.folder, static_cast<std::size_t>(state.folderLength));
-        std::memcpy(joined + state.folderLength, name, length + 1);
-        return joined;
-    }
-
-    // The file's number on its volume, asking for no access at all; device: it is a character
-    // device.
-    static bool identity(const char* path, std::uint64_t& number, bool& device) {
-        if (path == nullptr) return false;
-        HANDLE opened = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (opened == INVALID_HANDLE_VALUE) return false;
-        BY_HANDLE_FILE_INFORMATION information{};
-        bool known = GetFileInformationByHandle(opened, &information) != 0;
-        device = GetFileType(opened) == FILE_TYPE_CHAR;
-        CloseHandle(opened);
-        number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                 information.nFileIndexLow;
-        return known;
-    }
-
-    char joined[platform::WINDOWS_FOLDER_CAPACITY + 128] = {};
-
+// One worker's folder access: the folder entered, by its name, joined to the run's files' names.
+struct WindowsAccess {
     platform::WindowsFiles state;
-    platform::FileServices services;
+    platform::FileServices services{};
+    // The folder's name joined to a name for the checking run's questions.
+    char joined[platform::WINDOWS_FOLDER_CAPACITY + 128] = {};
 };
+
+WindowsAccess& accessOf(void* context) { return *static_cast<WindowsAccess*>(context); }
+
+// The identity of the file or folder open as the handle: 0, or the system's error.
+int keyOf(HANDLE file, FolderKey* key, bool* isFolder) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) return static_cast<int>(GetLastError());
+    *key = {
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    *isFolder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return 0;
+}
+
+// Opens the name for no access, only its identity; a folder opens only with backup semantics.
+int keyOfName(const char* name, FolderKey* key, bool* isFolder) {
+    HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    int error = keyOf(file, key, isFolder);
+    CloseHandle(file);
+    return error;
+}
+
+int enter(void* context, const char* name, FolderKey* key) {
+    platform::WindowsFiles& state = accessOf(context).state;
+    state.folderLength = 0;
+    std::size_t length = std::strlen(name);
+    if (length + 2 > sizeof state.folder) return ERROR_FILENAME_EXCED_RANGE;
+    bool isFolder = false;
+    if (int error = keyOfName(name, key, &isFolder); error != 0) return error;
+    if (!isFolder) return ERROR_DIRECTORY;
+    std::memcpy(state.folder, name, length);
+    char last = length > 0 ? name[length - 1] : '\0';
+    if (last != '\\' && last != '/' && last != ':') state.folder[length++] = '\\';
+    state.folderLength = static_cast<int>(length);
+    return 0;
+}
+
+const platform::FileServices* filesIn(void* context) { return &accessOf(context).services; }
+
+int statusIn(void* context, const char* name, FolderKey* key) {
+    platform::WindowsFiles& state = accessOf(context).state;
+    std::size_t length = std::strlen(name);
+    if (static_cast<std::size_t>(state.folderLength) + length + 1 > sizeof state.path) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    std::memcpy(state.path, state.folder, static_cast<std::size_t>(state.folderLength));
+    std::memcpy(state.path + state.folderLength, name, length + 1);
+    bool isFolder = false;
+    return keyOfName(state.path, key, &isFolder);
+}
+
+// Windows has no right to search a folder apart from the rights to its files.
+bool searchable(void* /*context*/) { return true; }
+
+void leave(void* context) { accessOf(context).state.folderLength = 0; }
+
+// The folder's name joined to name, or null when that is too long.
+const char* inFolder(WindowsAccess& access, const char* name) {
+    std::size_t length = std::strlen(name);
+    std::size_t folder = static_cast<std::size_t>(access.state.folderLength);
+    if (folder + length >= sizeof access.joined) return nullptr;
+    std::memcpy(access.joined, access.state.folder, folder);
+    std::memcpy(access.joined + folder, name, length + 1);
+    return access.joined;
+}
+
+// Whether the name is a character device (a console, the null device), asking no access.
+bool isCharacterDevice(const char* path) {
+    HANDLE opened = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    bool device = GetFileType(opened) == FILE_TYPE_CHAR;
+    CloseHandle(opened);
+    return device;
+}
+
+void unreadable(ExistingFile& file, int error) {
+    file.kind = ExistingFile::Kind::UNREADABLE;
+    file.error = error;
+}
+
+// The run's creation refuses a folder or a read-only file (access denied) and a file that is
+// the picture it holds open (a sharing violation).
+int creationCode(void* context, const char* name, bool* device) {
+    WindowsAccess& access = accessOf(context);
+    *device = false;
+    const char* path = inFolder(access, name);
+    if (path == nullptr) return platform::windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : platform::windowsErrorCode(error);
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        return platform::CODE_ACCESS_DENIED;
+    }
+    *device = isCharacterDevice(path);
+    FolderKey result{};
+    FolderKey picture{};
+    bool isFolder = false;
+    if (keyOfName(path, &result, &isFolder) == 0 &&
+        keyOfName(inFolder(access, "test.dat"), &picture, &isFolder) == 0 && result == picture) {
+        return platform::CODE_FILE_IN_USE;
+    }
+    return 0;
+}
+
+void readExisting(void* context, const char* name, ExistingFile* into) {
+    ExistingFile& file = *into;
+    file.kind = ExistingFile::Kind::NONE;
+    file.length = 0;
+    file.longer = false;
+    const char* path = inFolder(accessOf(context), name);
+    if (path == nullptr) {
+        unreadable(file, ERROR_FILENAME_EXCED_RANGE);
+        return;
+    }
+    HANDLE opened =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) unreadable(file, static_cast<int>(error));
+        return;
+    }
+    if (GetFileType(opened) != FILE_TYPE_DISK) {
+        file.kind = ExistingFile::Kind::OTHER;
+        CloseHandle(opened);
+        return;
+    }
+    file.kind = ExistingFile::Kind::REGULAR;
+    unsigned char block[sizeof file.bytes + 1];
+    DWORD have = 0;
+    while (have < sizeof block) {
+        DWORD got = 0;
+        if (!ReadFile(opened, block + have, static_cast<DWORD>(sizeof block - have), &got,
+                      nullptr)) {
+            unreadable(file, static_cast<int>(GetLastError()));
+            break;
+        }
+        if (got == 0) break;
+        have += got;
+    }
+    CloseHandle(opened);
+    if (file.kind != ExistingFile::Kind::REGULAR) return;
+    file.longer = have > sizeof file.bytes;
+    file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
+    std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+}
+
+EntryKind entryKind(void* context, const char* name) {
+    const char* path = inFolder(accessOf(context), name);
+    DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::NONE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::FOLDER;
+    return isCharacterDevice(path) ? EntryKind::OTHER : EntryKind::REGULAR;
+}
 
 void walkFolder(std::string& path, char separator, FolderList& list) {
     std::string pattern = path + separator + "*";
@@ -199,13 +216,14 @@ void walkFolder(std::string& path, char separator, FolderList& list) {
     }
 }
 
-void (*volatile breakHandler)() = nullptr;
+std::atomic<void (*)()> breakHandler{nullptr};
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    if (breakHandler != nullptr) breakHandler();
+    void (*handler)() = breakHandler.load();
+    if (handler != nullptr) handler();
     return TRUE;
 }
 
@@ -213,15 +231,21 @@ HANDLE standardHandle(int stream) {
     return GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-}  // namespace
-
-std::unique_ptr<FolderAccess> newFolderAccess(const volatile std::sig_atomic_t* /*stop*/) {
-    return std::make_unique<WindowsFolderAccess>();
+int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, FolderAccess* access) {
+    auto* made = new (std::nothrow) WindowsAccess;
+    if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    made->services = platform::windowsFileServices(made->state);
+    *access = {made,  enter,        filesIn,      statusIn, searchable,
+               leave, creationCode, readExisting, entryKind};
+    return 0;
 }
 
-int accessDeniedError() { return ERROR_ACCESS_DENIED; }
+void closeAccess(void* /*context*/, FolderAccess* access) {
+    delete static_cast<WindowsAccess*>(access->context);
+    access->context = nullptr;
+}
 
-const char* systemReason(int error, char* buffer, std::size_t size) {
+const char* reason(void* /*context*/, int error, char* buffer, std::size_t size) {
     DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        static_cast<DWORD>(error), 0, buffer, static_cast<DWORD>(size), nullptr);
@@ -238,36 +262,72 @@ const char* systemReason(int error, char* buffer, std::size_t size) {
     return buffer;
 }
 
-int readWholeFile(const char* name, std::string& into) {
+int readWholeFile(void* /*context*/, const char* name, std::string* into) {
     bool standard = std::strcmp(name, "-") == 0;
-    std::FILE* file = standard ? stdin : std::fopen(name, "rb");
-    if (file == nullptr) return static_cast<int>(GetLastError());
-    if (standard) _setmode(_fileno(stdin), _O_BINARY);
+    HANDLE file = standard ? GetStdHandle(STD_INPUT_HANDLE)
+                           : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == nullptr || file == INVALID_HANDLE_VALUE) {
+        return standard ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
+    }
+    int error = 0;
     char block[65536];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) into.append(block, got);
-    int error = std::ferror(file) ? static_cast<int>(ERROR_READ_FAULT) : 0;
-    if (!standard) std::fclose(file);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, block, sizeof block, &got, nullptr)) {
+            DWORD failed = GetLastError();
+            // A pipe whose writer is gone has ended.
+            if (failed != ERROR_BROKEN_PIPE) error = static_cast<int>(failed);
+            break;
+        }
+        if (got == 0) break;
+        into->append(block, got);
+    }
+    if (!standard) CloseHandle(file);
     return error;
 }
 
-void walkTree(const std::string& root, FolderList& list) {
-    DWORD attributes = GetFileAttributesA(root.c_str());
+void walkTree(void* /*context*/, const char* root, FolderList* list) {
+    DWORD attributes = GetFileAttributesA(root);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        list.add(root, static_cast<int>(GetLastError()));
+        list->add(std::string(root), static_cast<int>(GetLastError()));
         return;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        list.add(root, ERROR_DIRECTORY);
+        list->add(std::string(root), ERROR_DIRECTORY);
         return;
     }
-    // Names joined as the root is written: with backslashes only when it has one.
-    char separator = root.find('\\') != std::string::npos ? '\\' : '/';
     std::string path = root;
-    walkFolder(path, separator, list);
+    // Names joined as the root is written: with backslashes only when it has one.
+    char separator = path.find('\\') != std::string::npos ? '\\' : '/';
+    walkFolder(path, separator, *list);
 }
 
-unsigned usableCores() {
+int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
+              std::size_t* written) {
+    HANDLE output = standardHandle(stream);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    DWORD put = 0;
+    DWORD asked = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
+    if (!WriteFile(output, bytes, asked, &put, nullptr)) return static_cast<int>(GetLastError());
+    if (put == 0) return ERROR_WRITE_FAULT;
+    *written = put;
+    return 0;
+}
+
+bool isTerminal(void* /*context*/, int stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(standardHandle(stream), &mode) != 0;
+}
+
+int streamKey(void* /*context*/, int stream, FolderKey* key) {
+    HANDLE output = standardHandle(stream);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    bool isFolder = false;
+    return keyOf(output, key, &isFolder);
+}
+
+unsigned usableCores(void* /*context*/) {
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
@@ -275,35 +335,84 @@ unsigned usableCores() {
         for (; process != 0; process &= process - 1) ++count;
         return count;
     }
-    unsigned all = std::thread::hardware_concurrency();
-    return all > 0 ? all : 1;
+    SYSTEM_INFO information{};
+    GetSystemInfo(&information);
+    return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1;
 }
 
-bool isTerminal(int stream) {
-    DWORD mode = 0;
-    return GetConsoleMode(standardHandle(stream), &mode) != 0;
-}
+// Windows sets no small limit on the handles of a process.
+std::size_t descriptorsLeft(void* /*context*/) { return 0; }
 
-void writeAll(int stream, const char* bytes, std::size_t count) {
-    HANDLE output = standardHandle(stream);
-    if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
-    while (count > 0) {
-        DWORD put = 0;
-        DWORD asked = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
-        if (!WriteFile(output, bytes, asked, &put, nullptr) || put == 0) return;
-        bytes += put;
-        count -= put;
-    }
-}
+bool ownDescriptors(void* /*context*/) { return false; }
 
-void catchBreak(void (*onBreak)()) {
-    breakHandler = onBreak;
+void catchBreak(void* /*context*/, void (*onBreak)()) {
+    breakHandler.store(onBreak);
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-void wakeThread(std::thread& thread) {
-    CancelSynchronousIo(static_cast<HANDLE>(pthread_gethandle(thread.native_handle())));
+struct ThreadStart {
+    void (*body)(void*);
+    void* argument;
+};
+
+void* threadBody(void* start) {
+    ThreadStart begun = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    begun.body(begun.argument);
+    return nullptr;
 }
+
+int startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
+    auto* start = new (std::nothrow) ThreadStart{body, argument};
+    auto* handle = new (std::nothrow) pthread_t;
+    if (start == nullptr || handle == nullptr) {
+        delete start;
+        delete handle;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (::pthread_create(handle, nullptr, threadBody, start) != 0) {
+        delete start;
+        delete handle;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    *thread = handle;
+    return 0;
+}
+
+void joinThread(void* /*context*/, void* thread) {
+    auto* handle = static_cast<pthread_t*>(thread);
+    ::pthread_join(*handle, nullptr);
+    delete handle;
+}
+
+void wakeThread(void* /*context*/, void* thread) {
+    CancelSynchronousIo(
+        reinterpret_cast<HANDLE>(pthread_gethandle(*static_cast<pthread_t*>(thread))));
+}
+
+const BatchSystem WINDOWS_BATCH = {nullptr,
+                                   openAccess,
+                                   closeAccess,
+                                   readWholeFile,
+                                   walkTree,
+                                   writeSome,
+                                   isTerminal,
+                                   streamKey,
+                                   reason,
+                                   ERROR_ACCESS_DENIED,
+                                   ERROR_OPERATION_ABORTED,
+                                   ERROR_INVALID_HANDLE,
+                                   usableCores,
+                                   descriptorsLeft,
+                                   ownDescriptors,
+                                   catchBreak,
+                                   startThread,
+                                   joinThread,
+                                   wakeThread};
+
+}  // namespace
+
+const BatchSystem& systemBatch() { return WINDOWS_BATCH; }
 
 }  // namespace batch

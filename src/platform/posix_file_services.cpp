@@ -25,7 +25,7 @@ PosixFiles& filesOf(void* context) { return *static_cast<PosixFiles*>(context); 
 
 // Whether a call that a signal interrupted is made again: always, unless the host breaks off.
 bool again(const PosixFiles& files) {
-    return errno == EINTR && (files.stop == nullptr || *files.stop == 0);
+    return errno == EINTR && (files.stop == nullptr || !files.stop->load());
 }
 
 int openDescriptor(const PosixFiles& files, const char* name, int flags, Handle* handle,

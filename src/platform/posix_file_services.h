@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
-#include <csignal>
+#include <atomic>
 
 #include "platform/file_services.h"
 
@@ -17,7 +17,7 @@ struct PosixFiles {
     // Once this is set (a host that breaks its runs off without ending the process), a call
     // that a signal interrupted is not made again but fails, so that a run waiting for a pipe
     // reaches its next check. Null: every interrupted call is made again.
-    const volatile std::sig_atomic_t* stop = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     // The regular file last opened for reading, while it is open: a file created under a name
     // that leads to it would be truncated under the reader, so that is refused as a file in use.
     bool pictureOpen = false;

@@ -57,7 +57,8 @@ void resetRun(RunState& run) {
     run.rowCount = 0;
     run.columnCount = 0;
     run.summary = analysis::SizeSummary{};
-    run.io = textio::TextIo{};
+    run.io.services = nullptr;
+    textio::clearIo(run.io);
     run.pictureFile = textio::TextFile{};
     run.resultFile = textio::TextFile{};
 }

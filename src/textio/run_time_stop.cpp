@@ -20,7 +20,7 @@ bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
     if (io.observer != nullptr && io.observer->checked != nullptr) {
         io.observer->checked(io.observer->context, location);
     }
-    if (io.userBreak != 0) {
+    if (io.userBreak.load()) {
         outcome = RunOutcome{RUN_BROKEN, platform::USER_BREAK_STATUS, location};
         return false;
     }
@@ -30,13 +30,13 @@ bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
 }
 
 void requestUserBreak(TextIo& io) {
-    io.userBreak = 1;
-    io.attention = 1;
+    io.userBreak.store(true);
+    io.attention.store(true);
 }
 
 void watchIo(TextIo& io, const IoObserver* observer) {
     io.observer = observer;
-    if (observer != nullptr) io.attention = 1;
+    if (observer != nullptr) io.attention.store(true, std::memory_order_relaxed);
 }
 
 StopMessage formatStopMessage(std::uint16_t code, std::uint32_t location) {

@@ -24,12 +24,12 @@ bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome);
 // run ends with: the user break first, else the stop with the pending code at this location.
 // Inline, since it follows every picture cell.
 inline bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
-    if (io.attention == 0) return true;
+    if (!wantsAttention(io)) return true;
     return checkIoFully(io, location, outcome);
 }
 
 // The interrupt key, where the process is not ended at once: the run ends at its next check.
-// Safe inside a signal handler.
+// Safe inside a signal handler and from another thread.
 void requestUserBreak(TextIo& io);
 
 // From now on the observer hears each check and each number read (null: nobody does). A check

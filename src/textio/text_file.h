@@ -2,7 +2,7 @@
 // and closed.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/file_services.h"
@@ -31,18 +31,34 @@ struct TextIo {
     // Code of the latest failed input/output step; 0 while none is pending. Nothing clears it;
     // it is set through failIo only.
     std::uint16_t pendingIoError;
-    // Set by the interrupt key where the process goes on; taken like a failure at the next check.
-    volatile std::sig_atomic_t userBreak;
+    // Set by the interrupt key where the process goes on, from a signal handler or another
+    // thread; taken like a failure at the next check.
+    std::atomic<bool> userBreak;
     const IoObserver* observer;  // null: nobody listens
     // Set with each of the three above, so that a check and a read of a waiting byte have one
-    // flag to test.
-    volatile std::sig_atomic_t attention;
+    // flag to test. Atomic, since a handler or another thread sets it with userBreak; the run's
+    // own loads of it are relaxed, a plain load, as cheap as a field's.
+    std::atomic<bool> attention;
 };
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores the run's flags");
+
+// Back to the start of a run, but for the services: nothing pending, nobody listening.
+inline void clearIo(TextIo& io) {
+    io.pendingIoError = 0;
+    io.userBreak.store(false);
+    io.observer = nullptr;
+    io.attention.store(false);
+}
+
+// Whether something asks a check to look: a failure, a break or an observer.
+inline bool wantsAttention(const TextIo& io) {
+    return io.attention.load(std::memory_order_relaxed);
+}
 
 // Records a failure: the code replaces any pending one.
 inline void failIo(TextIo& io, std::uint16_t code) {
     io.pendingIoError = code;
-    io.attention = 1;
+    io.attention.store(true, std::memory_order_relaxed);
 }
 
 // Whether reading and writing hold back: a failure is pending. A user break is taken at the next

@@ -35,9 +35,12 @@ void fillBuffer(TextFile& reader) {
 }
 
 // Whether a byte waits at bufferPosition, filling an empty buffer first. False means the data
-// has ended for the operation at hand: the fill delivered nothing or failed.
+// has ended for the operation at hand: the fill delivered nothing or failed, or the user broke
+// the run off, which its next check then takes (a skip over an endless run of control bytes
+// would otherwise never reach one). Asked once per fill, not per byte.
 bool byteWaits(TextFile& reader) {
     if (reader.bufferPosition < reader.bufferEnd) return true;
+    if (reader.io->userBreak.load(std::memory_order_relaxed)) return false;
     fillBuffer(reader);
     return reader.bufferPosition < reader.bufferEnd;
 }

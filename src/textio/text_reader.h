@@ -29,7 +29,7 @@ unsigned char readCharFully(TextFile& reader);
 inline unsigned char readChar(TextFile& reader) {
     // A byte waits only in an open reader (closing and the openings empty the buffer), and no
     // failure is pending while nothing asks for attention.
-    if (reader.io->attention == 0 && reader.bufferPosition < reader.bufferEnd) {
+    if (!wantsAttention(*reader.io) && reader.bufferPosition < reader.bufferEnd) {
         return reader.buffer[reader.bufferPosition++];
     }
     return readCharFully(reader);

@@ -91,5 +91,60 @@ interrupt INT 2 3 40
 interrupt TERM 3 3 10
 interrupt INT 1 1 5
 
+# skipping SIGNAL KIND: a run reading a picture that never ends with a cell (the zero device, or
+# a sparse file of 10 GB: control bytes to skip without end) hears the signal within a second:
+# 255, its test.res empty, the summary written.
+skipping() {
+    local signal=$1 kind=$2 case=skip-$1-$2
+    mkdir -p "$case/endless"
+    if [ "$kind" = zero ]; then
+        ln -s /dev/zero "$case/endless/test.dat"
+    else
+        truncate -s 10G "$case/endless/test.dat" || return
+    fi
+    "${run[@]}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
+    local pid=$!
+    for _ in $(seq 200); do [ -e "$case/endless/test.res" ] && break; sleep 0.02; done
+    sleep 0.2
+    kill "-$signal" "$pid"
+    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "$case: still running 1 s after $signal"
+        kill -KILL "$pid"
+        failures=1
+    fi
+    wait "$pid"
+    local status=$?
+    [ "$status" = 255 ] || { echo "$case: status $status, expected 255"; failures=1; }
+    [ -f "$case/endless/test.res" ] && [ ! -s "$case/endless/test.res" ] ||
+        { echo "$case: test.res is not there and empty"; failures=1; }
+    grep -q "1 interrupted, 0 not started; " "$case.err" ||
+        { echo "$case: summary [$(cat "$case.err")]"; failures=1; }
+}
+
+skipping TERM zero
+skipping INT zero
+skipping INT sparse
+
+# Signals up to the very end: the interrupt key pressed again and again while a batch of many
+# folders runs on many threads and ends, so that some arrive as it writes its summary and
+# returns. Every run ends with 255, never by a signal of its own.
+mkdir at-exit
+mkdir at-exit/p{0001..5000}
+for i in $(seq -w 1 5000); do
+    printf '3 3\r\n#### ####' >"at-exit/p$i/test.dat"
+done
+for attempt in 1 2 3; do
+    rm -f at-exit/p*/test.res
+    "${run[@]}" --json -q -j 15 at-exit/p* >/dev/null 2>"at-exit.err" </dev/null &
+    pid=$!
+    # From the first folder run on (the batch hears the key by then) until it has ended.
+    for _ in $(seq 5000); do [ -e at-exit/p0001/test.res ] && break; sleep 0.001; done
+    for _ in $(seq 20000); do kill -INT "$pid" 2>/dev/null || break; done
+    wait "$pid"
+    status=$?
+    [ "$status" = 255 ] || { echo "at-exit $attempt: status $status, expected 255"; failures=1; }
+done
+
 [ "$failures" = 0 ] && echo "posix_interrupt.sh: all cases passed"
 exit "$failures"

@@ -27,7 +27,7 @@ FolderResult broken() {
     return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0};
 }
 FolderResult notEntered() {
-    return {FolderEnd::NOT_ENTERED, {}, ENOENT, nullptr, 0, false, nullptr, 0};
+    return {FolderEnd::NOT_ENTERED, {}, ENOENT, nullptr, 0, false, nullptr, 0, "No such file"};
 }
 FolderResult sameFolder() {
     return {FolderEnd::SAME_FOLDER, {}, 0, "first\n", 6, false, nullptr, 0};
@@ -59,9 +59,7 @@ TEST(BatchReport, TextLines) {
         EXPECT_EQ(reportOf(ReportStyle::ALL, "f", c.result), c.all);
     }
     std::string missing = reportOf(ReportStyle::FAILURES, "f", notEntered());
-    EXPECT_EQ(missing.rfind("f: not entered: ", 0), 0u) << missing;
-    EXPECT_GT(missing.size(), 17u);
-    EXPECT_EQ(missing.back(), '\n');
+    EXPECT_EQ(missing, "f: not entered: No such file\n");
 }
 
 TEST(BatchReport, NamesOnOneLine) {
@@ -164,9 +162,9 @@ TEST(BatchReport, Compared) {
     batch::Tally tally;
     for (const Case& c : cases) tally.count(c.result);
     EXPECT_EQ(tally.differ, 4u);
-    std::string line = batch::summaryLine(8, tally, 1.0, true);
+    std::string line = batch::summaryLine(8, tally, false, 1.0, true);
     EXPECT_NE(line.find(", 4 differ from their test.res; "), std::string::npos) << line;
-    EXPECT_EQ(batch::summaryLine(8, tally, 1.0).find("differ"), std::string::npos);
+    EXPECT_EQ(batch::summaryLine(8, tally, false, 1.0).find("differ"), std::string::npos);
 }
 
 TEST(BatchReport, JsonStringsOneCharacterPerByte) {
@@ -181,16 +179,18 @@ TEST(BatchReport, Summary) {
                                        missingPicture(), notEntered(), sameFolder()}) {
         tally.count(result);
     }
-    std::string line = batch::summaryLine(7, tally, 0.5);
+    std::string line = batch::summaryLine(7, tally, false, 0.5);
     EXPECT_EQ(line,
               "figures-batch: 7 folders: 2 complete, 3 stopped (2 with 2, 1 with 106), 1 not "
               "entered, 1 named again; 0.500 s, 14 folders per second\n");
     tally.count(broken());
     tally.notStarted = 4;
-    line = batch::summaryLine(12, tally, 1.0);
+    line = batch::summaryLine(12, tally, false, 1.0);
     EXPECT_NE(line.find(", 1 interrupted, 4 not started; 1.000 s, 8 folders per second"),
               std::string::npos)
         << line;
+    line = batch::summaryLine(12, tally, true, 1.0);
+    EXPECT_NE(line.find(" not started; the report was cut; 1.000 s"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -244,3 +244,35 @@ TEST_F(TextReader, FailedRequestInsideAToken) {
 }
 
 }  // namespace
+
+// A break from outside (a host that goes on) ends a skip at its next fill, whatever the skip
+// passes over, so that the run's next check hears it; bytes already in the buffer are taken.
+TEST_F(TextReader, BreakEndsASkipAtTheNextFill) {
+    struct SkipCase {
+        const char* name;
+        std::string data;
+        const char* operations;
+    };
+    const SkipCase cases[] = {
+        {"controlBytes", std::string(100000, '\0'), "i"},
+        {"spaces", std::string(100000, ' '), "i"},
+        {"lineWithoutEnd", std::string(100000, '#'), "s"},
+    };
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs.reset();
+        reader = newFile();
+        open(c.data);
+        fs.beforeCall = [this](FileCall call) {
+            if (call == FileCall::READ_SOME && reads() == 2) textio::requestUserBreak(io);
+        };
+        perform(c.operations);
+        fs.beforeCall = nullptr;
+        // The third fill was asked for before the break; no fill after it.
+        EXPECT_EQ(reads(), 3);
+        textio::RunOutcome outcome{};
+        EXPECT_FALSE(textio::checkIo(io, 7, outcome));
+        EXPECT_EQ(outcome.end, textio::RUN_BROKEN);
+        textio::clearIo(io);
+    }
+}

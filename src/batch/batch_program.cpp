@@ -1,0 +1,99 @@
+// figures-batch as a whole.
+#include "batch/batch_program.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "batch/batch_list.h"
+#include "batch/batch_options.h"
+#include "batch/batch_workers.h"
+#include "batch/folder_list.h"
+#include "batch/report.h"
+#include "batch/report_output.h"
+#include "platform/program_codes.h"
+
+namespace batch {
+
+namespace {
+
+// The workers that the process's descriptors allow: each needs a few beside those the process
+// holds already, so that no folder fails for want of one that the batch itself holds.
+std::size_t workersThatFit(const BatchSystem& system, std::size_t wanted) {
+    std::size_t left = system.descriptorsLeft(system.context);
+    if (left == 0) return wanted;
+    return std::max<std::size_t>(1, std::min(wanted, left / DESCRIPTORS_PER_WORKER));
+}
+
+std::string reasonOf(const BatchSystem& system, int error) {
+    char buffer[256];
+    return system.reason(system.context, error, buffer, sizeof buffer);
+}
+
+}  // namespace
+
+StartingStreams startingStreams(const BatchSystem& system) {
+    StartingStreams streams{};
+    for (int stream = 1; stream <= 2; ++stream) {
+        FolderKey key{};
+        int error = system.streamKey(system.context, stream, &key);
+        // Only a stream that is not there counts: any other question about it is the report's.
+        if (error == system.closedStream) streams.errors[stream] = error;
+    }
+    return streams;
+}
+
+int batchProgram(const BatchSystem& system, const StartingStreams& streams, int argc, char** argv) {
+    auto started = std::chrono::steady_clock::now();
+    catchBreak(system);
+    Options options;
+    int status = 0;
+    if (!parseOptions(system, argc, argv, options, status)) return status;
+    FolderList list;
+    if (!folderList(system, options, list, status)) return status;
+
+    unsigned jobs = options.jobs != 0 ? options.jobs : system.usableCores(system.context);
+    std::size_t wanted = std::min<std::size_t>(jobs, list.size());
+    std::size_t workers = workersThatFit(system, wanted);
+    ReportOutput output(system, streams.errors);
+    if (workers < wanted) {
+        output.tell("figures-batch: " + std::to_string(workers) + " workers, not " +
+                    std::to_string(wanted) + ": the limit of open files allows no more\n");
+    }
+    bool progress = !options.quiet && system.isTerminal(system.context, 2);
+    BatchChecks checks;
+    checks.compare = options.compare;
+    checks.warnings = options.warnings;
+    BatchEnd end =
+        runBatch(system, list, options.style, checks, workers, progress, output, started);
+    output.clearProgress();
+    if (end.workers == 0 && workers > 0) {
+        std::string text =
+            "figures-batch: no worker could start: " + reasonOf(system, end.startError) + "\n";
+        (void)writeAll(system, 2, text.data(), text.size());
+        return EXIT_USAGE;
+    }
+    if (output.cut()) {
+        std::string text = std::string("figures-batch: the report cannot be written to ") +
+                           (output.cutStream() == 1 ? "standard output" : "standard error") + ": " +
+                           reasonOf(system, output.cutError()) + "\n";
+        (void)writeAll(system, 2, text.data(), text.size());
+    }
+
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string summary =
+        summaryLine(list.size(), end.tally, output.cut(), seconds, options.compare);
+    if (options.warnings) summary += warningSummaryLine(end.warnings);
+    bool summaryWritten =
+        streams.errors[2] == 0 && writeAll(system, 2, summary.data(), summary.size()) == 0;
+
+    // An interrupt at any moment of the batch, its very end included, is the interrupt's status.
+    if (end.brokenOff || breakPressed()) return platform::USER_BREAK_STATUS;
+    if (output.cut() || !summaryWritten) return EXIT_REPORT_CUT;
+    bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
+    return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
+}
+
+}  // namespace batch

@@ -1,0 +1,25 @@
+// figures-batch as a whole, over a system of its own: the command line, the folders, the
+// workers and the summary, with the exit status.
+#pragma once
+
+#include "batch/batch_system.h"
+
+namespace batch {
+
+constexpr int EXIT_ALL_COMPLETE = 0;
+constexpr int EXIT_SOME_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_REPORT_CUT = 3;
+
+// The errors of the standard streams (0: open) as the program found them, before the process
+// was readied and a closed one opened on nothing.
+struct StartingStreams {
+    int errors[3];
+};
+StartingStreams startingStreams(const BatchSystem& system);
+
+// The program over the system, as main runs it once the process is readied: the status to end
+// with.
+int batchProgram(const BatchSystem& system, const StartingStreams& streams, int argc, char** argv);
+
+}  // namespace batch

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# figures-batch under the process's limits and against its own report: folders that stop in
+# every way leave no file open, so that a low limit of open files fails none of the folders
+# after them; the workers fit the limit of open files, and a worker that cannot start (too
+# little memory) leaves the batch to the others; a folder whose test.res is the batch's own
+# standard output or error stops with 32 before anything is truncated.
+# Usage: posix_limits.sh FIGURES_BATCH [SANITIZED]   SANITIZED: "yes" skips the memory limit,
+#                                                    which a sanitizer's runtime cannot run under
+set -u
+program=$(realpath "$1")
+sanitized=${2:-no}
+scratch=$(mktemp -d /tmp/figures-batch-limits-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+failures=0
+fail() {
+    echo "$*"
+    failures=1
+}
+
+# good NAME...: folders holding a picture that completes with "1 1".
+good() {
+    for name; do
+        mkdir -p "$name"
+        printf '3 3\r\n#### ####' >"$name/test.dat"
+    done
+}
+
+# Stopped folders of every kind, 120 of each, then 100 good ones, under a limit of 40 open
+# files: each kind of stop leaves test.dat, test.res or both open when its files are not
+# released, which runs the worker out of descriptors long before the good ones.
+mkdir stops
+for i in $(seq -w 1 120); do
+    mkdir -p stops/a-not-a-number-$i stops/b-no-picture-$i stops/c-result-a-folder-$i \
+        stops/d-result-is-picture-$i stops/e-picture-a-folder-$i/test.dat
+    printf 'x 3 \r\n###' >"stops/a-not-a-number-$i/test.dat"
+    printf '3 3\r\n#### ####' >"stops/c-result-a-folder-$i/test.dat"
+    mkdir "stops/c-result-a-folder-$i/test.res"
+    printf '3 3\r\n#### ####' >"stops/d-result-is-picture-$i/test.dat"
+    ln -s test.dat "stops/d-result-is-picture-$i/test.res"
+done
+good $(printf 'stops/z-good-%s ' $(seq -w 1 100))
+for jobs in 1 4; do
+    (ulimit -n 40 && "$program" -j "$jobs" --json stops/*) >stops.out 2>stops.err
+    status=$?
+    [ "$status" = 1 ] || fail "stops -j $jobs: status $status, expected 1"
+    complete=$(grep -c '"status":0,' stops.out)
+    [ "$complete" = 100 ] || fail "stops -j $jobs: $complete complete, expected 100"
+    grep -q '"status":4,' stops.out && fail "stops -j $jobs: a folder ran out of files: $(grep -m1 '"status":4,' stops.out)"
+    grep -qE '^figures-batch: 700 folders: 100 complete, 600 stopped \(.*\), 0 not entered; ' stops.err ||
+        fail "stops -j $jobs: summary [$(cat stops.err)]"
+done
+
+# The workers fit a limit of 60 open files: fewer of them than asked, said on standard error,
+# and every folder completes.
+good $(printf 'fit/p%s ' $(seq -w 1 598))
+(ulimit -n 60 && "$program" --json -j 64 fit/*) >fit.out 2>fit.err
+status=$?
+[ "$status" = 0 ] || fail "fit: status $status, expected 0: $(cat fit.err)"
+grep -qE '^figures-batch: [0-9]+ workers, not 64: the limit of open files allows no more$' fit.err ||
+    fail "fit: no word of fewer workers in [$(cat fit.err)]"
+[ "$(grep -c '"status":0,' fit.out)" = 598 ] || fail "fit: not every folder complete"
+
+# Too little memory for all the threads asked for: the batch goes on with those that started.
+if [ "$sanitized" != yes ]; then
+    (ulimit -v 150000 && "$program" -q -j 256 fit/*) >memory.out 2>memory.err
+    status=$?
+    [ "$status" = 0 ] || fail "memory: status $status, expected 0: $(cat memory.err)"
+    grep -qE '^figures-batch: [0-9]+ of 256 workers started \(.*\); the batch goes on with them$' memory.err ||
+        fail "memory: no word of the workers that did not start in [$(cat memory.err)]"
+    grep -qE '^figures-batch: 598 folders: 598 complete, ' memory.err || fail "memory: summary [$(cat memory.err)]"
+else
+    echo "memory limit: skipped under a sanitizer"
+fi
+
+# The batch's own report as a folder's test.res: that folder stops with 32 before truncating it,
+# and every other line stays whole.
+good report/p1 report/p2 report/p3 report/p4 report/p5
+ln -s /dev/stdout report/p2/test.res
+ln -s /dev/stderr report/p4/test.res
+"$program" -j 1 --all report/* >report.out 2>report.err
+status=$?
+[ "$status" = 1 ] || fail "report: status $status, expected 1"
+expected="report/p1: 1 1
+report/p2: Runtime error 032 at 0001:0004. (status 32)
+report/p3: 1 1
+report/p4: Runtime error 032 at 0001:0004. (status 32)
+report/p5: 1 1"
+[ "$(cat report.out)" = "$expected" ] || fail "report: [$(cat -v report.out)], expected [$expected]"
+grep -qE '^figures-batch: 5 folders: 3 complete, 2 stopped \(2 with 32\), 0 not entered; ' report.err ||
+    fail "report: summary [$(cat -v report.err)]"
+# Into a terminal-less pipe the same: what the batch writes is all there is.
+"$program" -j 1 --all report/* 2>/dev/null | cmp -s - report.out || fail "report: a pipe's report differs"
+
+[ "$failures" = 0 ] && echo "posix_limits.sh: all cases passed"
+exit "$failures"

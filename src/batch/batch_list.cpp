@@ -1,29 +1,99 @@
 // The folders that the command line names.
 #include "batch/batch_list.h"
 
+#include <atomic>
+#include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "text/shown_bytes.h"
 
 namespace batch {
+namespace {
 
-bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
+// The bytes that all the lists together may hold: some 30 million names of common length, and
+// a bound for a list that never ends (a device, a pipe that is never closed).
+constexpr std::size_t LIST_BYTES_LIMIT = std::size_t{1} << 30;
+
+constexpr const char* TOO_LARGE = "the folder list is too large";
+
+struct KeyHash {
+    std::size_t operator()(const FolderKey& key) const {
+        return static_cast<std::size_t>(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
+    }
+};
+
+// For each name, the first name of the same folder (by its key), so that every name of one
+// folder (another path to it, a link) goes to one part. A name that cannot be entered now is a
+// folder of its own; the run reports it.
+bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<std::size_t>& first,
+                int& status) {
+    static const std::atomic<bool> never{false};
+    FolderAccess access{};
+    if (int error = system.openAccess(system.context, &never, &access); error != 0) {
+        char buffer[256];
+        status =
+            usageError(system, std::string("cannot look at the folders to share them out: ") +
+                                   system.reason(system.context, error, buffer, sizeof buffer));
+        return false;
+    }
+    std::unordered_map<FolderKey, std::size_t, KeyHash> seen;
+    first.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        first[i] = i;
+        FolderKey key{};
+        if (list.error(i) != 0 || access.enter(access.context, list.name(i), &key) != 0) continue;
+        access.leave(access.context);
+        first[i] = seen.emplace(key, i).first->second;
+    }
+    system.closeAccess(system.context, &access);
+    return true;
+}
+
+bool gather(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
     for (const std::string& folder : options.folders) list.add(folder);
+    std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
         std::string bytes;
-        if (int error = system.readWholeFile(system.context, file.c_str(), &bytes); error != 0) {
+        if (int error = system.readWholeFile(system.context, file.c_str(), &bytes, room);
+            error != 0) {
             char buffer[256];
-            status = usageError(
-                system, "cannot read '" + file +
-                            "': " + system.reason(system.context, error, buffer, sizeof buffer));
+            status =
+                usageError(system, "cannot read " + text::quoted(file) + ": " +
+                                       system.reason(system.context, error, buffer, sizeof buffer));
             return false;
         }
+        if (bytes.size() > room) {
+            status = usageError(system, TOO_LARGE);
+            return false;
+        }
+        room -= bytes.size();
         list.addSeparated(bytes, options.nulSeparated ? '\0' : '\n');
     }
     for (const std::string& root : options.trees) {
         system.walkTree(system.context, root.c_str(), &list);
     }
     if (!options.trees.empty() || options.sharded) list.sort();
-    if (options.sharded) list.keepPart(options.shard, options.shards);
+    if (options.sharded) {
+        std::vector<std::size_t> first;
+        if (!firstNames(system, list, first, status)) return false;
+        list.keepPart(options.shard, options.shards, first);
+    }
     return true;
+}
+
+}  // namespace
+
+bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
+    try {
+        return gather(system, options, list, status);
+    } catch (const std::bad_alloc&) {
+        // What was gathered is given back first, so that the message has room.
+        list = FolderList();
+        status = usageError(system, TOO_LARGE);
+        return false;
+    }
 }
 
 }  // namespace batch

@@ -7,6 +7,7 @@
 
 #include "batch/batch_program.h"
 #include "batch/batch_system.h"
+#include "text/shown_bytes.h"
 
 #ifndef FIGURES_VERSION
 #define FIGURES_VERSION "unknown"
@@ -115,7 +116,7 @@ bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& opt
             unsigned long long n = 0;
             if (slash == std::string::npos || !parseCount(part.substr(0, slash).c_str(), k) ||
                 !parseCount(part.substr(slash + 1).c_str(), n) || n == 0 || k >= n) {
-                refuse("--shard wants K/N with 0 <= K < N, not '" + part + "'");
+                refuse("--shard wants K/N with 0 <= K < N, not " + text::quoted(part));
             }
             options.sharded = true;
             options.shard = static_cast<std::size_t>(k);
@@ -125,7 +126,7 @@ bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& opt
             if (refused) break;
             unsigned long long jobs = 0;
             if (!parseCount(count.c_str(), jobs) || jobs == 0 || jobs > 4096) {
-                refuse("--jobs wants a number from 1 to 4096, not '" + count + "'");
+                refuse("--jobs wants a number from 1 to 4096, not " + text::quoted(count));
             }
             options.jobs = static_cast<unsigned>(jobs);
         } else if (word == "--all") {
@@ -139,7 +140,7 @@ bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& opt
         } else if (word == "--warnings") {
             options.warnings = true;
         } else {
-            refuse("unknown option '" + word + "'");
+            refuse("unknown option " + text::quoted(word));
         }
         if (!valueTaken && !refused) refuseValue();
     }

@@ -52,6 +52,9 @@ struct FolderAccess {
     bool (*searchable)(void* context);
     // Closes the folder entered, if any.
     void (*leave)(void* context);
+    // Whether the name in the folder entered is a folder, links followed: why a run could not
+    // open it, in words.
+    bool (*isFolder)(void* context, const char* name);
     // What creating the file name in the folder entered would fail with, as the run's file
     // services would report it, or 0; found without creating the file or opening it for
     // writing. *device: the name leads to a character device.
@@ -71,8 +74,9 @@ struct BatchSystem {
     // access made is handed back to closeAccess on the same thread, its folder left.
     int (*openAccess)(void* context, const std::atomic<bool>* stop, FolderAccess* access);
     void (*closeAccess)(void* context, FolderAccess* access);
-    // Reads the whole file ("-": standard input) as bytes: 0, or the system's error number.
-    int (*readWholeFile)(void* context, const char* name, std::string* into);
+    // Reads the whole file ("-": standard input) as bytes, or stops once into holds more than
+    // limit bytes (a file that never ends): 0, or the system's error number.
+    int (*readWholeFile)(void* context, const char* name, std::string* into, std::size_t limit);
     // Adds every folder under root (root included) that holds an entry named test.dat, without
     // following links to folders; a folder that cannot be read is added with its error.
     void (*walkTree)(void* context, const char* root, FolderList* list);

@@ -11,6 +11,7 @@
 #include "batch/compare_files.h"
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
+#include "batch/report_order.h"
 #include "platform/process_services.h"
 #include "platform/program_codes.h"
 #include "run/program_entry.h"
@@ -29,6 +30,9 @@ void onBreak() { breakingOff.store(true); }
 
 struct Batch;
 
+// The finished folders held back at most, for the report to follow the list's order.
+constexpr std::size_t REPORT_WINDOW = 4096;
+
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
     program::RunState run;
@@ -37,8 +41,6 @@ struct Worker {
     // --compare: over files, the run's services in their place.
     std::unique_ptr<CompareFiles> compare;
     platform::ProcessServices process{};
-    std::string lines;
-    Tally tally;
     std::vector<explain::Warning> warnings;  // the folder's, with --warnings
     WarningTally warned;
     char reason[256] = {};        // the words for a folder's error
@@ -61,6 +63,7 @@ struct Batch {
     BatchChecks checks;
     FolderClaims claims;
     ReportOutput& output;
+    OrderedReport order;
     // The batch's standard output and error, which no run may truncate as its test.res.
     FolderKey guarded[2] = {};
     int guardedCount = 0;
@@ -78,26 +81,27 @@ struct Batch {
           style(reportStyle),
           checks(asked),
           claims(folders.size()),
-          output(reports) {}
+          output(reports),
+          order(folders, reportStyle,
+                {[&reports](std::string& lines) { reports.write(lines); }, reports.wantsEachLine()},
+                REPORT_WINDOW) {}
 };
 
-void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& result) {
+void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& result,
+            std::size_t owner = 0) {
     if (result.end == FolderEnd::NOT_ENTERED) {
-        result.reason = batch.system.reason(batch.system.context, result.error, worker.reason,
-                                            sizeof worker.reason);
+        result.reason = result.error == NAME_WITH_NUL
+                            ? "a bad name: it holds a NUL byte"
+                            : batch.system.reason(batch.system.context, result.error, worker.reason,
+                                                  sizeof worker.reason);
     }
     if (result.onDisk != nullptr && result.onDisk->kind == ExistingFile::Kind::UNREADABLE) {
         result.onDiskReason = batch.system.reason(batch.system.context, result.onDisk->error,
                                                   worker.onDiskReason, sizeof worker.onDiskReason);
     }
-    worker.tally.count(result);
     if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
-    appendReport(worker.lines, batch.style, batch.list.name(index), batch.list.nameLength(index),
-                 result);
-    if (worker.lines.size() >= 16384 || (batch.output.wantsEachLine() && !worker.lines.empty())) {
-        batch.output.write(worker.lines);
-    }
+    batch.order.finish(index, result, owner);
 }
 
 void runFolder(Batch& batch, Worker& worker, std::size_t index) {
@@ -125,7 +129,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
         result.sameAsLength = batch.list.nameLength(owner);
-        report(batch, worker, index, result);
+        report(batch, worker, index, result, owner);
         return;
     }
     worker.files->clear();
@@ -143,6 +147,15 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     bool entered =
         !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
           outcome.code == platform::CODE_ACCESS_DENIED && !access.searchable(access.context));
+    // Refused as a folder or not: the same code, told apart in words.
+    if (entered && outcome.end == textio::RUN_STOPPED &&
+        outcome.code == platform::CODE_ACCESS_DENIED &&
+        (outcome.location == program::AFTER_OPEN_PICTURE ||
+         outcome.location == program::AFTER_OPEN_RESULT)) {
+        const char* named = outcome.location == program::AFTER_OPEN_PICTURE ? program::PICTURE_NAME
+                                                                            : program::RESULT_NAME;
+        result.fileIsFolder = access.isFolder(access.context, named);
+    }
     access.leave(access.context);
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
@@ -179,10 +192,14 @@ void work(void* argument) {
         if (breakingOff.load() || batch.output.cut()) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.list.size()) break;
+        batch.order.waitForRoom(index);
+        if (breakingOff.load() || batch.output.cut()) {
+            batch.order.skip(index);
+            break;
+        }
         runFolder(batch, worker, index);
         batch.done.fetch_add(1, std::memory_order_relaxed);
     }
-    batch.output.write(worker.lines);
     batch.system.closeAccess(batch.system.context, &worker.access);
     std::lock_guard<std::mutex> hold(batch.finishedLock);
     ++batch.finished;
@@ -200,7 +217,6 @@ bool readyWorker(Batch& batch, Worker& worker, int& error) {
         worker.compare = std::make_unique<CompareFiles>(worker.files->files(), worker.access);
     }
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
-    worker.lines.reserve(32768);
     worker.batch = &batch;
     return true;
 }
@@ -273,10 +289,9 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     }
     for (auto& worker : workers) system.joinThread(system.context, worker->thread);
 
-    for (auto& worker : workers) {
-        end.tally.add(worker->tally);
-        end.warnings.add(worker->warned);
-    }
+    run.order.flush();
+    end.tally.add(run.order.tally());
+    for (auto& worker : workers) end.warnings.add(worker->warned);
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
     end.brokenOff = breakingOff.load();

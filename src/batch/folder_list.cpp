@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace batch {
 
@@ -17,25 +18,44 @@ void FolderList::addSeparated(const std::string& bytes, char separator) {
     while (start < bytes.size()) {
         std::size_t end = bytes.find(separator, start);
         if (end == std::string::npos) end = bytes.size();
-        if (end > start) add(bytes.data() + start, end - start);
+        if (end > start) {
+            const char* name = bytes.data() + start;
+            bool nul = separator != '\0' && std::memchr(name, '\0', end - start) != nullptr;
+            add(name, end - start, nul ? NAME_WITH_NUL : 0);
+        }
         start = end + 1;
     }
 }
 
 void FolderList::sort() {
     const char* base = names.data();
-    // Names hold no NUL, so comparing them as C strings is comparing their bytes.
+    // By length as well: a bad name may hold a NUL.
     std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
-        return std::strcmp(base + a.offset, base + b.offset) < 0;
+        return std::string_view(base + a.offset, a.length) <
+               std::string_view(base + b.offset, b.length);
     });
 }
 
 void FolderList::keepPart(std::size_t k, std::size_t n) {
-    std::size_t count = entries.size();
-    std::size_t first = count / n * k + std::min(k, count % n);
-    std::size_t last = first + count / n + (k < count % n ? 1 : 0);
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(last), entries.end());
-    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(first));
+    std::vector<std::size_t> first(entries.size());
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = i;
+    keepPart(k, n, first);
+}
+
+void FolderList::keepPart(std::size_t k, std::size_t n, const std::vector<std::size_t>& first) {
+    // Each folder's number among the folders, at its first name.
+    std::vector<std::size_t> folder(entries.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        folder[i] = first[i] == i ? count++ : folder[first[i]];
+    }
+    std::size_t begin = count / n * k + std::min(k, count % n);
+    std::size_t end = begin + count / n + (k < count % n ? 1 : 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (folder[i] >= begin && folder[i] < end) entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
 }
 
 }  // namespace batch

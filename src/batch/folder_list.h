@@ -8,6 +8,9 @@
 
 namespace batch {
 
+// The error of a name that no system call can take: a line of a list with a NUL byte in it.
+constexpr int NAME_WITH_NUL = -1;
+
 class FolderList {
 public:
     // Adds a name; with an error, the folder is known already not to be enterable (a folder of
@@ -16,7 +19,7 @@ public:
     void add(const std::string& name, int error = 0) { add(name.data(), name.size(), error); }
 
     // Adds every name of the bytes, separated by the separator (a line feed or NUL); empty names
-    // are passed over.
+    // are passed over, and a line that holds a NUL is added with the error NAME_WITH_NUL.
     void addSeparated(const std::string& bytes, char separator);
 
     // Sorts the names byte by byte.
@@ -25,6 +28,9 @@ public:
     // Keeps only part k of n (from 0) of the list as it stands: the k-th of n runs of about
     // equal length, so that the parts of one sorted list hold every folder exactly once.
     void keepPart(std::size_t k, std::size_t n);
+    // The same over the folders rather than the names: first[i] (at most i) is the first name
+    // of the folder that name i names, and every name goes to the part of its folder's first.
+    void keepPart(std::size_t k, std::size_t n, const std::vector<std::size_t>& first);
 
     [[nodiscard]] std::size_t size() const { return entries.size(); }
     [[nodiscard]] const char* name(std::size_t index) const {

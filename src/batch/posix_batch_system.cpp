@@ -105,6 +105,16 @@ int statusIn(void* context, const char* name, FolderKey* key) {
     return 0;
 }
 
+bool isFolderIn(void* context, const char* name) {
+    Status status{};
+#ifdef __GLIBC__
+    int failed = ::fstatat64(accessOf(context).state.folder, name, &status, 0);
+#else
+    int failed = ::fstatat(accessOf(context).state.folder, name, &status, 0);
+#endif
+    return failed == 0 && S_ISDIR(status.st_mode);
+}
+
 bool searchable(void* context) {
     // Any name looked up in the folder needs the right to search it.
     int fd = ::openat(accessOf(context).state.folder, ".", FOLDER_FLAGS);
@@ -279,8 +289,8 @@ int openAccess(void* /*context*/, const std::atomic<bool>* stop, FolderAccess* a
     made->state.folder = -1;
     made->state.stop = stop;
     made->services = platform::posixFileServices(made->state);
-    *access = {made,  enter,        filesIn,      statusIn, searchable,
-               leave, creationCode, readExisting, entryKind};
+    *access = {made,  enter,      filesIn,      statusIn,     searchable,
+               leave, isFolderIn, creationCode, readExisting, entryKind};
     return 0;
 }
 
@@ -296,7 +306,7 @@ const char* reason(void* /*context*/, int error, char* buffer, std::size_t size)
     return wordsOf(::strerror_r(error, buffer, size), error, buffer, size);
 }
 
-int readWholeFile(void* /*context*/, const char* name, std::string* into) {
+int readWholeFile(void* /*context*/, const char* name, std::string* into, std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
     int fd = standard ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -308,6 +318,7 @@ int readWholeFile(void* /*context*/, const char* name, std::string* into) {
         if (got < 0) error = errno;
         if (got <= 0) break;
         into->append(block, static_cast<std::size_t>(got));
+        if (into->size() > limit) break;
     }
     if (!standard) ::close(fd);
     return error;

@@ -6,11 +6,12 @@
 #include "batch/batch_system.h"
 #include "batch/warning_tally.h"
 #include "json/json_string.h"
+#include "platform/program_codes.h"
+#include "run/program_run.h"
+#include "text/shown_bytes.h"
 
 namespace batch {
 namespace {
-
-constexpr char HEX[] = "0123456789ABCDEF";
 
 void appendNumber(std::string& lines, std::uint64_t value) {
     char digits[24];
@@ -31,19 +32,26 @@ void appendResultText(std::string& lines, const FolderResult& result) {
     while (length > 0 && (result.result[length - 1] == '\r' || result.result[length - 1] == '\n')) {
         --length;
     }
-    appendShownName(lines, reinterpret_cast<const char*>(result.result),
-                    static_cast<std::size_t>(length));
+    text::appendShownName(lines, reinterpret_cast<const char*>(result.result),
+                          static_cast<std::size_t>(length));
 }
 
 bool differs(const FolderResult& result) {
     return result.compared && result.end == FolderEnd::RUN && !result.same;
 }
 
-// Bytes in quotes, with the name's escapes.
-void appendQuoted(std::string& lines, const unsigned char* bytes, int length) {
-    lines += '"';
-    appendShownName(lines, reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-    lines += '"';
+// A file's bytes in the words names are shown in when they are not plain (printable runs in
+// quotes, other bytes by name: "3" SP "2" CR LF), plain ones too, so that the two files read
+// alike; no byte at all is "empty".
+void appendFileBytes(std::string& lines, const unsigned char* bytes, int length) {
+    if (length <= 0) {
+        lines += "empty";
+        return;
+    }
+    auto count = static_cast<std::uint64_t>(length);
+    lines += text::describeBytes([count](std::uint64_t at) { return at < count; },
+                                 [bytes](std::uint64_t at) { return bytes[at]; }, 0, count,
+                                 static_cast<std::size_t>(count));
 }
 
 void appendComparison(std::string& lines, const FolderResult& result) {
@@ -52,7 +60,7 @@ void appendComparison(std::string& lines, const FolderResult& result) {
         return;
     }
     lines += "; differs: run ";
-    appendQuoted(lines, result.result, result.resultLength);
+    appendFileBytes(lines, result.result, result.resultLength);
     lines += ", on disk ";
     const ExistingFile& onDisk = *result.onDisk;
     switch (onDisk.kind) {
@@ -60,7 +68,7 @@ void appendComparison(std::string& lines, const FolderResult& result) {
             lines += "none";
             break;
         case ExistingFile::Kind::REGULAR:
-            appendQuoted(lines, onDisk.bytes, onDisk.length);
+            appendFileBytes(lines, onDisk.bytes, onDisk.length);
             if (onDisk.longer) lines += " and more";
             break;
         case ExistingFile::Kind::OTHER:
@@ -77,7 +85,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
                 const FolderResult& result) {
     bool mistaken = result.warnings != nullptr && hasMistake(*result.warnings);
     if (style != ReportStyle::ALL && completed(result) && !differs(result) && !mistaken) return;
-    appendShownName(lines, folder, length);
+    text::appendShownName(lines, folder, length);
     lines += ": ";
     switch (result.end) {
         case FolderEnd::RUN:
@@ -87,6 +95,8 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
                     break;
                 case textio::RUN_STOPPED:
                     appendMessage(lines, result.outcome);
+                    lines += ' ';
+                    lines += causeOf(result);
                     lines += " (status ";
                     appendNumber(lines, static_cast<unsigned>(textio::exitStatus(result.outcome)));
                     lines += ')';
@@ -103,7 +113,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
         }
         case FolderEnd::SAME_FOLDER:
             lines += "the same folder as ";
-            appendShownName(lines, result.sameAs, result.sameAsLength);
+            text::appendShownName(lines, result.sameAs, result.sameAsLength);
             break;
     }
     if (result.compared && result.end == FolderEnd::RUN) appendComparison(lines, result);
@@ -156,8 +166,24 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         textio::StopMessage message =
             textio::formatStopMessage(result.outcome.code, result.outcome.location);
         appendJsonString(lines, message.text, textio::STOP_MESSAGE_LENGTH);
+        // The code as figures-explain gives it, and the cause.
+        const platform::ProgramCode* entry = platform::findCode(result.outcome.code);
+        lines += ",\"code\":{\"number\":";
+        appendNumber(lines, result.outcome.code);
+        lines += ",\"name\":";
+        if (entry != nullptr) {
+            appendJsonString(lines, entry->name, std::char_traits<char>::length(entry->name));
+        } else {
+            lines += "null";
+        }
+        lines += ",\"words\":";
+        const char* words = platform::codeWords(result.outcome.code);
+        appendJsonString(lines, words, std::char_traits<char>::length(words));
+        std::string cause = causeOf(result);
+        lines += "},\"cause\":";
+        appendJsonString(lines, cause.data(), cause.size());
     } else {
-        lines += "null";
+        lines += "null,\"code\":null,\"cause\":null";
     }
     if (result.end == FolderEnd::NOT_ENTERED) {
         const char* reason = result.reason;
@@ -178,6 +204,43 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
 
 }  // namespace
 
+std::string causeOf(const FolderResult& result) {
+    const textio::RunOutcome& outcome = result.outcome;
+    std::string words = platform::codeWords(outcome.code);
+    switch (outcome.location) {
+        case program::AFTER_OPEN_PICTURE:
+            if (outcome.code == platform::CODE_FILE_NOT_FOUND) return "test.dat is missing";
+            if (result.fileIsFolder) return "test.dat is a folder";
+            if (outcome.code == platform::CODE_ACCESS_DENIED) return "test.dat may not be read";
+            return "test.dat cannot be opened: " + words;
+        case program::AFTER_OPEN_RESULT:
+            if (result.fileIsFolder) return "test.res is a folder";
+            if (outcome.code == platform::CODE_ACCESS_DENIED) return "test.res may not be written";
+            if (outcome.code == platform::CODE_FILE_IN_USE) {
+                return "test.res is a file in use: test.dat itself, or the batch's own output";
+            }
+            return "test.res cannot be created: " + words;
+        case program::AFTER_HEADER_NUMBERS:
+        case program::AFTER_HEADER_END:
+        case program::AFTER_PICTURE_CELL:
+            if (outcome.code == platform::CODE_NOT_A_NUMBER) {
+                return "a count in the header of test.dat is not a number";
+            }
+            if (outcome.code == platform::CODE_PICTURE_TOO_LARGE) {
+                return "the picture in test.dat does not fit the grid";
+            }
+            return "test.dat cannot be read: " + words;
+        case program::AFTER_RESULT_LINE:
+            return "test.res cannot be written: " + words;
+        case program::AFTER_CLOSE_PICTURE:
+            return "test.dat cannot be closed: " + words;
+        case program::AFTER_CLOSE_RESULT:
+            return "test.res cannot be closed: " + words;
+        default:
+            return words;
+    }
+}
+
 bool completed(const FolderResult& result) {
     return result.end == FolderEnd::SAME_FOLDER ||
            (result.end == FolderEnd::RUN && result.outcome.end == textio::RUN_COMPLETE);
@@ -189,27 +252,6 @@ void appendReport(std::string& lines, ReportStyle style, const char* folder, std
         appendJson(lines, folder, length, result);
     } else {
         appendText(lines, style, folder, length, result);
-    }
-}
-
-void appendShownName(std::string& lines, const char* name, std::size_t length) {
-    for (std::size_t at = 0; at < length; ++at) {
-        auto byte = static_cast<unsigned char>(name[at]);
-        if (byte == '\\') {
-            lines += "\\\\";
-        } else if (byte == '\n') {
-            lines += "\\n";
-        } else if (byte == '\r') {
-            lines += "\\r";
-        } else if (byte == '\t') {
-            lines += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            lines += "\\x";
-            lines += HEX[byte >> 4];
-            lines += HEX[byte & 0xF];
-        } else {
-            lines += static_cast<char>(byte);
-        }
     }
 }
 

@@ -31,6 +31,8 @@ struct FolderResult {
     const unsigned char* result;
     int resultLength;
     const char* reason = "";  // NOT_ENTERED: the system's words for the error
+    // RUN, stopped opening test.dat or test.res: that name is a folder.
+    bool fileIsFolder = false;
     // --compare: the test.res the folder holds (RUN only), and whether the run would leave it
     // so.
     bool compared = false;
@@ -42,6 +44,9 @@ struct FolderResult {
     const std::vector<explain::Warning>* warnings = nullptr;
 };
 
+// Why a run stopped, in words, from its code and where it stopped: "test.res is a folder".
+std::string causeOf(const FolderResult& result);
+
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 
 // Appends the folder's report to the lines, if the style has one for it: a line for every
@@ -49,9 +54,6 @@ enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 // for every folder (ALL), or a JSON object for every folder.
 void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                   const FolderResult& result);
-
-// A name as text on one line: a backslash and control bytes as escapes.
-void appendShownName(std::string& lines, const char* name, std::size_t length);
 
 // Bytes as a JSON string, one character per byte, as figures-explain writes them.
 void appendJsonString(std::string& lines, const char* bytes, std::size_t length);

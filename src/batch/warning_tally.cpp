@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "batch/report.h"
+#include "text/shown_bytes.h"
 
 namespace batch {
 
@@ -29,9 +30,9 @@ void appendMistakes(std::string& lines, const std::vector<explain::Warning>& war
     for (const explain::Warning& warning : warnings) {
         if (warning.severity != explain::Severity::MISTAKE) continue;
         lines += "  ";
-        appendShownName(lines, warning.kind.data(), warning.kind.size());
+        text::appendShownName(lines, warning.kind.data(), warning.kind.size());
         lines += ": ";
-        appendShownName(lines, warning.text.data(), warning.text.size());
+        text::appendShownName(lines, warning.text.data(), warning.text.size());
         lines += '\n';
     }
 }

@@ -78,6 +78,14 @@ int statusIn(void* context, const char* name, FolderKey* key) {
     return keyOfName(state.path, key, &isFolder);
 }
 
+bool isFolderIn(void* context, const char* name) {
+    FolderKey key{};
+    platform::WindowsFiles& state = accessOf(context).state;
+    if (statusIn(context, name, &key) != 0) return false;
+    bool isFolder = false;
+    return keyOfName(state.path, &key, &isFolder) == 0 && isFolder;
+}
+
 // Windows has no right to search a folder apart from the rights to its files.
 bool searchable(void* /*context*/) { return true; }
 
@@ -235,8 +243,8 @@ int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, FolderAcces
     auto* made = new (std::nothrow) WindowsAccess;
     if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
     made->services = platform::windowsFileServices(made->state);
-    *access = {made,  enter,        filesIn,      statusIn, searchable,
-               leave, creationCode, readExisting, entryKind};
+    *access = {made,  enter,      filesIn,      statusIn,     searchable,
+               leave, isFolderIn, creationCode, readExisting, entryKind};
     return 0;
 }
 
@@ -262,7 +270,7 @@ const char* reason(void* /*context*/, int error, char* buffer, std::size_t size)
     return buffer;
 }
 
-int readWholeFile(void* /*context*/, const char* name, std::string* into) {
+int readWholeFile(void* /*context*/, const char* name, std::string* into, std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
     HANDLE file = standard ? GetStdHandle(STD_INPUT_HANDLE)
                            : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -282,6 +290,7 @@ int readWholeFile(void* /*context*/, const char* name, std::string* into) {
         }
         if (got == 0) break;
         into->append(block, got);
+        if (into->size() > limit) break;
     }
     if (!standard) CloseHandle(file);
     return error;

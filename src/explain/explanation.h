@@ -15,6 +15,7 @@
 #include "explain/picture_bytes.h"
 #include "platform/file_services.h"
 #include "platform/process_services.h"
+#include "text/shown_bytes.h"
 #include "textio/run_time_stop.h"
 
 namespace explain {
@@ -154,7 +155,7 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
                            bool pictureIsFolder = false);
 
 // A byte for a reader: SP, CR, LF, TAB, NUL, SUB, a printable character in quotes, else hex.
-std::string byteName(unsigned char byte);
+using text::byteName;
 
 // The words for a step direction (none, down, right) and a walk move (down, right, up,
 // untested, restart), in the text and the JSON alike.
@@ -176,6 +177,6 @@ std::string offsetRange(Offset from, Offset to);
 
 // A name or an argument for a terminal: as it is when every byte is printable ASCII, else in
 // describeBytes's words, so that no control byte reaches the terminal.
-std::string shownName(const std::string& name);
+using text::shownName;
 
 }  // namespace explain

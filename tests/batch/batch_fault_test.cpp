@@ -147,6 +147,7 @@ private:
         return 0;
     }
     static bool searchable(void* /*context*/) { return true; }
+    static bool isFolder(void* /*context*/, const char* /*name*/) { return false; }
     static void leave(void* context) { accessOf(context).entered = nullptr; }
     // A checking run's questions, answered from the folder's files.
     static int creationCode(void* /*context*/, const char* /*name*/, bool* device) {
@@ -173,15 +174,16 @@ private:
         auto* made = new FakeAccess{&of(context), nullptr, {}};
         made->services = {made,      openExisting, createOrTruncate, readSome,
                           writeOnce, release,      isDevice,         bytesLeft};
-        *access = {made,  enter,        files,        status,   searchable,
-                   leave, creationCode, readExisting, entryKind};
+        *access = {made,  enter,    files,        status,       searchable,
+                   leave, isFolder, creationCode, readExisting, entryKind};
         return 0;
     }
     static void closeAccess(void* /*context*/, batch::FolderAccess* access) {
         delete static_cast<FakeAccess*>(access->context);
         access->context = nullptr;
     }
-    static int readWholeFile(void* context, const char* name, std::string* into) {
+    static int readWholeFile(void* context, const char* name, std::string* into,
+                             std::size_t /*limit*/) {
         if (of(context).fails(Call::READ_LIST)) return of(context).error;
         auto found = of(context).lists.find(name);
         if (found == of(context).lists.end()) return ENOENT;
@@ -267,7 +269,8 @@ Ended runJob(FakeBatch& fake, const std::vector<const char*>& checks = {}) {
 
 const char CLEAN_OUT[] =
     "a: 1 1\n"
-    "b: Runtime error 106 at 0001:0005. (status 106)\n"
+    "b: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+    "(status 106)\n"
     "c: 1 1\n"
     "e: 1 1\n"
     "missing: not entered: error 2\n"
@@ -323,14 +326,14 @@ TEST(BatchFaults, CheckingJob) {
     fake.folders["e"]->files.files.erase("test.res");
     Ended checked = runJob(fake, {"--compare"});
     EXPECT_EQ(checked.status, 1);
-    EXPECT_EQ(
-        checked.out,
-        "a: 1 1; differs: run \"1 1\\r\\n\", on disk \"old\"\n"
-        "b: Runtime error 106 at 0001:0005. (status 106); differs: run \"\", on disk \"old\"\n"
-        "c: 1 1; same\n"
-        "e: 1 1; differs: run \"1 1\\r\\n\", on disk none\n"
-        "missing: not entered: error 2\n"
-        "t/d: 1 1; differs: run \"1 1\\r\\n\", on disk \"old\"\n");
+    EXPECT_EQ(checked.out,
+              "a: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n"
+              "b: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a "
+              "number (status 106); differs: run empty, on disk \"old\"\n"
+              "c: 1 1; same\n"
+              "e: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk none\n"
+              "missing: not entered: error 2\n"
+              "t/d: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n");
     EXPECT_NE(checked.err.find(", 4 differ from their test.res"), std::string::npos) << checked.err;
     // With the warnings, each picture's mistakes under its line, and their count.
     FakeBatch warned;

@@ -12,7 +12,9 @@ std::vector<std::string> namesOf(const batch::FolderList& list) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < list.size(); ++i) {
         names.emplace_back(list.name(i), list.nameLength(i));
-        EXPECT_EQ(names.back().size(), std::char_traits<char>::length(list.name(i)));
+        if (list.error(i) != batch::NAME_WITH_NUL) {
+            EXPECT_EQ(names.back().size(), std::char_traits<char>::length(list.name(i)));
+        }
     }
     return names;
 }
@@ -24,13 +26,26 @@ TEST(FolderList, SeparatedNamesPassOverEmptyOnes) {
     batch::FolderList nul;
     nul.addSeparated(std::string("new\nline\0\0x\0", 12), '\0');
     EXPECT_EQ(namesOf(nul), (std::vector<std::string>{"new\nline", "x"}));
+    EXPECT_EQ(nul.error(0), 0);
+    // A NUL inside a line is no name the system could take, whatever it ends with.
+    batch::FolderList bad;
+    bad.addSeparated(std::string("d\0/nonexistent/evil\nd\n\0\n", 24), '\n');
+    EXPECT_EQ(namesOf(bad), (std::vector<std::string>{std::string("d\0/nonexistent/evil", 19), "d",
+                                                      std::string(1, '\0')}));
+    EXPECT_EQ(bad.error(0), batch::NAME_WITH_NUL);
+    EXPECT_EQ(bad.error(1), 0);
+    EXPECT_EQ(bad.error(2), batch::NAME_WITH_NUL);
 }
 
 TEST(FolderList, SortsByBytes) {
     batch::FolderList list;
     for (const char* name : {"b", "a/b", "a-c", "\xc3\xa9", "A", "a"}) list.add(name);
+    list.add(std::string("a\0z", 3), batch::NAME_WITH_NUL);
+    list.add(std::string("a\0", 2), batch::NAME_WITH_NUL);
     list.sort();
-    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"A", "a", "a-c", "a/b", "b", "\xc3\xa9"}));
+    EXPECT_EQ(namesOf(list),
+              (std::vector<std::string>{"A", "a", std::string("a\0", 2), std::string("a\0z", 3),
+                                        "a-c", "a/b", "b", "\xc3\xa9"}));
 }
 
 // For every length and number of parts: the parts follow one another, differ in length by
@@ -54,6 +69,34 @@ TEST(FolderList, PartsHoldEveryNameOnce) {
             for (std::size_t i = 0; i < count; ++i) all.push_back(std::to_string(100 + i));
             EXPECT_EQ(joined, all);
             EXPECT_LE(longest - shortest, 1u);
+        }
+    }
+}
+
+// Names of one folder go to the part of its first name, and the folders, not the names, are
+// shared out: no folder is in two parts.
+TEST(FolderList, PartsOfFoldersNamedTwice) {
+    struct Case {
+        std::vector<std::size_t> first;
+        std::size_t parts;
+        std::vector<std::string> expected;  // the names of each part, joined
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 3}, 2, {"0 1 2", "3"}},
+        {{0, 0, 0, 3}, 2, {"0 1 2", "3"}},
+        {{0, 1, 1, 1, 4, 5}, 3, {"0 1 2 3", "4", "5"}},
+        {{0, 1, 2, 0, 1, 2}, 3, {"0 3", "1 4", "2 5"}},
+        {{0, 0}, 2, {"0 1", ""}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t k = 0; k < c.parts; ++k) {
+            batch::FolderList list;
+            for (std::size_t i = 0; i < c.first.size(); ++i) list.add(std::to_string(i));
+            list.keepPart(k, c.parts, c.first);
+            std::string joined;
+            for (const std::string& name : namesOf(list))
+                joined += (joined.empty() ? "" : " ") + name;
+            EXPECT_EQ(joined, c.expected[k]) << "part " << k << " of " << c.parts;
         }
     }
 }

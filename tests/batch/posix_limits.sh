@@ -82,9 +82,9 @@ ln -s /dev/stderr report/p4/test.res
 status=$?
 [ "$status" = 1 ] || fail "report: status $status, expected 1"
 expected="report/p1: 1 1
-report/p2: Runtime error 032 at 0001:0004. (status 32)
+report/p2: Runtime error 032 at 0001:0004. test.res is a file in use: test.dat itself, or the batch's own output (status 32)
 report/p3: 1 1
-report/p4: Runtime error 032 at 0001:0004. (status 32)
+report/p4: Runtime error 032 at 0001:0004. test.res is a file in use: test.dat itself, or the batch's own output (status 32)
 report/p5: 1 1"
 [ "$(cat report.out)" = "$expected" ] || fail "report: [$(cat -v report.out)], expected [$expected]"
 grep -qE '^figures-batch: 5 folders: 3 complete, 2 stopped \(2 with 32\), 0 not entered; ' report.err ||

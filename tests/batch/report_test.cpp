@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "text/shown_bytes.h"
+
 namespace {
 
 using batch::FolderEnd;
@@ -15,22 +17,27 @@ using batch::ReportStyle;
 const unsigned char LINE[] = {'3', ' ', '2', '\r', '\n'};
 
 FolderResult complete() {
-    return {FolderEnd::RUN, {textio::RUN_COMPLETE, 0, 0}, 0, nullptr, 0, true, LINE, 5};
+    return {FolderEnd::RUN, {textio::RUN_COMPLETE, 0, 0}, 0, nullptr, 0, true, LINE, 5, "", false};
 }
 FolderResult stopped() {
-    return {FolderEnd::RUN, {textio::RUN_STOPPED, 106, 0x00010005}, 0, nullptr, 0, true, LINE, 0};
+    return {
+        FolderEnd::RUN, {textio::RUN_STOPPED, 106, 0x00010005}, 0, nullptr, 0, true, LINE, 0, "",
+        false};
 }
 FolderResult missingPicture() {
-    return {FolderEnd::RUN, {textio::RUN_STOPPED, 2, 0x00010003}, 0, nullptr, 0, false, LINE, 0};
+    return {FolderEnd::RUN, {textio::RUN_STOPPED, 2, 0x00010003}, 0, nullptr, 0, false, LINE, 0, "",
+            false};
 }
 FolderResult broken() {
-    return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0};
+    return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0, "",
+            false};
 }
 FolderResult notEntered() {
-    return {FolderEnd::NOT_ENTERED, {}, ENOENT, nullptr, 0, false, nullptr, 0, "No such file"};
+    return {FolderEnd::NOT_ENTERED, {},   ENOENT, nullptr, 0, false, nullptr, 0,
+            "No such file",         false};
 }
 FolderResult sameFolder() {
-    return {FolderEnd::SAME_FOLDER, {}, 0, "first\n", 6, false, nullptr, 0};
+    return {FolderEnd::SAME_FOLDER, {}, 0, "first\n", 6, false, nullptr, 0, "", false};
 }
 
 std::string reportOf(ReportStyle style, const std::string& folder, const FolderResult& result) {
@@ -48,10 +55,13 @@ TEST(BatchReport, TextLines) {
     };
     const Case cases[] = {
         {"complete", complete(), "", "f: 3 2\n"},
-        {"stopped", stopped(), "f: Runtime error 106 at 0001:0005. (status 106)\n",
-         "f: Runtime error 106 at 0001:0005. (status 106)\n"},
+        {"stopped", stopped(),
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106)\n",
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106)\n"},
         {"broken", broken(), "f: interrupted (status 255)\n", "f: interrupted (status 255)\n"},
-        {"sameFolder", sameFolder(), "", "f: the same folder as first\\n\n"},
+        {"sameFolder", sameFolder(), "", "f: the same folder as \"first\" LF\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,29 +72,66 @@ TEST(BatchReport, TextLines) {
     EXPECT_EQ(missing, "f: not entered: No such file\n");
 }
 
-TEST(BatchReport, NamesOnOneLine) {
-    std::string shown;
-    batch::appendShownName(shown, "a\nb\rc\td\\e\x01\x7f\xc3\xa9", 13);
-    EXPECT_EQ(shown, "a\\nb\\rc\\td\\\\e\\x01\\x7F\xc3\xa9");
+// A folder's name reaches the terminal as figures-explain shows names: plain ASCII as it is,
+// anything else (C0, DEL, C1, any byte above 0x7F) in byte names, never raw.
+TEST(BatchReport, NamesShownAsFiguresExplainShowsThem) {
+    struct Case {
+        std::string name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain name, with \\ and \"", "plain name, with \\ and \""},
+        {"a\nb\rc\td", "\"a\" LF \"b\" CR \"c\" TAB \"d\""},
+        {"csi\x9b"
+         "2J",
+         "\"csi\" 0x9B \"2J\""},
+        {"x\xc2\x9b"
+         "2J",
+         "\"x\" 0xC2 0x9B \"2J\""},
+        {"esc\x1b[2J", "\"esc\" 0x1B \"[2J\""},
+        {"del\x7f", "\"del\" 0x7F"},
+        {"\xc3\xa9t\xc3\xa9 a", "0xC3 0xA9 \"t\" 0xC3 0xA9 SP \"a\""},
+        {std::string("nul\0", 4), "\"nul\" NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(reportOf(ReportStyle::ALL, c.name, sameFolder()),
+                  std::string(c.shown) + ": the same folder as \"first\" LF\n");
+        EXPECT_EQ(text::shownName(c.name), c.shown);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string line =
+            reportOf(ReportStyle::ALL, std::string(1, static_cast<char>(byte)), complete());
+        for (char c : line.substr(0, line.size() - 1)) {
+            auto shown = static_cast<unsigned char>(c);
+            EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "byte " << byte << ": " << line;
+        }
+    }
 }
 
 TEST(BatchReport, JsonObjects) {
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", complete()),
-              "{\"folder\":\"f\",\"status\":0,\"result\":\"3 2\\r\\n\",\"message\":null}\n");
-    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", stopped()),
-              "{\"folder\":\"f\",\"status\":106,\"result\":\"\",\"message\":\"Runtime error 106 at "
-              "0001:0005.\\r\\n\"}\n");
+              "{\"folder\":\"f\",\"status\":0,\"result\":\"3 2\\r\\n\",\"message\":null,"
+              "\"code\":null,\"cause\":null}\n");
+    EXPECT_EQ(
+        reportOf(ReportStyle::JSON, "f", stopped()),
+        "{\"folder\":\"f\",\"status\":106,\"result\":\"\",\"message\":\"Runtime error 106 at "
+        "0001:0005.\\r\\n\",\"code\":{\"number\":106,\"name\":\"NOT_A_NUMBER\",\"words\":\"a "
+        "header count is not a number\"},\"cause\":\"a count in the header of test.dat is not "
+        "a number\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", missingPicture()),
               "{\"folder\":\"f\",\"status\":2,\"result\":null,\"message\":\"Runtime error 002 at "
-              "0001:0003.\\r\\n\"}\n");
+              "0001:0003.\\r\\n\",\"code\":{\"number\":2,\"name\":\"FILE_NOT_FOUND\",\"words\":"
+              "\"file not found\"},\"cause\":\"test.dat is missing\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", broken()),
-              "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null}\n");
+              "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null,\"code\":null,"
+              "\"cause\":null}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", sameFolder()),
-              "{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,"
-              "\"sameAs\":\"first\\n\"}\n");
+              "{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,\"code\":null,"
+              "\"cause\":null,\"sameAs\":\"first\\n\"}\n");
     std::string missing = reportOf(ReportStyle::JSON, "f", notEntered());
     EXPECT_EQ(missing.rfind("{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,"
-                            "\"error\":\"",
+                            "\"code\":null,\"cause\":null,\"error\":\"",
                             0),
               0u)
         << missing;
@@ -124,29 +171,33 @@ TEST(BatchReport, Compared) {
         {"same", compared(complete(), regularFile("3 2\r\n", 5), true), "", "f: 3 2; same\n",
          ",\"onDisk\":\"3 2\\r\\n\",\"same\":true}"},
         {"differs", compared(complete(), other, false),
-         "f: 3 2; differs: run \"3 2\\r\\n\", on disk \"3 1\\r\\n\"\n",
-         "f: 3 2; differs: run \"3 2\\r\\n\", on disk \"3 1\\r\\n\"\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\" SP \"1\" CR LF\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\" SP \"1\" CR LF\n",
          ",\"onDisk\":\"3 1\\r\\n\",\"same\":false}"},
         {"none on disk", compared(complete(), none, false),
-         "f: 3 2; differs: run \"3 2\\r\\n\", on disk none\n",
-         "f: 3 2; differs: run \"3 2\\r\\n\", on disk none\n", ",\"onDisk\":null,\"same\":false}"},
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
+         ",\"onDisk\":null,\"same\":false}"},
         {"longer, escaped", compared(complete(), odd, false),
-         "f: 3 2; differs: run \"3 2\\r\\n\", on disk \"\\\\\\x01\" and more\n",
-         "f: 3 2; differs: run \"3 2\\r\\n\", on disk \"\\\\\\x01\" and more\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
          ",\"onDisk\":\"\\\\\\u0001\",\"onDiskLonger\":true,\"same\":false}"},
         {"stopped, emptied", compared(stopped(), other, false),
-         "f: Runtime error 106 at 0001:0005. (status 106); differs: run \"\", on disk "
-         "\"3 1\\r\\n\"\n",
-         "f: Runtime error 106 at 0001:0005. (status 106); differs: run \"\", on disk "
-         "\"3 1\\r\\n\"\n",
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106); differs: run empty, on disk "
+         "\"3\" SP \"1\" CR LF\n",
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106); differs: run empty, on disk "
+         "\"3\" SP \"1\" CR LF\n",
          ",\"onDisk\":\"3 1\\r\\n\",\"same\":false}"},
         {"not created", compared(missingPicture(), other, true),
-         "f: Runtime error 002 at 0001:0003. (status 2); same\n",
-         "f: Runtime error 002 at 0001:0003. (status 2); same\n",
+         "f: Runtime error 002 at 0001:0003. test.dat is missing (status 2); same\n",
+         "f: Runtime error 002 at 0001:0003. test.dat is missing (status 2); same\n",
          ",\"onDisk\":\"3 1\\r\\n\",\"same\":true}"},
         {"device", compared(complete(), device, true), "", "f: 3 2; same\n",
          ",\"onDisk\":null,\"same\":true}"},
-        {"same folder", compared(sameFolder(), none, true), "", "f: the same folder as first\\n\n",
+        {"same folder", compared(sameFolder(), none, true), "",
+         "f: the same folder as \"first\" LF\n",
          ",\"sameAs\":\"first\\n\",\"onDisk\":null,\"same\":null}"},
     };
     for (const Case& c : cases) {
@@ -165,6 +216,46 @@ TEST(BatchReport, Compared) {
     std::string line = batch::summaryLine(8, tally, false, 1.0, true);
     EXPECT_NE(line.find(", 4 differ from their test.res; "), std::string::npos) << line;
     EXPECT_EQ(batch::summaryLine(8, tally, false, 1.0).find("differ"), std::string::npos);
+}
+
+// Two stops with one code tell their causes apart: which file, and what about it.
+TEST(BatchReport, CauseInWords) {
+    struct Case {
+        std::uint16_t code;
+        std::uint32_t location;
+        bool folder;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {2, 0x00010003, false, "test.dat is missing"},
+        {5, 0x00010003, true, "test.dat is a folder"},
+        {5, 0x00010003, false, "test.dat may not be read"},
+        {4, 0x00010003, false, "test.dat cannot be opened: too many open files"},
+        {5, 0x00010004, true, "test.res is a folder"},
+        {5, 0x00010004, false, "test.res may not be written"},
+        {32, 0x00010004, false,
+         "test.res is a file in use: test.dat itself, or the batch's own output"},
+        {150, 0x00010004, false, "test.res cannot be created: write-protected medium"},
+        {106, 0x00010005, false, "a count in the header of test.dat is not a number"},
+        {201, 0x00010005, false, "the picture in test.dat does not fit the grid"},
+        {154, 0x00010007, false, "test.dat cannot be read: data error"},
+        {101, 0x0001000A, false, "test.res cannot be written: disk full"},
+        {161, 0x0001000B, false, "test.dat cannot be closed: read fault"},
+        {101, 0x0001000C, false, "test.res cannot be closed: disk full"},
+        {77, 0x0001000C, false, "test.res cannot be closed: the system's own error number"},
+    };
+    for (const Case& c : cases) {
+        FolderResult result = stopped();
+        result.outcome.code = c.code;
+        result.outcome.location = c.location;
+        result.fileIsFolder = c.folder;
+        EXPECT_EQ(batch::causeOf(result), c.cause);
+        std::string line = reportOf(ReportStyle::FAILURES, "f", result);
+        EXPECT_NE(line.find(std::string(". ") + c.cause + " (status "), std::string::npos) << line;
+        std::string json = reportOf(ReportStyle::JSON, "f", result);
+        EXPECT_NE(json.find(std::string(",\"cause\":\"") + c.cause + "\"}"), std::string::npos)
+            << json;
+    }
 }
 
 TEST(BatchReport, JsonStringsOneCharacterPerByte) {

@@ -21,7 +21,8 @@ TEST(BatchWarnings, MistakesUnderTheFolderAndEveryNameInTheJson) {
     std::string lines;
     batch::appendMistakes(lines, DOTS);
     EXPECT_EQ(lines,
-              "  printable-empty-cell: \".\" fills its cell\\n\n  printable-empty-cell: again\n");
+              "  printable-empty-cell: \"\".\"\" SP \"fills\" SP \"its\" SP \"cell\" LF\n"
+              "  printable-empty-cell: again\n");
     EXPECT_TRUE(batch::hasMistake(DOTS));
     EXPECT_FALSE(batch::hasMistake({DOTS[1]}));
     std::string json;

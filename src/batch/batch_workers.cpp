@@ -214,7 +214,7 @@ bool readyWorker(Batch& batch, Worker& worker, int& error) {
     worker.files =
         std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);
     if (batch.checks.compare) {
-        worker.compare = std::make_unique<CompareFiles>(worker.files->files(), worker.access);
+        worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
     }
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
     worker.batch = &batch;

@@ -12,8 +12,9 @@ CompareFiles& of(void* context) { return *static_cast<CompareFiles*>(context); }
 
 }  // namespace
 
-CompareFiles::CompareFiles(const platform::FileServices& passedTo, const FolderAccess& folder)
-    : inner(passedTo),
+CompareFiles::CompareFiles(const RecordingFiles& passedTo, const FolderAccess& folder)
+    : recording(passedTo),
+      inner(passedTo.files()),
       access(folder),
       table{this,      openExisting, createOrTruncate, readSome,
             writeOnce, release,      isDevice,         bytesLeft} {}
@@ -37,6 +38,7 @@ int CompareFiles::createOrTruncate(void* context, const char* name, platform::Ha
                                    bool* permanent) {
     CompareFiles& files = of(context);
     bool device = false;
+    if (files.recording.guards(name)) return platform::CODE_FILE_IN_USE;
     if (int code = files.access.creationCode(files.access.context, name, &device); code != 0) {
         return code;
     }

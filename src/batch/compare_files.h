@@ -5,15 +5,17 @@
 #pragma once
 
 #include "batch/batch_system.h"
+#include "batch/recording_files.h"
 #include "platform/file_services.h"
 
 namespace batch {
 
 class CompareFiles {
 public:
-    // Over the run's services in the folder (which keep track of what the run leaves open) and
-    // the access that holds the folder; both must outlive this.
-    CompareFiles(const platform::FileServices& passedTo, const FolderAccess& folder);
+    // Over the run's recording services in the folder (which keep track of what the run leaves
+    // open, and refuse the batch's own report as test.res) and the access that holds the
+    // folder; both must outlive this.
+    CompareFiles(const RecordingFiles& passedTo, const FolderAccess& folder);
     CompareFiles(const CompareFiles&) = delete;
     CompareFiles& operator=(const CompareFiles&) = delete;
 
@@ -55,6 +57,7 @@ private:
     static int isDevice(void* context, platform::Handle handle, bool* answer);
     static int bytesLeft(void* context, platform::Handle handle, std::int64_t* left);
 
+    const RecordingFiles& recording;
     const platform::FileServices& inner;
     const FolderAccess& access;
     platform::FileServices table;

@@ -53,16 +53,25 @@ int usageError(const BatchSystem& system, const std::string& problem) {
     return EXIT_USAGE;
 }
 
-bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& options, int& status) {
+bool parseOptions(const BatchSystem& system, int outputError, int argc, char** argv,
+                  Options& options, int& status) {
     // The first problem found; the command line is not read further.
     bool refused = false;
     auto refuse = [&](const std::string& problem) {
         if (!refused) status = usageError(system, problem);
         refused = true;
     };
-    // What --help and --version write: 0, or 3 when it could not be written.
+    // What --help and --version write: 0, or 3 with the cause when it could not be written.
     auto answer = [&](const char* bytes, std::size_t count) {
-        status = writeAll(system, 1, bytes, count) == 0 ? 0 : EXIT_REPORT_CUT;
+        int error = outputError != 0 ? outputError : writeAll(system, 1, bytes, count);
+        status = 0;
+        if (error != 0) {
+            char buffer[256];
+            std::string text = std::string("figures-batch: cannot write to standard output: ") +
+                               system.reason(system.context, error, buffer, sizeof buffer) + "\n";
+            (void)writeAll(system, 2, text.data(), text.size());
+            status = EXIT_REPORT_CUT;
+        }
         return false;
     };
     bool optionsEnded = false;
@@ -89,7 +98,7 @@ bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& opt
             if (hasValue) return value;
             if (at + 1 >= argc) {
                 refuse(word + " needs a value");
-                return std::string();
+                return {};
             }
             return argv[++at];
         };

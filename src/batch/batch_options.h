@@ -32,7 +32,9 @@ struct BatchSystem;
 int usageError(const BatchSystem& system, const std::string& problem);
 
 // The options of the command line: true, or false with the status to end with at once (after
-// --help or --version answered, or a usage error told).
-bool parseOptions(const BatchSystem& system, int argc, char** argv, Options& options, int& status);
+// --help or --version answered, or a usage error told). outputError: the error of a standard
+// output found closed (0: open), which no answer can be written to.
+bool parseOptions(const BatchSystem& system, int outputError, int argc, char** argv,
+                  Options& options, int& status);
 
 }  // namespace batch

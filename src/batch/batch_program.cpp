@@ -49,7 +49,7 @@ int batchProgram(const BatchSystem& system, const StartingStreams& streams, int 
     catchBreak(system);
     Options options;
     int status = 0;
-    if (!parseOptions(system, argc, argv, options, status)) return status;
+    if (!parseOptions(system, streams.errors[1], argc, argv, options, status)) return status;
     FolderList list;
     if (!folderList(system, options, list, status)) return status;
 

@@ -52,6 +52,8 @@ struct FolderAccess {
     bool (*searchable)(void* context);
     // Closes the folder entered, if any.
     void (*leave)(void* context);
+    // Whether the run's files themselves refuse the kept files (see openAccess).
+    bool keptByFiles;
     // Whether the name in the folder entered is a folder, links followed: why a run could not
     // open it, in words.
     bool (*isFolder)(void* context, const char* name);
@@ -69,10 +71,13 @@ struct FolderAccess {
 // The batch's own calls to the system. Streams are 1 (standard output) and 2 (error).
 struct BatchSystem {
     void* context;
-    // A worker's folder access, made on the worker's thread: 0, or the system's error number.
-    // Once stop is set, an interrupted system call fails rather than being made again. Every
-    // access made is handed back to closeAccess on the same thread, its folder left.
-    int (*openAccess)(void* context, const std::atomic<bool>* stop, FolderAccess* access);
+    // A worker's folder access: 0, or the system's error number. Once stop is set, an
+    // interrupted system call fails rather than being made again. Every access made is handed
+    // back to closeAccess, its folder left. The run's files refuse as in use (32) to create a
+    // file that is one of the kept ones, which must outlive the access; an access whose files
+    // cannot do so leaves keptByFiles false, and the batch asks status before each creation.
+    int (*openAccess)(void* context, const std::atomic<bool>* stop, const FolderKey* kept,
+                      int keptCount, FolderAccess* access);
     void (*closeAccess)(void* context, FolderAccess* access);
     // Reads the whole file ("-": standard input) as bytes, or stops once into holds more than
     // limit bytes (a file that never ends): 0, or the system's error number.
@@ -85,7 +90,9 @@ struct BatchSystem {
     int (*writeSome)(void* context, int stream, const char* bytes, std::size_t count,
                      std::size_t* written);
     bool (*isTerminal)(void* context, int stream);
-    // The key of the stream's file: 0, or the system's error number (a closed stream).
+    // The key of the stream's file, where another name for it could cut or mix the report (a
+    // file, a pipe, a terminal): 0, or the system's error number (closedStream for a closed
+    // stream; another for a device that keeps nothing, such as the null device).
     int (*streamKey)(void* context, int stream, FolderKey* key);
     // The system's words for an error number, in the buffer or in static storage.
     const char* (*reason)(void* context, int error, char* buffer, std::size_t size);

@@ -209,7 +209,8 @@ void work(void* argument) {
 // Ready to run: the folder access made; false, with the error, when it cannot be.
 bool readyWorker(Batch& batch, Worker& worker, int& error) {
     program::resetRun(worker.run);
-    error = batch.system.openAccess(batch.system.context, &worker.run.io.userBreak, &worker.access);
+    error = batch.system.openAccess(batch.system.context, &worker.run.io.userBreak, batch.guarded,
+                                    batch.guardedCount, &worker.access);
     if (error != 0) return false;
     worker.files =
         std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);

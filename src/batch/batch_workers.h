@@ -42,7 +42,7 @@ bool breakPressed();
 // with a progress line on standard error when asked; the interrupt key breaks the batch off,
 // and a report that cannot be written keeps new folders from starting.
 BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
-                  BatchChecks checks, std::size_t workers, bool progress, ReportOutput& output,
+                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started);
 
 }  // namespace batch

@@ -63,6 +63,7 @@ int statusFollowing(int folder, const char* name, Status* status) {
 struct PosixAccess {
     platform::PosixFiles state;
     platform::FileServices services{};
+    platform::PosixFileIdentity kept[2] = {};
 };
 
 PosixAccess& accessOf(void* context) { return *static_cast<PosixAccess*>(context); }
@@ -283,14 +284,24 @@ void onSignal(int /*signal*/) {
     errno = saved;
 }
 
-int openAccess(void* /*context*/, const std::atomic<bool>* stop, FolderAccess* access) {
+int openAccess(void* /*context*/, const std::atomic<bool>* stop, const FolderKey* kept,
+               int keptCount, FolderAccess* access) {
     auto* made = new (std::nothrow) PosixAccess;
     if (made == nullptr) return ENOMEM;
     made->state.folder = -1;
     made->state.stop = stop;
+    // The run's own look-up of the result's name before creating it tells these apart too, so
+    // that guarding them costs no further call.
+    int count = keptCount < 2 ? keptCount : 2;
+    for (int i = 0; i < count; ++i) {
+        made->kept[i] = {static_cast<dev_t>(kept[i].device), static_cast<ino_t>(kept[i].inode)};
+    }
+    made->state.keptFiles = made->kept;
+    made->state.keptCount = count;
     made->services = platform::posixFileServices(made->state);
-    *access = {made,  enter,      filesIn,      statusIn,     searchable,
-               leave, isFolderIn, creationCode, readExisting, entryKind};
+    *access = {
+        made,       enter,        filesIn,      statusIn, searchable, leave, count == keptCount,
+        isFolderIn, creationCode, readExisting, entryKind};
     return 0;
 }
 
@@ -348,6 +359,8 @@ bool isTerminal(void* /*context*/, int stream) { return ::isatty(stream) == 1; }
 int streamKey(void* /*context*/, int stream, FolderKey* key) {
     Status status{};
     if (statusOf(stream, &status) != 0) return errno;
+    // A device that keeps nothing written to it (the null device) is no report to protect.
+    if (S_ISCHR(status.st_mode) && ::isatty(stream) != 1) return ENODEV;
     *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     return 0;
 }

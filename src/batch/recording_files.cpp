@@ -64,7 +64,8 @@ int RecordingFiles::openExisting(void* context, const char* name, platform::Hand
 int RecordingFiles::createOrTruncate(void* context, const char* name, platform::Handle* handle,
                                      bool* permanent) {
     RecordingFiles& files = of(context);
-    if (files.guards(name)) return platform::CODE_FILE_IN_USE;
+    // Where the run's files refuse the guarded ones themselves, they are not asked twice.
+    if (!files.access.keptByFiles && files.guards(name)) return platform::CODE_FILE_IN_USE;
     int code = files.inner.createOrTruncate(files.inner.context, name, handle, permanent);
     if (code == 0) {
         files.opened(*handle, *permanent);

@@ -18,7 +18,7 @@ class ReportOutput {
 public:
     // The errors of streams found closed before the process was readied (0: open): the first
     // write to such a stream fails with its error, though it now leads nowhere.
-    ReportOutput(const BatchSystem& system, const int closedErrors[3]);
+    ReportOutput(const BatchSystem& services, const int closedErrors[3]);
 
     [[nodiscard]] bool wantsEachLine() const { return lineByLine; }
 

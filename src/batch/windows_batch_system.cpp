@@ -239,12 +239,13 @@ HANDLE standardHandle(int stream) {
     return GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, FolderAccess* access) {
+int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, const FolderKey* /*kept*/,
+               int /*keptCount*/, FolderAccess* access) {
     auto* made = new (std::nothrow) WindowsAccess;
     if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
     made->services = platform::windowsFileServices(made->state);
-    *access = {made,  enter,      filesIn,      statusIn,     searchable,
-               leave, isFolderIn, creationCode, readExisting, entryKind};
+    *access = {made,  enter,      filesIn,      statusIn,     searchable, leave,
+               false, isFolderIn, creationCode, readExisting, entryKind};
     return 0;
 }
 
@@ -333,7 +334,8 @@ int streamKey(void* /*context*/, int stream, FolderKey* key) {
     HANDLE output = standardHandle(stream);
     if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
     bool isFolder = false;
-    return keyOf(output, key, &isFolder);
+    // A pipe or the console has no identity to compare, which is no closed stream.
+    return keyOf(output, key, &isFolder) == 0 ? 0 : ERROR_NOT_SUPPORTED;
 }
 
 unsigned usableCores(void* /*context*/) {

@@ -74,12 +74,18 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
     // is left to the opening, which tells why.
     bool lookedUp = false;
     bool device = false;
-    if (files.pictureOpen) {
+    if (files.pictureOpen || files.keptCount > 0) {
         struct stat status {};
         if (::fstatat(files.folder, name, &status, 0) == 0) {
-            if (S_ISREG(status.st_mode) && status.st_dev == files.pictureDevice &&
-                status.st_ino == files.pictureInode) {
+            if (files.pictureOpen && S_ISREG(status.st_mode) &&
+                status.st_dev == files.pictureDevice && status.st_ino == files.pictureInode) {
                 return CODE_FILE_IN_USE;
+            }
+            for (int i = 0; i < files.keptCount; ++i) {
+                if (status.st_dev == files.keptFiles[i].device &&
+                    status.st_ino == files.keptFiles[i].inode) {
+                    return CODE_FILE_IN_USE;
+                }
             }
             lookedUp = true;
             device = S_ISCHR(status.st_mode);

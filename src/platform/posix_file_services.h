@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// A file by its identity.
+struct PosixFileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
 // What one table of POSIX file services keeps between its calls.
 struct PosixFiles {
     // The folder the names are taken relative to: a descriptor of it, or AT_FDCWD.
@@ -21,6 +27,10 @@ struct PosixFiles {
     // The regular file last opened for reading, while it is open: a file created under a name
     // that leads to it would be truncated under the reader, so that is refused as a file in use.
     bool pictureOpen = false;
+    // Files of the host's own that a name must not lead to either (a host's report on its
+    // standard output): refused as in use like the picture, whatever kind of file they are.
+    const PosixFileIdentity* keptFiles = nullptr;
+    int keptCount = 0;
     Handle pictureHandle = 0;
     dev_t pictureDevice = 0;
     ino_t pictureInode = 0;

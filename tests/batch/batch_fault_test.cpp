@@ -2,6 +2,7 @@
 // of the batch's own system tables failed in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +73,8 @@ public:
     // The n-th fallible call (from 1) fails with the error, or writes shortBy bytes fewer.
     int failAt = 0;
     int error = 0;
+    int failThreadAt = 0;  // the n-th thread (from 1) cannot start, with EAGAIN
+    int threadsAsked = 0;
     std::size_t shortBy = 0;
 
     std::mutex lock;  // the calls of the worker and of the main thread
@@ -169,13 +172,14 @@ private:
     }
 
     static int openAccess(void* context, const std::atomic<bool>* /*stop*/,
+                          const batch::FolderKey* /*kept*/, int /*keptCount*/,
                           batch::FolderAccess* access) {
         if (of(context).fails(Call::OPEN_ACCESS)) return of(context).error;
         auto* made = new FakeAccess{&of(context), nullptr, {}};
         made->services = {made,      openExisting, createOrTruncate, readSome,
                           writeOnce, release,      isDevice,         bytesLeft};
-        *access = {made,  enter,    files,        status,       searchable,
-                   leave, isFolder, creationCode, readExisting, entryKind};
+        *access = {made,  enter,    files,        status,       searchable, leave,
+                   false, isFolder, creationCode, readExisting, entryKind};
         return 0;
     }
     static void closeAccess(void* /*context*/, batch::FolderAccess* access) {
@@ -228,6 +232,7 @@ private:
     static void catchBreak(void* /*context*/, void (* /*onBreak*/)()) {}
     static int startThread(void* context, void (*body)(void*), void* argument, void** thread) {
         if (of(context).fails(Call::START_THREAD)) return of(context).error;
+        if (++of(context).threadsAsked == of(context).failThreadAt) return EAGAIN;
         *thread = new std::thread(body, argument);
         return 0;
     }
@@ -250,9 +255,9 @@ struct Ended {
     std::string err;  // the summary without its time
 };
 
-Ended runJob(FakeBatch& fake, const std::vector<const char*>& checks = {}) {
-    std::vector<const char*> words = {"figures-batch", "--all", "-j", "1", "--from", "L",
-                                      "--tree",        "t",     "a",  "b", "c",      "missing"};
+Ended runJob(FakeBatch& fake, const char* jobs = "1", const std::vector<const char*>& checks = {}) {
+    std::vector<const char*> words = {"figures-batch", "--all", "-j", jobs, "--from", "L",
+                                      "--tree",        "t",     "a",  "b",  "c",      "missing"};
     words.insert(words.begin() + 1, checks.begin(), checks.end());
     std::vector<char*> argv;
     for (const char* word : words) argv.push_back(const_cast<char*>(word));
@@ -324,7 +329,7 @@ TEST(BatchFaults, CheckingJob) {
     FakeBatch fake;
     fake.folders["c"]->files.files["test.res"].bytes = "1 1\r\n";
     fake.folders["e"]->files.files.erase("test.res");
-    Ended checked = runJob(fake, {"--compare"});
+    Ended checked = runJob(fake, "1", {"--compare"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.out,
               "a: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n"
@@ -337,7 +342,7 @@ TEST(BatchFaults, CheckingJob) {
     EXPECT_NE(checked.err.find(", 4 differ from their test.res"), std::string::npos) << checked.err;
     // With the warnings, each picture's mistakes under its line, and their count.
     FakeBatch warned;
-    Ended mistakes = runJob(warned, {"--compare", "--warnings"});
+    Ended mistakes = runJob(warned, "1", {"--compare", "--warnings"});
     std::size_t lines = 0;
     for (std::size_t at = 0;
          (at = mistakes.out.find("\n  no-byte-after-count: ", at)) != std::string::npos; ++at) {
@@ -356,6 +361,50 @@ TEST(BatchFaults, CheckingJob) {
         for (platform::Handle h = 3; h < folder->files.nextHandle; ++h) {
             EXPECT_FALSE(folder->files.isOpen(h)) << name << " handle " << h;
         }
+    }
+}
+
+// A thread that cannot start leaves the batch to those that did, said on standard error; with
+// none, nothing is run.
+TEST(BatchFaults, GoesOnWithTheWorkersThatStarted) {
+    struct Case {
+        const char* jobs;
+        int failing;
+        int status;
+        const char* said;  // before the summary
+    };
+    const Case cases[] = {
+        {"3", 2, 1,
+         "figures-batch: 1 of 3 workers started (error 11); the batch goes on with them\n"},
+        {"3", 3, 1,
+         "figures-batch: 2 of 3 workers started (error 11); the batch goes on with them\n"},
+        {"2", 1, 2, "figures-batch: no worker could start: error 11\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.jobs) + " jobs, thread " + std::to_string(c.failing));
+        FakeBatch fake;
+        fake.failThreadAt = c.failing;
+        Ended end = runJob(fake, c.jobs);
+        EXPECT_EQ(end.status, c.status);
+        if (c.status == 2) {
+            EXPECT_EQ(end.err, c.said);
+            EXPECT_EQ(end.out, "");
+            EXPECT_EQ(fake.folders["a"]->files.contents("test.res"), "old");
+            continue;
+        }
+        EXPECT_EQ(end.err, c.said + std::string(CLEAN_ERR));
+        // Lines come in the order the workers finish; each folder once, as in the clean job.
+        std::vector<std::string> lines;
+        std::vector<std::string> cleanLines;
+        for (std::size_t at = 0; at < end.out.size(); at = end.out.find('\n', at) + 1) {
+            lines.push_back(end.out.substr(at, end.out.find('\n', at) - at));
+        }
+        std::string clean = CLEAN_OUT;
+        for (std::size_t at = 0; at < clean.size(); at = clean.find('\n', at) + 1) {
+            cleanLines.push_back(clean.substr(at, clean.find('\n', at) - at));
+        }
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, cleanLines);
     }
 }
 

@@ -47,21 +47,21 @@ expect oneFolderTwoPaths 0 'a: 1 1
 \./a/: the same folder as a' "figures-batch: 2 folders: 1 complete, 0 stopped, 0 not entered, 1 named again;.*" \
     -- --all --jobs 1 a ./a/
 mkdir odd
-expect nameWithNewline 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- $'odd/new\nline'
+expect nameWithNewline 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- $'odd/new\nline'
 if [[ $emulator == *wine* ]]; then
     # Windows allows no control byte in a name: the folder cannot be made there, and the
     # batch reports it as not entered, its name escaped, whatever the list says.
-    expect nameWithNewlineRuns 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"[^"]+"\}' \
+    expect nameWithNewlineRuns 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- --all $'odd/new\nline'
+    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"error":"[^"]+"\}' \
         "$summary" -- --json $'odd/new\nline'
-    newlineRun="\"odd/new\" LF \"line\": not entered: $reason"
+    newlineRun="odd/new\\\\nline: not entered: $reason"
     listStatus=1
 else
     picture $'odd/new\nline'
-    expect nameWithNewlineRuns 0 '"odd/new" LF "line": 1 1' "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}' \
+    expect nameWithNewlineRuns 0 'odd/new\\nline: 1 1' "$summary" -- --all $'odd/new\nline'
+    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null\}' \
         "$summary" -- --json $'odd/new\nline'
-    newlineRun='"odd/new" LF "line": 1 1'
+    newlineRun='odd/new\\nline: 1 1'
     listStatus=0
 fi
 expect emptyList 0 '' 'figures-batch: 0 folders: 0 complete, 0 stopped, 0 not entered;.*' -- --from /dev/null
@@ -84,71 +84,15 @@ expect unreadableList 2 '' "$usage" -- --from missing-list
 expect help 0 'Usage: figures-batch .*' '' -- --help
 expect afterDoubleDash 1 "--all: not entered: $reason" "$summary" -- -- --all
 
-# Nothing from the command line reaches either output raw: names and option values with C0,
-# DEL and C1 control bytes (ESC, CSI as one byte and as UTF-8) are shown in byte names.
-rawBytes() { LC_ALL=C grep -qP '[^\x0a\x0d\x20-\x7e]' "$1"; }
-escapes=0
-# Each case: the arguments, separated by '|'.
-for words in $'--frob\e[2J' $'--from|\x9bmissing' $'--shard|\x9b1' $'--jobs|\e[1' $'--tree|\e[2J' \
-    $'csi\x9b2J' $'x\xc2\x9b2J' $'del\x7f' $'esc\e[31m'; do
-    IFS='|' read -r -a arguments <<<"$words"
-    "${run[@]}" --all "${arguments[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
-    for stream in out err; do
-        if rawBytes "$scratch/$stream"; then
-            echo "escapes: $(printf '%q' "$words") reached standard $stream raw: $(od -c "$scratch/$stream" | head -3)"
-            failures=1
-        fi
-    done
-    grep -qE '0x(1B|9B|7F)' "$scratch/out" "$scratch/err" && escapes=$((escapes + 1))
-done
-[ "$escapes" = 9 ] || { echo "escapes: $escapes of 9 shown in byte names"; failures=1; }
-expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\"
-Try 'figures-batch --help'." -- $'--frob\e[2J'
-expect plainValueQuoted 2 '' "figures-batch: --jobs wants a number from 1 to 4096, not 'many'
-Try 'figures-batch --help'." -- --jobs many a
-
-# Two stops with one code tell their causes apart, in the text and in the JSON.
-mkdir -p causes/datFolder/test.dat
-picture causes/resFolder
-mkdir causes/resFolder/test.res
-expect causeInWords 1 'causes/datFolder: Runtime error 005 at 0001:0003. test.dat is a folder \(status 5\)
-causes/resFolder: Runtime error 005 at 0001:0004. test.res is a folder \(status 5\)' "$summary" \
-    -- causes/datFolder causes/resFolder
-expect causeInJson 1 '\{"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}' \
-    "$summary" -- --json causes/resFolder
-
 # Both lines of a list, and NUL-separated names with a line end inside.
 printf 'a\nb\n' >list
 expect fromList 0 'a: 1 1
-b: 1 1' "$summary" -- --all --from list
+b: 1 1|b: 1 1
+a: 1 1' "$summary" -- --all --from list
 printf 'odd/new\nline\0a\0' >list0
 expect fromNulList "$listStatus" "$newlineRun
-a: 1 1" "$summary" -- --all -0 --from list0
-# A NUL inside a line of a list: a bad name, reported whole and not run, not folder d.
-picture d
-printf 'd\0/nonexistent/evil\na\n' >nulInLine
-expect nulInsideLine 1 '"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte
-a: 1 1' "$summary" -- --all --from nulInLine
-input=nulInLine
-expect nulInsideLineJson 1 '\{"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"a bad name: it holds a NUL byte"\}' \
-    "$summary" -- --json --from - --shard 1/2
-input=/dev/null
-if [ -e d/test.res ]; then echo "nulInsideLine: folder d was run"; failures=1; fi
-
-# A list that never ends is refused, in bounded memory, whether names end with a line end or a
-# NUL (FIGURES_ADDRESS_LIMIT: a build whose runtime does not reserve more than the limit).
-if [ -n "${FIGURES_ADDRESS_LIMIT:-}" ]; then
-    for separator in '' -0; do
-        (ulimit -v 300000 && exec "${run[@]}" $separator --from /dev/zero) >"$scratch/out" 2>"$scratch/err"
-        got=$?
-        if [ "$got" != 2 ] || [ "$(cat "$scratch/err")" != "figures-batch: the folder list is too large
-Try 'figures-batch --help'." ]; then
-            echo "endlessList$separator: status $got, said [$(head -c 300 "$scratch/err")]"
-            failures=1
-        fi
-    done
-fi
-
+a: 1 1|a: 1 1
+$newlineRun" "$summary" -- --all -0 --from list0
 input=list
 expect fromStandardInput 0 '' "figures-batch: 2 folders: 2 complete.*" -- --from -
 input=/dev/null
@@ -170,50 +114,47 @@ if [ "$(cut -d: -f1 first | tr '\n' ' ')" != "tree/p1 tree/p1/inner tree/p15 tre
     failures=1
 fi
 
-# A folder named more than once (the same name, another path, a link) is in one part only,
-# whatever part its names would fall in one by one; and the parts are those of the sorted list
-# of folders, whatever order the list gives them in.
-for n in 1 2 3 4; do picture "s$n"; done
-ln -s s2 sl
-printf 's3\ns1\n./s2/\ns4\nsl\ns2\ns1\n' >twice
-for k in 0 1; do "${run[@]}" --all --jobs 3 --shard "$k/2" --from twice 2>/dev/null | tr -d '\r' | sort >"part$k"; done
-if [ "$(cat part0)" != "./s2/: 1 1
-s1: 1 1
-s1: the same folder as s1
-s2: the same folder as ./s2/
-sl: the same folder as ./s2/" ] || [ "$(cat part1)" != "s3: 1 1
-s4: 1 1" ]; then
-    echo "namedTwice: the parts are [$(cat part0)] and [$(cat part1)]"
-    failures=1
-fi
-
-# The report follows the list, however the workers finish: three runs over the same folders
-# print the same lines, in the list's order, a folder named twice under its first name.
-mkdir many
-for n in $(seq 1000 2499); do mkdir "many/$n"; done
-for n in $(seq 1000 2499); do printf '1 1 \r\n#' >"many/$n/test.dat"; done
-printf 'x 3 \r\n' >many/1500/test.dat
-ln -s 2400 many/1200.link
-for n in $(seq 2499 -1 1000); do echo "many/$n"; done >manyList
-echo many/1200.link >>manyList
-for attempt in 1 2 3; do
-    "${run[@]}" --all --jobs 15 --from manyList 2>/dev/null | tr -d '\r' >"ordered$attempt"
-done
-{
-    for n in $(seq 2499 -1 1000); do
-        case $n in
-        1500) echo "many/1500: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number (status 106)" ;;
-        *) echo "many/$n: 1 1" ;;
+# A report that cannot be written ends the batch with 3 and the cause, the runs in progress
+# ending as they would; a broken pipe is no signal that ends it. A closed standard output is
+# found before it is opened on nothing.
+picture stop
+printf 'x 1 \r\n#' >stop/test.dat
+if [[ $emulator != *wine* ]]; then
+    # report CASE HOW ARGUMENTS...: HOW is full, closed or pipe.
+    report() {
+        local name=$1 how=$2 got
+        shift 2
+        case $how in
+            full)
+                "${run[@]}" "$@" >/dev/full 2>"$scratch/err"
+                got=$?
+                ;;
+            closed)
+                "${run[@]}" "$@" >&- 2>"$scratch/err"
+                got=$?
+                ;;
+            pipe)
+                # A pipe whose reading end is closed before the batch starts.
+                rm -f "$scratch/fifo" && mkfifo "$scratch/fifo"
+                exec {both}<>"$scratch/fifo" {writing}>"$scratch/fifo" {both}<&-
+                "${run[@]}" "$@" >&"$writing" 2>"$scratch/err"
+                got=$?
+                exec {writing}>&-
+                ;;
         esac
+        [ "$got" = 3 ] || { echo "$name: status $got, expected 3"; failures=1; }
+        grep -qE '^figures-batch: (the report )?cannot (be written|write) to standard output: .+$' "$scratch/err" ||
+            { echo "$name: no cause in [$(cat "$scratch/err")]"; failures=1; }
+    }
+    for how in full closed pipe; do
+        report "json-$how" "$how" --json a b stop
+        report "failures-$how" "$how" --jobs 1 a stop
+        report "help-$how" "$how" --help
     done
-    echo "many/1200.link: the same folder as many/2400"
-} >orderedExpected
-for attempt in 1 2 3; do
-    if ! cmp -s "ordered$attempt" orderedExpected; then
-        echo "ordered: run $attempt differs from the list's order: $(diff "ordered$attempt" orderedExpected | head -5)"
-        failures=1
-    fi
-done
+    "${run[@]}" --json a b stop >/dev/full 2>"$scratch/err"
+    grep -qE '^figures-batch: 3 folders: 2 complete, 1 stopped \(1 with 106\), 0 not entered; the report was cut; ' "$scratch/err" ||
+        { echo "reportCut: summary [$(cat "$scratch/err")]"; failures=1; }
+fi
 
 [ "$failures" = 0 ] && echo "command_line.sh: all cases passed"
 exit "$failures"

@@ -31,7 +31,7 @@ bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<s
                 int& status) {
     static const std::atomic<bool> never{false};
     FolderAccess access{};
-    if (int error = system.openAccess(system.context, &never, &access); error != 0) {
+    if (int error = system.openAccess(system.context, &never, nullptr, 0, &access); error != 0) {
         char buffer[256];
         status =
             usageError(system, std::string("cannot look at the folders to share them out: ") +

@@ -1,4 +1,7 @@
 // figures-batch: the program's very run, in one process, over many folders.
+#include <string>
+#include <vector>
+
 #include "batch/batch_program.h"
 #include "batch/batch_system.h"
 #include "platform/process_services.h"
@@ -10,5 +13,11 @@ int main(int argc, char** argv) {
     // Every standard handle open, and a broken pipe or file size limit a write failure.
     const platform::ProcessServices& process = platform::systemProcessServices();
     process.prepare(process.context);
-    return batch::batchProgram(system, streams, argc, argv);
+    std::vector<std::string> words;
+    system.arguments(system.context, argc, argv, &words);
+    std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return batch::batchProgram(system, streams, static_cast<int>(words.size()), pointers.data());
 }

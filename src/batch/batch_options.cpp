@@ -19,12 +19,14 @@ namespace {
 
 const char USAGE[] =
     "Usage: figures-batch [OPTIONS] FOLDER...\n"
-    "Runs figures in every folder, in one process, and reports the folders that did not complete.\n"
+    "Runs figures in every folder, in one process, and reports the folders that did not complete,\n"
+    "in the list's order.\n"
     "\n"
     "  --from FILE     also the folders named in FILE, one a line ('-': standard input)\n"
     "  -0, --null      names in FILE end with a NUL byte, not a line end\n"
     "  --tree ROOT     also every folder under ROOT that holds a test.dat, in sorted order\n"
-    "  --shard K/N     only the K-th of N parts (K from 0) of the sorted list\n"
+    "  --shard K/N     only the K-th of N parts (K from 0) of the sorted list, the names of\n"
+    "                  one folder in one part\n"
     "  -j, --jobs N    runs at a time (default: the cores the process may use)\n"
     "  --all           a line for every folder, with the result of the complete ones\n"
     "  --json          one JSON object per folder\n"

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/folder_list.h"
 #include "platform/file_services.h"
@@ -117,6 +118,9 @@ struct BatchSystem {
     void (*joinThread)(void* context, void* thread);
     // Makes a blocking system call of the thread return at once, once the batch is broken off.
     void (*wakeThread)(void* context, void* thread);
+    // The command line's words as the system gives them, names as UTF-8 on Windows (main's
+    // argv there is in the code page, which cannot hold every name).
+    void (*arguments)(void* context, int argc, char** argv, std::vector<std::string>* words);
 };
 
 // The system's own.

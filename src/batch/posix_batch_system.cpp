@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_system.h"
@@ -66,6 +67,43 @@ struct PosixAccess {
     platform::PosixFileIdentity kept[2] = {};
 };
 
+// A path no longer than this is opened in one call; PATH_MAX is the system's bound.
+constexpr std::size_t PIECE = 2048;
+
+// Opens the path relative to the folder at, however long: a path longer than a call takes is
+// opened a piece (whole names, up to PIECE bytes) at a time, each piece in the folder the one
+// before it led to, with no more than two descriptors open at once.
+int openInPieces(int at, const char* path, int flags) {
+    std::size_t length = std::strlen(path);
+    if (length < PIECE) return ::openat(at, path, flags);
+    std::string piece;
+    int folder = at;
+    std::size_t start = 0;
+    while (length - start >= PIECE) {
+        // The last slash within the piece's bound ends it; a name longer than that is left to
+        // the system to refuse.
+        std::size_t end = start + PIECE - 1;
+        while (end > start && path[end] != '/') --end;
+        if (end == start) break;
+        piece.assign(path + start, end - start);
+        if (piece.empty()) piece = "/";
+        int next = ::openat(folder, piece.c_str(), FOLDER_FLAGS);
+        int error = errno;
+        if (folder != at) ::close(folder);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        folder = next;
+        start = end + 1;
+    }
+    int fd = ::openat(folder, path + start, flags);
+    int error = errno;
+    if (folder != at) ::close(folder);
+    errno = error;
+    return fd;
+}
+
 PosixAccess& accessOf(void* context) { return *static_cast<PosixAccess*>(context); }
 
 void closeFolder(PosixAccess& access) {
@@ -78,7 +116,7 @@ int enter(void* context, const char* name, FolderKey* key) {
     closeFolder(access);
     int fd;
     do {
-        fd = ::open(name, FOLDER_FLAGS);
+        fd = openInPieces(AT_FDCWD, name, FOLDER_FLAGS);
     } while (fd < 0 && errno == EINTR && !access.state.stop->load());
     if (fd < 0) return errno;
     Status status{};
@@ -216,17 +254,19 @@ bool isDirectory(int folder, const Entry* entry) {
     return statusAt(folder, entry->d_name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Walks the folder open as fd, called path; takes fd over. It goes as deep as the tree.
-// NOLINTNEXTLINE(misc-no-recursion)
-void walkFolder(int fd, std::string& path, FolderList& list) {
-    DIR* folder = ::fdopendir(fd);
+// Reads the folder open as fd, which stays open: whether it holds test.dat, and the names of
+// the folders in it. 0, or the error that stopped the reading (some names may be read).
+int readFolder(int fd, bool& holdsPicture, std::vector<std::string>& below) {
+    holdsPicture = false;
+    below.clear();
+    int reading = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (reading < 0) return errno;
+    DIR* folder = ::fdopendir(reading);
     if (folder == nullptr) {
-        list.add(path, errno);
-        ::close(fd);
-        return;
+        int error = errno;
+        ::close(reading);
+        return error;
     }
-    bool holdsPicture = false;
-    std::vector<std::string> below;
     int error = 0;
     for (;;) {
         errno = 0;
@@ -238,28 +278,123 @@ void walkFolder(int fd, std::string& path, FolderList& list) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         if (std::strcmp(name, "test.dat") == 0) holdsPicture = true;
-        if (isDirectory(::dirfd(folder), entry)) below.emplace_back(name);
-    }
-    if (error != 0) {
-        // A folder read only in part is reported, not taken for one without pictures.
-        list.add(path, error);
-    } else if (holdsPicture) {
-        list.add(path);
-    }
-    std::size_t length = path.size();
-    for (const std::string& name : below) {
-        if (path.empty() || path.back() != '/') path += '/';
-        path += name;
-        int child = ::openat(::dirfd(folder), name.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) {
-            list.add(path, errno);
-        } else {
-            walkFolder(child, path, list);
-        }
-        path.resize(length);
+        if (isDirectory(fd, entry)) below.emplace_back(name);
     }
     ::closedir(folder);
+    return error;
+}
+
+bool keyOf(int fd, FolderKey& key) {
+    Status status{};
+    if (statusOf(fd, &status) != 0) return false;
+    key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return true;
+}
+
+// One folder of the way down from the root: its key, its folders not yet walked and where its
+// name ends in the path.
+struct Level {
+    FolderKey key;
+    std::vector<std::string> below;
+    std::size_t next;
+    std::size_t length;
+};
+
+constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// The tree walked with the folder in hand and, for a moment, one folder in it open: a folder
+// is opened by its name in its parent, and the way back up is its "..", checked to be the
+// parent met on the way down (else the parent is opened again by its path, in pieces). The
+// names still to walk are kept on the heap, so no call nests and no descriptor is held per
+// level. Every folder that could not be searched is added with its error.
+void walkFrom(int rootFd, std::string& path, FolderList& list) {
+    std::vector<Level> levels;
+    bool holdsPicture = false;
+    std::vector<std::string> below;
+    // The folder open as fd, called path, read and added; true when it has folders to walk.
+    auto visit = [&](int fd) {
+        int error = readFolder(fd, holdsPicture, below);
+        if (error != 0) {
+            // A folder read only in part is reported, not taken for one without pictures.
+            list.add(path, error);
+        } else if (holdsPicture) {
+            list.add(path);
+        }
+        return !below.empty();
+    };
+    int current = rootFd;
+    if (!visit(current)) {
+        ::close(current);
+        return;
+    }
+    FolderKey rootKey{};
+    if (!keyOf(current, rootKey)) {
+        list.add(path, errno);
+        ::close(current);
+        return;
+    }
+    levels.push_back({rootKey, std::exchange(below, {}), 0, path.size()});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next < level.below.size()) {
+            const std::string& name = level.below[level.next++];
+            path.resize(level.length);
+            if (path.empty() || path.back() != '/') path += '/';
+            path += name;
+            int child = ::openat(current, name.c_str(), WALK_FLAGS | O_NOFOLLOW);
+            if (child < 0) {
+                list.add(path, errno);
+                continue;
+            }
+            // A folder without folders is read and closed, its parent still in hand.
+            FolderKey key{};
+            if (!visit(child)) {
+                ::close(child);
+                continue;
+            }
+            if (!keyOf(child, key)) {
+                list.add(path, errno);
+                ::close(child);
+                continue;
+            }
+            ::close(current);
+            current = child;
+            levels.push_back({key, std::exchange(below, {}), 0, path.size()});
+            continue;
+        }
+        levels.pop_back();
+        if (levels.empty()) break;
+        // Back up to the parent, the very one met on the way down.
+        Level& parent = levels.back();
+        path.resize(parent.length);
+        int up = current >= 0 ? ::openat(current, "..", WALK_FLAGS) : -1;
+        FolderKey key{};
+        if (up >= 0 && (!keyOf(up, key) || !(key == parent.key))) {
+            ::close(up);
+            up = -1;
+        }
+        if (up < 0) up = openInPieces(AT_FDCWD, path.c_str(), WALK_FLAGS);
+        if (up >= 0 && (!keyOf(up, key) || !(key == parent.key))) {
+            ::close(up);
+            up = -1;
+            errno = ESTALE;
+        }
+        if (current >= 0) ::close(current);
+        current = up;
+        if (current < 0) {
+            // The parent cannot be reached again: the folders left in it are not searched.
+            int error = errno;
+            std::size_t length = path.size();
+            for (; parent.next < parent.below.size(); ++parent.next) {
+                path.resize(length);
+                if (path.empty() || path.back() != '/') path += '/';
+                path += parent.below[parent.next];
+                list.add(path, error);
+            }
+            path.resize(length);
+        }
+    }
+    if (current >= 0) ::close(current);
 }
 
 // The GNU strerror_r gives its words back, the other one writes them into the buffer; only
@@ -336,13 +471,15 @@ int readWholeFile(void* /*context*/, const char* name, std::string* into, std::s
 }
 
 void walkTree(void* /*context*/, const char* root, FolderList* list) {
+    // The root's names are those of "root" and "root/" alike.
     std::string path = root;
-    int fd = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    int fd = openInPieces(AT_FDCWD, root, WALK_FLAGS);
     if (fd < 0) {
         list->add(path, errno);
         return;
     }
-    walkFolder(fd, path, *list);
+    walkFrom(fd, path, *list);
 }
 
 int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
@@ -463,10 +600,16 @@ void wakeThread(void* /*context*/, void* thread) {
     ::pthread_kill(*static_cast<pthread_t*>(thread), SIGINT);
 }
 
-const BatchSystem POSIX_BATCH = {
-    nullptr,        openAccess, closeAccess, readWholeFile, walkTree,  writeSome,   isTerminal,
-    streamKey,      reason,     EACCES,      EINTR,         EBADF,     usableCores, descriptorsLeft,
-    ownDescriptors, catchBreak, startThread, joinThread,    wakeThread};
+// A name is bytes, as main has them.
+void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string>* words) {
+    words->assign(argv, argv + argc);
+}
+
+const BatchSystem POSIX_BATCH = {nullptr,     openAccess,      closeAccess,    readWholeFile,
+                                 walkTree,    writeSome,       isTerminal,     streamKey,
+                                 reason,      EACCES,          EINTR,          EBADF,
+                                 usableCores, descriptorsLeft, ownDescriptors, catchBreak,
+                                 startThread, joinThread,      wakeThread,     arguments};
 
 }  // namespace
 

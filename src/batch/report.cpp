@@ -168,7 +168,7 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         appendJsonString(lines, message.text, textio::STOP_MESSAGE_LENGTH);
         // The code as figures-explain gives it, and the cause.
         const platform::ProgramCode* entry = platform::findCode(result.outcome.code);
-        lines += ",\"code\":{\"number\":";
+        lines += R"(,"code":{"number":)";
         appendNumber(lines, result.outcome.code);
         lines += ",\"name\":";
         if (entry != nullptr) {
@@ -183,7 +183,7 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         lines += "},\"cause\":";
         appendJsonString(lines, cause.data(), cause.size());
     } else {
-        lines += "null,\"code\":null,\"cause\":null";
+        lines += R"(null,"code":null,"cause":null)";
     }
     if (result.end == FolderEnd::NOT_ENTERED) {
         const char* reason = result.reason;

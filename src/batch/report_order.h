@@ -30,7 +30,8 @@ public:
     };
 
     // Over the list, whose names outlive this, for at most window folders held at once.
-    OrderedReport(const FolderList& list, ReportStyle style, Sink sink, std::size_t window);
+    OrderedReport(const FolderList& folders, ReportStyle reportStyle, Sink sink,
+                  std::size_t windowSize);
     OrderedReport(const OrderedReport&) = delete;
     OrderedReport& operator=(const OrderedReport&) = delete;
 

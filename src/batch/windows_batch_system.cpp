@@ -3,17 +3,21 @@
 #define WIN32_LEAN_AND_MEAN
 #include <pthread.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "batch/batch_system.h"
 #include "platform/program_codes.h"
 #include "platform/windows_error_codes.h"
 #include "platform/windows_file_services.h"
+#include "platform/windows_wide_names.h"
 
 namespace batch {
 namespace {
@@ -28,6 +32,32 @@ struct WindowsAccess {
 
 WindowsAccess& accessOf(void* context) { return *static_cast<WindowsAccess*>(context); }
 
+// The longest name the batch gives a wide call, in UTF-16 units.
+constexpr int WIDE_CAPACITY = 32768;
+
+// A UTF-8 name for a wide call: true, or false (with the error set) for bytes that are no UTF-8
+// or a name too long.
+bool wideName(const char* name, std::wstring& wide) {
+    wide.resize(std::strlen(name) + 1);
+    int count = platform::wideFromUtf8(name, wide.data(), static_cast<int>(wide.size()));
+    if (count < 0) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (count >= WIDE_CAPACITY) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    wide.resize(static_cast<std::size_t>(count));
+    return true;
+}
+
+std::string utf8Name(const wchar_t* wide) {
+    std::string name;
+    platform::utf8FromWide(wide, [&name](char byte) { name += byte; });
+    return name;
+}
+
 // The identity of the file or folder open as the handle: 0, or the system's error.
 int keyOf(HANDLE file, FolderKey* key, bool* isFolder) {
     BY_HANDLE_FILE_INFORMATION information{};
@@ -41,8 +71,11 @@ int keyOf(HANDLE file, FolderKey* key, bool* isFolder) {
 
 // Opens the name for no access, only its identity; a folder opens only with backup semantics.
 int keyOfName(const char* name, FolderKey* key, bool* isFolder) {
-    HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    std::wstring wide;
+    if (!wideName(name, wide)) return static_cast<int>(GetLastError());
+    HANDLE file =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
     int error = keyOf(file, key, isFolder);
     CloseHandle(file);
@@ -103,8 +136,11 @@ const char* inFolder(WindowsAccess& access, const char* name) {
 
 // Whether the name is a character device (a console, the null device), asking no access.
 bool isCharacterDevice(const char* path) {
-    HANDLE opened = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    std::wstring wide;
+    if (!wideName(path, wide)) return false;
+    HANDLE opened =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return false;
     bool device = GetFileType(opened) == FILE_TYPE_CHAR;
     CloseHandle(opened);
@@ -122,8 +158,11 @@ int creationCode(void* context, const char* name, bool* device) {
     WindowsAccess& access = accessOf(context);
     *device = false;
     const char* path = inFolder(access, name);
-    if (path == nullptr) return platform::windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
-    DWORD attributes = GetFileAttributesA(path);
+    std::wstring wide;
+    if (path == nullptr || !wideName(path, wide)) {
+        return platform::windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
+    }
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? 0 : platform::windowsErrorCode(error);
@@ -148,13 +187,14 @@ void readExisting(void* context, const char* name, ExistingFile* into) {
     file.length = 0;
     file.longer = false;
     const char* path = inFolder(accessOf(context), name);
-    if (path == nullptr) {
+    std::wstring wide;
+    if (path == nullptr || !wideName(path, wide)) {
         unreadable(file, ERROR_FILENAME_EXCED_RANGE);
         return;
     }
-    HANDLE opened =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) unreadable(file, static_cast<int>(error));
@@ -187,41 +227,45 @@ void readExisting(void* context, const char* name, ExistingFile* into) {
 
 EntryKind entryKind(void* context, const char* name) {
     const char* path = inFolder(accessOf(context), name);
-    DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    std::wstring wide;
+    DWORD attributes = path != nullptr && wideName(path, wide) ? GetFileAttributesW(wide.c_str())
+                                                               : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::NONE;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::FOLDER;
     return isCharacterDevice(path) ? EntryKind::OTHER : EntryKind::REGULAR;
 }
 
-void walkFolder(std::string& path, char separator, FolderList& list) {
-    std::string pattern = path + separator + "*";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+// Reads one folder: adds it when it holds test.dat, or with its error when it cannot be read,
+// and gives the folders in it to walk. No handle stays open and no call nests, however deep
+// the tree.
+void readFolder(const std::string& path, char separator, FolderList& list,
+                std::vector<std::string>& pending) {
+    std::wstring pattern;
+    if (!wideName((path + separator + "*").c_str(), pattern)) {
+        list.add(path, static_cast<int>(GetLastError()));
+        return;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         list.add(path, static_cast<int>(GetLastError()));
         return;
     }
     bool holdsPicture = false;
-    std::vector<std::string> below;
+    std::string prefix = path;
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += separator;
     do {
-        const char* name = found.cFileName;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (_stricmp(name, "test.dat") == 0) holdsPicture = true;
+        const wchar_t* name = found.cFileName;
+        if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
+        if (_wcsicmp(name, L"test.dat") == 0) holdsPicture = true;
         // A link to a folder (a junction, a symbolic link) is not followed.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            below.emplace_back(name);
+            pending.push_back(prefix + utf8Name(name));
         }
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     if (holdsPicture) list.add(path);
-    std::size_t length = path.size();
-    for (const std::string& name : below) {
-        if (!path.empty() && path.back() != '/' && path.back() != '\\') path += separator;
-        path += name;
-        walkFolder(path, separator, list);
-        path.resize(length);
-    }
 }
 
 std::atomic<void (*)()> breakHandler{nullptr};
@@ -273,9 +317,12 @@ const char* reason(void* /*context*/, int error, char* buffer, std::size_t size)
 
 int readWholeFile(void* /*context*/, const char* name, std::string* into, std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
-    HANDLE file = standard ? GetStdHandle(STD_INPUT_HANDLE)
-                           : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring wide;
+    if (!standard && !wideName(name, wide)) return static_cast<int>(GetLastError());
+    HANDLE file = standard
+                      ? GetStdHandle(STD_INPUT_HANDLE)
+                      : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == nullptr || file == INVALID_HANDLE_VALUE) {
         return standard ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
     }
@@ -298,7 +345,9 @@ int readWholeFile(void* /*context*/, const char* name, std::string* into, std::s
 }
 
 void walkTree(void* /*context*/, const char* root, FolderList* list) {
-    DWORD attributes = GetFileAttributesA(root);
+    std::wstring wide;
+    DWORD attributes =
+        wideName(root, wide) ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         list->add(std::string(root), static_cast<int>(GetLastError()));
         return;
@@ -308,9 +357,19 @@ void walkTree(void* /*context*/, const char* root, FolderList* list) {
         return;
     }
     std::string path = root;
+    // The root's names are those of "root" and "root/" alike (but for a drive's own root).
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
+           path[path.size() - 2] != ':') {
+        path.pop_back();
+    }
     // Names joined as the root is written: with backslashes only when it has one.
     char separator = path.find('\\') != std::string::npos ? '\\' : '/';
-    walkFolder(path, separator, *list);
+    std::vector<std::string> pending{path};
+    while (!pending.empty()) {
+        std::string folder = std::move(pending.back());
+        pending.pop_back();
+        readFolder(folder, separator, *list, pending);
+    }
 }
 
 int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
@@ -402,6 +461,19 @@ void wakeThread(void* /*context*/, void* thread) {
         reinterpret_cast<HANDLE>(pthread_gethandle(*static_cast<pthread_t*>(thread))));
 }
 
+// The wide command line, split by the system's rules for it, each word as UTF-8.
+void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string>* words) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        words->assign(argv, argv + argc);
+        return;
+    }
+    words->clear();
+    for (int i = 0; i < count; ++i) words->push_back(utf8Name(wide[i]));
+    LocalFree(wide);
+}
+
 const BatchSystem WINDOWS_BATCH = {nullptr,
                                    openAccess,
                                    closeAccess,
@@ -420,7 +492,8 @@ const BatchSystem WINDOWS_BATCH = {nullptr,
                                    catchBreak,
                                    startThread,
                                    joinThread,
-                                   wakeThread};
+                                   wakeThread,
+                                   arguments};
 
 }  // namespace
 

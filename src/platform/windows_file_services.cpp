@@ -7,6 +7,7 @@
 #include "platform/file_services.h"
 #include "platform/system_services.h"
 #include "platform/windows_error_codes.h"
+#include "platform/windows_wide_names.h"
 
 namespace platform {
 namespace {
@@ -15,7 +16,7 @@ HANDLE native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 int lastErrorCode() { return windowsErrorCode(GetLastError()); }
 
-// CreateFileA always hands out a new handle, never one of the process's standard handles, so
+// CreateFileW always hands out a new handle, never one of the process's standard handles, so
 // nothing it opens is permanent. A directory cannot be opened this way: it is refused with
 // access denied (5), as the program wants.
 int openNamed(void* context, const char* name, DWORD access, DWORD creation, Handle* handle,
@@ -31,7 +32,12 @@ int openNamed(void* context, const char* name, DWORD access, DWORD creation, Han
         CopyMemory(files.path + files.folderLength, name, static_cast<SIZE_T>(length) + 1);
         name = files.path;
     }
-    HANDLE opened = CreateFileA(name, access, FILE_SHARE_READ, nullptr, creation,
+    // Names are UTF-8, which the wide call takes whatever the code page.
+    WCHAR wide[sizeof files.path];
+    if (wideFromUtf8(name, wide, static_cast<int>(sizeof wide / sizeof wide[0])) < 0) {
+        return windowsErrorCode(ERROR_INVALID_NAME);
+    }
+    HANDLE opened = CreateFileW(wide, access, FILE_SHARE_READ, nullptr, creation,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return lastErrorCode();
     *handle = reinterpret_cast<Handle>(opened);

@@ -246,7 +246,7 @@ private:
     batch::BatchSystem table{this,       openAccess,  closeAccess, readWholeFile,   walkTree,
                              writeSome,  isTerminal,  streamKey,   reason,          EACCES,
                              EINTR,      EBADF,       usableCores, descriptorsLeft, ownDescriptors,
-                             catchBreak, startThread, joinThread,  wakeThread};
+                             catchBreak, startThread, joinThread,  wakeThread,      nullptr};
 };
 
 struct Ended {

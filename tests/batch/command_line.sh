@@ -47,26 +47,30 @@ expect oneFolderTwoPaths 0 'a: 1 1
 \./a/: the same folder as a' "figures-batch: 2 folders: 1 complete, 0 stopped, 0 not entered, 1 named again;.*" \
     -- --all --jobs 1 a ./a/
 mkdir odd
-expect nameWithNewline 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- $'odd/new\nline'
+expect nameWithNewline 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- $'odd/new\nline'
 if [[ $emulator == *wine* ]]; then
     # Windows allows no control byte in a name: the folder cannot be made there, and the
     # batch reports it as not entered, its name escaped, whatever the list says.
-    expect nameWithNewlineRuns 1 "odd/new\\\\nline: not entered: $reason" "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"error":"[^"]+"\}' \
+    expect nameWithNewlineRuns 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- --all $'odd/new\nline'
+    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"[^"]+"\}' \
         "$summary" -- --json $'odd/new\nline'
-    newlineRun="odd/new\\\\nline: not entered: $reason"
+    newlineRun="\"odd/new\" LF \"line\": not entered: $reason"
     listStatus=1
 else
     picture $'odd/new\nline'
-    expect nameWithNewlineRuns 0 'odd/new\\nline: 1 1' "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null\}' \
+    expect nameWithNewlineRuns 0 '"odd/new" LF "line": 1 1' "$summary" -- --all $'odd/new\nline'
+    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}' \
         "$summary" -- --json $'odd/new\nline'
-    newlineRun='odd/new\\nline: 1 1'
+    newlineRun='"odd/new" LF "line": 1 1'
     listStatus=0
 fi
 expect emptyList 0 '' 'figures-batch: 0 folders: 0 complete, 0 stopped, 0 not entered;.*' -- --from /dev/null
 mkdir -p noPictures/below
 expect emptyTree 0 '' 'figures-batch: 0 folders: .*' -- --tree noPictures
+picture rootHeld/below
+printf '1 1 \r\n#' >rootHeld/test.dat
+expect treeRootSlashes 0 'rootHeld: 1 1
+rootHeld/below: 1 1' "$summary" -- --all --tree rootHeld//
 expect missingTree 1 "missing: not entered: $reason" "$summary" -- --tree missing
 expect noFolderAtAll 2 '' "$usage" --
 expect shardBeyond 2 '' "$usage" -- --shard 4/4 a
@@ -84,15 +88,97 @@ expect unreadableList 2 '' "$usage" -- --from missing-list
 expect help 0 'Usage: figures-batch .*' '' -- --help
 expect afterDoubleDash 1 "--all: not entered: $reason" "$summary" -- -- --all
 
+# Nothing from the command line reaches either output raw: names and option values with C0,
+# DEL and C1 control bytes (ESC, CSI as one byte and as UTF-8) are shown in byte names.
+rawBytes() { LC_ALL=C grep -qP '[^\x0a\x0d\x20-\x7e]' "$1"; }
+escapes=0
+# Each case: the arguments, separated by '|'.
+for words in $'--frob\e[2J' $'--from|\x9bmissing' $'--shard|\x9b1' $'--jobs|\e[1' $'--tree|\e[2J' \
+    $'csi\x9b2J' $'x\xc2\x9b2J' $'del\x7f' $'esc\e[31m'; do
+    IFS='|' read -r -a arguments <<<"$words"
+    "${run[@]}" --all "${arguments[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
+    for stream in out err; do
+        if rawBytes "$scratch/$stream"; then
+            echo "escapes: $(printf '%q' "$words") reached standard $stream raw: $(od -c "$scratch/$stream" | head -3)"
+            failures=1
+        fi
+    done
+    grep -qE '0x(1B|9B|7F)' "$scratch/out" "$scratch/err" && escapes=$((escapes + 1))
+done
+# Under Wine the command line reaches the program through the locale's encoding, which turns
+# bytes that are no UTF-8 into others: only that none arrives raw holds there.
+if [[ $emulator != *wine* ]] && [ "$escapes" != 9 ]; then
+    echo "escapes: $escapes of 9 shown in byte names"
+    failures=1
+fi
+expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\"
+Try 'figures-batch --help'." -- $'--frob\e[2J'
+expect plainValueQuoted 2 '' "figures-batch: --jobs wants a number from 1 to 4096, not 'many'
+Try 'figures-batch --help'." -- --jobs many a
+
+# Two stops with one code tell their causes apart, in the text and in the JSON.
+mkdir -p causes/datFolder/test.dat
+picture causes/resFolder
+mkdir causes/resFolder/test.res
+expect causeInWords 1 'causes/datFolder: Runtime error 005 at 0001:0003. test.dat is a folder \(status 5\)
+causes/resFolder: Runtime error 005 at 0001:0004. test.res is a folder \(status 5\)' "$summary" \
+    -- causes/datFolder causes/resFolder
+expect causeInJson 1 '\{"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}' \
+    "$summary" -- --json causes/resFolder
+
+# Names outside any one code page (Japanese, an emoji) are entered and run wherever they come
+# from (the command line, a list, a tree) and reported as their UTF-8 bytes. Wine takes the
+# words of the command line in the locale's encoding.
+mkdir wide
+picture $'wide/\xe6\x97\xa5\xe6\x9c\xac'
+picture $'wide/\xf0\x9f\x98\x80'
+printf '%s\n' $'wide/\xe6\x97\xa5\xe6\x9c\xac' $'wide/\xf0\x9f\x98\x80' >wideList
+wideLines='wide/" 0xE6 0x97 0xA5 0xE6 0x9C 0xAC: 1 1
+"wide/" 0xF0 0x9F 0x98 0x80: 1 1'
+wideLines="\"$wideLines"
+LC_ALL=C.UTF-8 expect wideArguments 0 "$wideLines" "$summary" -- --all --jobs 1 \
+    $'wide/\xe6\x97\xa5\xe6\x9c\xac' $'wide/\xf0\x9f\x98\x80'
+expect wideList 0 "$wideLines" "$summary" -- --all --from wideList
+expect wideTree 0 '\{"folder":"wide/\\u00E6\\u0097\\u00A5\\u00E6\\u009C\\u00AC","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}
+\{"folder":"wide/\\u00F0\\u009F\\u0098\\u0080","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}' \
+    "$summary" -- --json --tree wide
+
 # Both lines of a list, and NUL-separated names with a line end inside.
 printf 'a\nb\n' >list
 expect fromList 0 'a: 1 1
-b: 1 1|b: 1 1
-a: 1 1' "$summary" -- --all --from list
+b: 1 1' "$summary" -- --all --from list
 printf 'odd/new\nline\0a\0' >list0
 expect fromNulList "$listStatus" "$newlineRun
-a: 1 1|a: 1 1
-$newlineRun" "$summary" -- --all -0 --from list0
+a: 1 1" "$summary" -- --all -0 --from list0
+expect fromNulListLong "$listStatus" "$newlineRun
+a: 1 1" "$summary" -- --all --null --from list0
+expect fromNulListJoined "$listStatus" "$newlineRun
+a: 1 1" "$summary" -- --all --from=list0 --null
+# A NUL inside a line of a list: a bad name, reported whole and not run, not folder d.
+picture d
+printf 'd\0/nonexistent/evil\na\n' >nulInLine
+expect nulInsideLine 1 '"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte
+a: 1 1' "$summary" -- --all --from nulInLine
+input=nulInLine
+expect nulInsideLineJson 1 '\{"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"a bad name: it holds a NUL byte"\}' \
+    "$summary" -- --json --from - --shard 1/2
+input=/dev/null
+if [ -e d/test.res ]; then echo "nulInsideLine: folder d was run"; failures=1; fi
+
+# A list that never ends is refused, in bounded memory, whether names end with a line end or a
+# NUL (FIGURES_ADDRESS_LIMIT: a build whose runtime does not reserve more than the limit).
+if [ -n "${FIGURES_ADDRESS_LIMIT:-}" ]; then
+    for separator in '' -0; do
+        (ulimit -v 300000 && exec "${run[@]}" $separator --from /dev/zero) >"$scratch/out" 2>"$scratch/err"
+        got=$?
+        if [ "$got" != 2 ] || [ "$(cat "$scratch/err")" != "figures-batch: the folder list is too large
+Try 'figures-batch --help'." ]; then
+            echo "endlessList$separator: status $got, said [$(head -c 300 "$scratch/err")]"
+            failures=1
+        fi
+    done
+fi
+
 input=list
 expect fromStandardInput 0 '' "figures-batch: 2 folders: 2 complete.*" -- --from -
 input=/dev/null
@@ -109,9 +195,125 @@ if ! cmp -s <(sort whole) <(sort parts) || [ "$(wc -l <whole)" != 11 ]; then
     failures=1
 fi
 "${run[@]}" --all --jobs 1 --shard 0/3 --tree tree 2>/dev/null | tr -d '\r' >first
+# A root written with a trailing slash gives the same names.
+"${run[@]}" --all --tree tree/ 2>/dev/null | tr -d '\r' >slashed
+if ! cmp -s whole slashed; then
+    echo "treeRootSlash: [$(head -3 slashed)] for [$(head -3 whole)]"
+    failures=1
+fi
 if [ "$(cut -d: -f1 first | tr '\n' ' ')" != "tree/p1 tree/p1/inner tree/p15 tree/p2 " ]; then
     echo "shards: part 0 of 3 is [$(cut -d: -f1 first | tr '\n' ' ')]"
     failures=1
+fi
+
+# A folder named more than once (the same name, another path, a link) is in one part only,
+# whatever part its names would fall in one by one; and the parts are those of the sorted list
+# of folders, whatever order the list gives them in.
+for n in 1 2 3 4; do picture "s$n"; done
+ln -s s2 sl
+printf 's3\ns1\n./s2/\ns4\nsl\ns2\ns1\n' >twice
+for k in 0 1; do "${run[@]}" --all --jobs 3 --shard "$k/2" --from twice 2>/dev/null | tr -d '\r' | sort >"part$k"; done
+if [ "$(cat part0)" != "./s2/: 1 1
+s1: 1 1
+s1: the same folder as s1
+s2: the same folder as ./s2/
+sl: the same folder as ./s2/" ] || [ "$(cat part1)" != "s3: 1 1
+s4: 1 1" ]; then
+    echo "namedTwice: the parts are [$(cat part0)] and [$(cat part1)]"
+    failures=1
+fi
+
+# The report follows the list, however the workers finish: three runs over the same folders
+# print the same lines, in the list's order, a folder named twice under its first name.
+mkdir many
+for n in $(seq 1000 2499); do mkdir "many/$n"; done
+for n in $(seq 1000 2499); do printf '1 1 \r\n#' >"many/$n/test.dat"; done
+printf 'x 3 \r\n' >many/1500/test.dat
+ln -s 2400 many/1200.link
+for n in $(seq 2499 -1 1000); do echo "many/$n"; done >manyList
+echo many/1200.link >>manyList
+for attempt in 1 2 3; do
+    "${run[@]}" --all --jobs 15 --from manyList 2>/dev/null | tr -d '\r' >"ordered$attempt"
+done
+{
+    for n in $(seq 2499 -1 1000); do
+        case $n in
+        1500) echo "many/1500: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number (status 106)" ;;
+        *) echo "many/$n: 1 1" ;;
+        esac
+    done
+    echo "many/1200.link: the same folder as many/2400"
+} >orderedExpected
+for attempt in 1 2 3; do
+    if ! cmp -s "ordered$attempt" orderedExpected; then
+        echo "ordered: run $attempt differs from the list's order: $(diff "ordered$attempt" orderedExpected | head -5)"
+        failures=1
+    fi
+done
+
+# One folder named many times holds nothing open per name: under a low descriptor limit
+# every other folder still runs.
+if [[ $emulator != *wine* ]]; then
+    manyNames=()
+    for _ in $(seq 300); do manyNames+=(a ./a a/); done
+    (ulimit -n 24 && exec "${run[@]}" --jobs 2 "${manyNames[@]}" b) >"$scratch/out" 2>"$scratch/err"
+    got=$?
+    if [ "$got" != 0 ] || ! grep -q '^figures-batch: 901 folders: 2 complete, 0 stopped, 0 not entered, 899 named again' "$scratch/err"; then
+        echo "oneFolderManyNames: status $got, said [$(head -c 300 "$scratch/err")], printed [$(head -c 300 "$scratch/out")]"
+        failures=1
+    fi
+fi
+
+# A folder of a tree that cannot be read, or searched, is reported, whatever lies below it; as
+# the unprivileged user, since root reads every folder.
+if [[ $emulator != *wine* ]] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    mkdir -p locked/unreadable/below locked/unsearchable/below locked/open
+    for folder in locked/unreadable/below locked/unsearchable/below locked/open; do
+        printf '1 1 \r\n#' >"$folder/test.dat"
+    done
+    chmod 0333 locked/unreadable
+    chmod 0666 locked/unsearchable
+    chmod 0755 "$scratch"
+    cp "$program" "$scratch/batch-copy" && chmod 0755 "$scratch/batch-copy"
+    chmod -R o+w locked/open
+    (cd locked && setpriv --reuid=65534 --regid=65534 --clear-groups "${run[@]:0:${#run[@]}-1}" \
+        "$scratch/batch-copy" --all --tree .) >"$scratch/out" 2>"$scratch/err"
+    got=$?
+    text=$(tr -d '\r' <"$scratch/out")
+    pattern="^\./open: 1 1
+\./unreadable: not entered: $reason
+\./unsearchable/below: not entered: $reason\$"
+    if [ "$got" != 1 ] || ! [[ $text =~ $pattern ]]; then
+        echo "unsearchedTree: status $got, printed [$text], said [$(cat "$scratch/err")]"
+        failures=1
+    fi
+    chmod 0755 locked/unreadable locked/unsearchable
+fi
+
+# A tree deeper than a path the system takes in one call, under low limits of stack and
+# descriptors: every level is found and run, the deepest too (its name some 6,000 bytes long).
+if [[ $emulator != *wine* ]]; then
+    python3 - <<'MAKE'
+import os
+fd = os.open(".", os.O_RDONLY)
+os.mkdir("deep", dir_fd=fd)
+for level in range(3000):
+    below = os.open("deep" if level == 0 else "d", os.O_RDONLY, dir_fd=fd)
+    os.close(fd)
+    fd = below
+    os.mkdir("d", dir_fd=fd)
+    picture = os.open("test.dat", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+    os.write(picture, b"1 1 \r\n#")
+    os.close(picture)
+os.close(fd)
+MAKE
+    (ulimit -n 40 && ulimit -s 1024 && exec "${run[@]}" --tree deep/ --jobs 2) >"$scratch/out" 2>"$scratch/err"
+    got=$?
+    if [ "$got" != 0 ] || ! grep -q '^figures-batch: 3000 folders: 3000 complete' "$scratch/err"; then
+        echo "deepTree: status $got, said [$(head -c 300 "$scratch/err")], printed [$(head -c 300 "$scratch/out")]"
+        failures=1
+    fi
+    rm -rf deep
 fi
 
 # A report that cannot be written ends the batch with 3 and the cause, the runs in progress

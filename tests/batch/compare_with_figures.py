@@ -89,7 +89,8 @@ def make_folders(root, cases, count, posix, rng):
         if "missing picture" not in kind and kind != "picture folder":
             write(picture, b"" if kind == "empty picture" else random_picture(rng), 0o644)
         if "old result" in kind or kind == "read-only result":
-            write(result, bytes(rng.randint(0, 255) for _ in range(rng.randint(0, 20))),
+            # Never a result line, so that a run's own test.res tells itself from it.
+            write(result, b"old " + bytes(rng.randint(0, 255) for _ in range(rng.randint(0, 20))),
                   0o444 if kind == "read-only result" else 0o666)
         if kind == "picture folder":
             os.mkdir(picture)
@@ -159,9 +160,11 @@ def main():
         make_folders(together, cases, int(count), not wine, random.Random(seed))
 
         runs = {}
+        before = {}
         for name, kind in folders:
             if kind != "run":
                 continue
+            before[name] = folder_state(os.path.join(single, name)).get(b"test.res")
             for _ in range(3):
                 run = subprocess.run(runner + emulator + [figures],
                                      cwd=os.path.join(single, name), capture_output=True,
@@ -205,6 +208,17 @@ def main():
             if alone != batched:
                 problems.append(f"{shown}: the folder holds {batched} after the batch, "
                                 f"{alone} after the run")
+            # The result is null exactly when the run created no test.res, whatever the folder
+            # before it in the same worker left; otherwise it is the bytes the run wrote.
+            kept = alone.get(b"test.res")
+            if kind == "run" and (kept is None or kept[0] != "link"):
+                created = kept is not None and kept[0] == "file" and kept != before[name]
+                if (report["result"] is not None) != created:
+                    problems.append(f"{shown}: reported result {report['result']!r}, while the "
+                                    f"run {'created' if created else 'created no'} test.res")
+                elif created and report["result"].encode("latin-1") != kept[1]:
+                    problems.append(f"{shown}: reported result {report['result']!r}, test.res "
+                                    f"{kept[1]!r}")
             if report.get("result") is not None and kind == "run" and report["status"] == 0:
                 written = report["result"].encode("latin-1")
                 kept = alone.get(b"test.res")

@@ -90,19 +90,40 @@ interrupt() {
 interrupt INT 2 3 40
 interrupt TERM 3 3 10
 interrupt INT 1 1 5
+# Every folder started before the key: none is left to count as not started.
+interrupt INT 3 3 0
 
-# skipping SIGNAL KIND: a run reading a picture that never ends with a cell (the zero device, or
-# a sparse file of 10 GB: control bytes to skip without end) hears the signal within a second:
-# 255, its test.res empty, the summary written.
+# The batch started by a parent that blocked the interrupt key, or ignored it: it hears the key
+# all the same.
+parent() {
+    local how=$1
+    shift
+    exec python3 -c '
+import os, signal, sys
+if sys.argv[1] == "blocked":
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM})
+elif sys.argv[1] == "ignored":
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+os.execv(sys.argv[2], sys.argv[2:])' "$how" "$@"
+}
+
+# skipping SIGNAL KIND [PARENT]: a run reading a picture that never ends with a cell (the zero
+# device, or a sparse file of 10 GB: control bytes to skip without end) hears the signal within
+# a second: 255, its test.res empty, the summary written; PARENT blocked or ignored the signal.
 skipping() {
-    local signal=$1 kind=$2 case=skip-$1-$2
+    local signal=$1 kind=$2 how=${3:-plain} case=skip-$1-$2-${3:-plain}
     mkdir -p "$case/endless"
     if [ "$kind" = zero ]; then
         ln -s /dev/zero "$case/endless/test.dat"
     else
         truncate -s 10G "$case/endless/test.dat" || return
     fi
-    "${run[@]}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
+    if [ "$how" = plain ]; then
+        "${run[@]}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
+    else
+        parent "$how" "$(command -v "${run[0]}")" "${run[@]:1}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
+    fi
     local pid=$!
     for _ in $(seq 200); do [ -e "$case/endless/test.res" ] && break; sleep 0.02; done
     sleep 0.2
@@ -125,6 +146,9 @@ skipping() {
 skipping TERM zero
 skipping INT zero
 skipping INT sparse
+skipping INT zero blocked
+skipping TERM zero blocked
+skipping INT zero ignored
 
 # Signals up to the very end: the interrupt key pressed again and again while a batch of many
 # folders runs on many threads and ends, so that some arrive as it writes its summary and

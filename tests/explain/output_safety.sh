@@ -24,7 +24,7 @@ cp test.dat picture.bak
 # colour off. Each hostile byte string goes in as a picture name, an unknown option, a --color
 # value and a --svg name (in a missing folder, so that the failure names it).
 only_line_feeds() {
-    python3 -c 'import sys; data = open(sys.argv[1], "rb").read(); sys.exit(any(b < 32 and b != 10 or 127 <= b < 160 for b in data))' "$1"
+    python3 -c 'import sys; data = open(sys.argv[1], "rb").read(); sys.exit(any(b < 32 and b != 10 or b >= 127 for b in data))' "$1"
 }
 hostile=(
     $'\e[2J'                    # clears the screen
@@ -32,6 +32,9 @@ hostile=(
     $'bell\a'                   # BEL
     $'line\nfeed'               # LF
     $'csi\x9b2J'                # the one-byte CSI
+    $'del\x7f'                  # DEL
+    $'high\xff\xa0\x80'          # bytes above 0x7F that are not UTF-8
+    $'utf8\xc3\xa9'              # UTF-8, shown by its bytes as well
 )
 for name in "${hostile[@]}"; do
     shown=$(printf '%q' "$name")
@@ -46,6 +49,10 @@ for name in "${hostile[@]}"; do
         [ -s out ] || [ -s err ] || fail "$shown in '$arguments': nothing written at all"
     done
 done
+# Cells of every byte from DEL up: the report shows them, never writes them.
+python3 -c 'import sys; sys.stdout.buffer.write(b"8 16 \r\n" + bytes(range(127, 255)))' >high.dat
+"${explain[@]}" --color=never high.dat >out 2>err </dev/null
+only_line_feeds out || fail "cells 0x7F to 0xFE: a byte above 0x7E on standard output"
 # A plain name stays as it is.
 "${explain[@]}" --color=never test.dat >out 2>&1
 grep -q '^Picture file: test.dat (16 bytes)$' out || fail "plain name: $(head -1 out)"

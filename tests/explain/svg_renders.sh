@@ -23,6 +23,17 @@ cp "$project/examples/bars/test.dat" "$work/$odd"
 (cd "$work" && "${explain[@]}" --svg "$work/odd-name.svg" "$odd" >/dev/null)
 python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); title = "".join(r.find("{http://www.w3.org/2000/svg}text").itertext()); sys.exit(not title.startswith(sys.argv[2] + ":"))' \
     "$work/odd-name.svg" "$odd" || fail "a name with & < > \" ' is not given back in the title"
+# Names with control bytes, DEL and bytes that are not UTF-8 (where the system allows them)
+# still give a well-formed drawing, rendered below with the rest.
+if [[ "${emulator[*]}" != *wine* ]]; then
+    for bytes in $'ctl\x01\x1b[2J' $'del\x7f' $'high\xff\x80\x9b' $'half\xc3'; do
+        number=$((${number:-0} + 1))
+        cp "$project/examples/bars/test.dat" "$work/$bytes.dat"
+        (cd "$work" && "${explain[@]}" --svg "$work/bytes-$number.svg" "$bytes.dat" >/dev/null)
+        python3 -c 'import sys, xml.etree.ElementTree as t; t.parse(sys.argv[1])' \
+            "$work/bytes-$number.svg" 2>/dev/null || fail "$(printf %q "$bytes"): not a well-formed SVG"
+    done
+fi
 (cd "$project/examples/bars" && "${explain[@]}" --svg "$work/bars-now.svg" >/dev/null)
 cmp -s "$work/bars-now.svg" "$project/doc/bars.svg" ||
     fail "doc/bars.svg is not what figures-explain draws now (regenerate it, see HACKING.md)"

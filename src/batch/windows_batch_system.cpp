@@ -165,7 +165,10 @@ int creationCode(void* context, const char* name, bool* device) {
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? 0 : platform::windowsErrorCode(error);
+        if (error == ERROR_FILE_NOT_FOUND) return 0;
+        // A device has no attributes to give, and opens all the same.
+        *device = isCharacterDevice(path);
+        return *device ? 0 : platform::windowsErrorCode(error);
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
         return platform::CODE_ACCESS_DENIED;

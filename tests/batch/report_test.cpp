@@ -155,6 +155,8 @@ batch::ExistingFile regularFile(const char* bytes, int length, bool longer = fal
 }
 
 TEST(BatchReport, Compared) {
+    // The results point at these, which outlive them.
+    const batch::ExistingFile sameBytes = regularFile("3 2\r\n", 5);
     const batch::ExistingFile other = regularFile("3 1\r\n", 5);
     const batch::ExistingFile odd = regularFile("\\\x01", 2, true);
     const batch::ExistingFile none;
@@ -168,7 +170,7 @@ TEST(BatchReport, Compared) {
         const char* json;  // after the message
     };
     const Case cases[] = {
-        {"same", compared(complete(), regularFile("3 2\r\n", 5), true), "", "f: 3 2; same\n",
+        {"same", compared(complete(), sameBytes, true), "", "f: 3 2; same\n",
          ",\"onDisk\":\"3 2\\r\\n\",\"same\":true}"},
         {"differs", compared(complete(), other, false),
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\" SP \"1\" CR LF\n",

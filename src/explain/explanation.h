@@ -4,6 +4,7 @@
 // summary, heard through their observers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -126,10 +127,10 @@ struct Explanation {
     Outcome outcome;
 
     [[nodiscard]] bool hasMistake() const {
-        for (const Warning& warning : warnings) {
-            if (warning.severity == Severity::MISTAKE) return true;
-        }
-        return false;
+        // std::any_of over the iterators: the playground's C++ library has no ranges one.
+        return std::any_of(warnings.begin(), warnings.end(), [](const Warning& warning) {
+            return warning.severity == Severity::MISTAKE;
+        });
     }
 
     [[nodiscard]] CellTrace& cell(std::uint32_t row, std::uint32_t column) {

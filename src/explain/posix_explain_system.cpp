@@ -23,7 +23,7 @@ namespace {
 struct PosixStreams {
     bool closed[3] = {false, false, false};
 };
-PosixStreams streams;
+PosixStreams posixStreams;
 
 PosixStreams& streamsOf(void* context) { return *static_cast<PosixStreams*>(context); }
 
@@ -50,7 +50,12 @@ bool terminalTakesColours(void* context) {
     return !streamsOf(context).closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO) == 1;
 }
 
-int identify(void* /*context*/, const char* name, bool* found, FileIdentity* identity) {
+int identify(void* context, const char* name, bool* found, FileIdentity* identity) {
+    const PosixStreams& own = streamsOf(context);
+    if (name == nullptr && own.closed[STDIN_FILENO]) {
+        *found = false;
+        return 0;
+    }
     struct stat status {};
     int done = name == nullptr ? ::fstat(STDIN_FILENO, &status) : ::stat(name, &status);
     if (done != 0) {
@@ -133,8 +138,11 @@ int removeFile(void* /*context*/, const char* path) { return ::unlink(path) == 0
 
 std::string errorText(void* /*context*/, int error) { return std::strerror(error); }
 
+// The picture from standard input; one that the caller left closed stays closed to the run,
+// though the null device now holds its number.
 int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle* handle,
                       bool* permanent) {
+    if (posixStreams.closed[STDIN_FILENO]) return platform::posixErrorCode(EBADF);
     struct stat status {};
     if (::fstat(STDIN_FILENO, &status) != 0) return platform::posixErrorCode(errno);
     if (S_ISDIR(status.st_mode)) return platform::CODE_ACCESS_DENIED;
@@ -153,10 +161,10 @@ const platform::FileServices* pictureFiles(void* /*context*/, bool standardInput
 }
 
 const ExplainSystem POSIX_EXPLAIN_SYSTEM{
-    &streams,   prepareStreams, writeStandard, terminalTakesColours,
-    identify,   findTarget,     openStraight,  createBeside,
-    writeFile,  settle,         closeFile,     replace,
-    removeFile, errorText,      pictureFiles};
+    &posixStreams, prepareStreams, writeStandard, terminalTakesColours,
+    identify,      findTarget,     openStraight,  createBeside,
+    writeFile,     settle,         closeFile,     replace,
+    removeFile,    errorText,      pictureFiles};
 
 }  // namespace
 

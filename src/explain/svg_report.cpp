@@ -3,8 +3,8 @@
 // every step an arrow numbered in its figure's order. Each kind of move has a colour and a
 // line and head of its own, and moves between the same two cells are drawn side by side.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -50,12 +50,40 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+// The drawing is written piece by piece into one buffer: text as it is, whole numbers, and
+// coordinates in tenths. Every coordinate is a multiple of a half (the cells' centres, the lanes
+// 12 apart, the moves along a row or a column), so its tenths are exact.
+struct Tenths {
+    double value;
+};
+
+void piece(std::string& out, const char* text) { out += text; }
+void piece(std::string& out, const std::string& text) { out += text; }
+void piece(std::string& out, long long value) {
+    char digits[24];
+    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+}
+void piece(std::string& out, int value) { piece(out, static_cast<long long>(value)); }
+void piece(std::string& out, Tenths tenths) {
+    long long value = std::llround(tenths.value * 10);
+    if (value < 0) {
+        out += '-';
+        value = -value;
+    }
+    piece(out, value / 10);
+    out += '.';
+    out += static_cast<char>('0' + value % 10);
+}
+
+template <typename... Pieces>
+void put(std::string& out, const Pieces&... pieces) {
+    (piece(out, pieces), ...);
+}
+
 // Light colours, far apart on the colour wheel for neighbouring numbers.
-std::string colour(std::uint16_t figure) {
-    char text[40];
-    (void)std::snprintf(text, sizeof text, "hsl(%d,70%%,80%%)",
-                        static_cast<int>((figure - 1) * 137.508) % 360);
-    return text;
+void putColour(std::string& out, std::uint16_t figure) {
+    put(out, "hsl(", static_cast<int>((figure - 1) * 137.508) % 360, ",70%,80%)");
 }
 
 // How each kind of move is drawn.
@@ -87,28 +115,20 @@ Look lookOf(analysis::WalkMove move) {
 
 std::string number(int value) { return std::to_string(value); }
 
-std::string decimal(double value) {
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 double centreX(std::uint32_t column) { return LEFT + (column - 1.0) * CELL + CELL / 2.0; }
 double centreY(std::uint32_t row) { return TOP + (row - 1.0) * CELL + CELL / 2.0; }
 
-std::string strokeOf(const Look& look) {
-    std::string out = std::string(R"( fill="none" stroke=")") + look.colour + "\" stroke-width=\"" +
-                      look.width + "\"";
-    if (look.dashes[0] != '\0') out += std::string(" stroke-dasharray=\"") + look.dashes + "\"";
-    out += std::string(" marker-end=\"url(#") + look.marker + ")\"";
-    return out;
+void putStroke(std::string& out, const Look& look) {
+    put(out, R"( fill="none" stroke=")", look.colour, "\" stroke-width=\"", look.width, "\"");
+    if (look.dashes[0] != '\0') put(out, " stroke-dasharray=\"", look.dashes, "\"");
+    put(out, " marker-end=\"url(#", look.marker, ")\"");
 }
 
 void stepNumber(std::string& out, double x, double y, int order, const Look& look) {
-    out += "<circle cx=\"" + decimal(x) + "\" cy=\"" + decimal(y) +
-           R"(" r="7.5" fill="white" stroke=")" + look.colour + "\" stroke-width=\"1.5\"/>\n";
-    out += "<text x=\"" + decimal(x) + "\" y=\"" + decimal(y + 4) +
-           R"(" font-size="11" text-anchor="middle" fill="#000">)" + number(order) + "</text>\n";
+    put(out, "<circle cx=\"", Tenths{x}, "\" cy=\"", Tenths{y},
+        R"(" r="7.5" fill="white" stroke=")", look.colour, "\" stroke-width=\"1.5\"/>\n");
+    put(out, "<text x=\"", Tenths{x}, "\" y=\"", Tenths{y + 4},
+        R"(" font-size="11" text-anchor="middle" fill="#000">)", order, "</text>\n");
 }
 
 // One move: the order of the move in its figure, and its place among the moves that join the
@@ -124,12 +144,13 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
         // clockwise from its right to its top, wider for each further such move on the cell,
         // with the number in the middle.
         double r = 14.0 + 5.0 * lane;
-        out += "<path d=\"M" + decimal(x1 + r) + " " + decimal(y1) + " A" + decimal(r) + " " +
-               decimal(r) + " 0 1 1 " + decimal(x1) + " " + decimal(y1 - r) + "\"" +
-               strokeOf(look) + "/>\n";
+        put(out, "<path d=\"M", Tenths{x1 + r}, " ", Tenths{y1}, " A", Tenths{r}, " ", Tenths{r},
+            " 0 1 1 ", Tenths{x1}, " ", Tenths{y1 - r}, "\"");
+        putStroke(out, look);
+        out += "/>\n";
         if (step.move == analysis::MOVE_RESTART) {
-            out += "<circle cx=\"" + decimal(x1 + r) + "\" cy=\"" + decimal(y1) +
-                   R"(" r="3" fill=")" + look.colour + "\"/>\n";
+            put(out, "<circle cx=\"", Tenths{x1 + r}, "\" cy=\"", Tenths{y1}, R"(" r="3" fill=")",
+                look.colour, "\"/>\n");
         }
         stepNumber(out, x1, y1, order, look);
         return;
@@ -154,14 +175,17 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
     double mx = (sx + ex) / 2 + nx * bow;
     double my = (sy + ey) / 2 + ny * bow;
     if (bow != 0.0) {
-        out += "<path d=\"M" + decimal(sx) + " " + decimal(sy) + " Q" + decimal(mx + nx * bow) +
-               " " + decimal(my + ny * bow) + " " + decimal(ex) + " " + decimal(ey) + "\"" +
-               strokeOf(look) + "/>\n";
-        out += "<circle cx=\"" + decimal(sx) + "\" cy=\"" + decimal(sy) + R"(" r="3" fill=")" +
-               look.colour + "\"/>\n";
+        put(out, "<path d=\"M", Tenths{sx}, " ", Tenths{sy}, " Q", Tenths{mx + nx * bow}, " ",
+            Tenths{my + ny * bow}, " ", Tenths{ex}, " ", Tenths{ey}, "\"");
+        putStroke(out, look);
+        out += "/>\n";
+        put(out, "<circle cx=\"", Tenths{sx}, "\" cy=\"", Tenths{sy}, R"(" r="3" fill=")",
+            look.colour, "\"/>\n");
     } else {
-        out += "<line x1=\"" + decimal(sx) + "\" y1=\"" + decimal(sy) + "\" x2=\"" + decimal(ex) +
-               "\" y2=\"" + decimal(ey) + "\"" + strokeOf(look) + "/>\n";
+        put(out, "<line x1=\"", Tenths{sx}, "\" y1=\"", Tenths{sy}, "\" x2=\"", Tenths{ex},
+            "\" y2=\"", Tenths{ey}, "\"");
+        putStroke(out, look);
+        out += "/>\n";
     }
     // The number beside the line, so that the line stays seen; a restart's beyond its bow,
     // clear of a straight move's number between the same cells.
@@ -280,52 +304,54 @@ std::string svgReport(const Explanation& explanation) {
 
     // Column and row numbers, the border's in grey.
     for (std::uint32_t column = 1; column <= columns + 1; ++column) {
-        out += "<text x=\"" + decimal(centreX(column)) + "\" y=\"" + number(TOP - 8) +
-               R"(" font-size="13" text-anchor="middle")" +
-               (column > columns ? " fill=\"#888\"" : "") + ">" + number(static_cast<int>(column)) +
-               "</text>\n";
+        put(out, "<text x=\"", Tenths{centreX(column)}, "\" y=\"", TOP - 8,
+            R"(" font-size="13" text-anchor="middle")", column > columns ? " fill=\"#888\"" : "",
+            ">", static_cast<int>(column), "</text>\n");
     }
     for (std::uint32_t row = 1; row <= rows + 1 && columns > 0; ++row) {
-        out += "<text x=\"" + number(LEFT - 6) + "\" y=\"" + decimal(centreY(row) + 5) +
-               R"(" font-size="13" text-anchor="end")" + (row > rows ? " fill=\"#888\"" : "") +
-               ">" + number(static_cast<int>(row)) + "</text>\n";
+        put(out, "<text x=\"", LEFT - 6, "\" y=\"", Tenths{centreY(row) + 5},
+            R"(" font-size="13" text-anchor="end")", row > rows ? " fill=\"#888\"" : "", ">",
+            static_cast<int>(row), "</text>\n");
     }
     for (std::uint32_t row = 1; row <= rows + 1 && columns > 0; ++row) {
         for (std::uint32_t column = 1; column <= columns + 1; ++column) {
             const CellTrace& cell = explanation.cell(row, column);
             int x = LEFT + static_cast<int>(column - 1) * CELL;
             int y = TOP + static_cast<int>(row - 1) * CELL;
-            std::string fill = !cell.inPicture     ? "#f2f2f2"
-                               : cell.takenBy != 0 ? colour(cell.takenBy)
-                                                   : "white";
-            out += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(CELL) +
-                   "\" height=\"" + number(CELL) + "\" fill=\"" + fill + "\" stroke=\"" +
-                   (cell.inPicture ? "#999" : "#ccc") + "\"" +
-                   (cell.inPicture ? "" : " stroke-dasharray=\"3 2\"") + "/>\n";
+            put(out, "<rect x=\"", x, "\" y=\"", y, "\" width=\"", CELL, "\" height=\"", CELL,
+                "\" fill=\"");
+            if (!cell.inPicture) {
+                out += "#f2f2f2";
+            } else if (cell.takenBy != 0) {
+                putColour(out, cell.takenBy);
+            } else {
+                out += "white";
+            }
+            put(out, "\" stroke=\"", cell.inPicture ? "#999" : "#ccc", "\"",
+                cell.inPicture ? "" : " stroke-dasharray=\"3 2\"", "/>\n");
             if (cell.takenBy != 0) {
-                out += "<text x=\"" + number(x + 4) + "\" y=\"" + number(y + 14) +
-                       R"(" font-size="12" fill="#333">)" + number(cell.takenBy) + "</text>\n";
+                put(out, "<text x=\"", x + 4, "\" y=\"", y + 14, R"(" font-size="12" fill="#333">)",
+                    static_cast<int>(cell.takenBy), "</text>\n");
             } else if (cell.markedBlank != 0) {
-                out += "<text x=\"" + number(x + CELL - 4) + "\" y=\"" + number(y + 14) +
-                       R"(" font-size="12" text-anchor="end" fill="#555">+)" +
-                       number(cell.markedBlank) + "</text>\n";
+                put(out, "<text x=\"", x + CELL - 4, "\" y=\"", y + 14,
+                    R"(" font-size="12" text-anchor="end" fill="#555">+)",
+                    static_cast<int>(cell.markedBlank), "</text>\n");
             }
         }
     }
     for (const FigureTrace& figure : explanation.figures) {
         int x = LEFT + (figure.column - 1) * CELL;
         int y = TOP + (figure.row - 1) * CELL;
-        out += "<rect x=\"" + number(x + 2) + "\" y=\"" + number(y + 2) + "\" width=\"" +
-               number(CELL - 4) + "\" height=\"" + number(CELL - 4) +
-               "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\"/>\n";
+        put(out, "<rect x=\"", x + 2, "\" y=\"", y + 2, "\" width=\"", CELL - 4, "\" height=\"",
+            CELL - 4, "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\"/>\n");
         // The size in a tag in the top right corner, which no step number reaches.
         std::string size = number(figure.size);
         int tag = 8 + 7 * static_cast<int>(size.size());
-        out += "<rect x=\"" + number(x + CELL - 3 - tag) + "\" y=\"" + number(y + 3) +
-               "\" width=\"" + number(tag) + R"(" height="15" rx="3" fill="#000"/>)" + "\n";
-        out += "<text x=\"" + number(x + CELL - 3 - tag / 2) + "\" y=\"" + number(y + 15) +
-               R"(" font-size="12" font-weight="bold" text-anchor="middle" fill="white">)" + size +
-               "</text>\n";
+        put(out, "<rect x=\"", x + CELL - 3 - tag, "\" y=\"", y + 3, "\" width=\"", tag,
+            R"(" height="15" rx="3" fill="#000"/>)", "\n");
+        put(out, "<text x=\"", x + CELL - 3 - tag / 2, "\" y=\"", y + 15,
+            R"(" font-size="12" font-weight="bold" text-anchor="middle" fill="white">)", size,
+            "</text>\n");
     }
     for (const FigureTrace& figure : explanation.figures) {
         // The moves of one figure that join the same two cells, either way, share a count.
@@ -352,8 +378,9 @@ std::string svgReport(const Explanation& explanation) {
     line = gridBottom + warningsHeight + 26;
     for (analysis::WalkMove move : EVERY_MOVE) {
         Look look = lookOf(move);
-        out += R"(<line x1="10" y1=")" + number(line - 4) + R"(" x2="40" y2=")" + number(line - 4) +
-               "\"" + strokeOf(look) + "/>\n";
+        put(out, R"(<line x1="10" y1=")", line - 4, R"(" x2="40" y2=")", line - 4, "\"");
+        putStroke(out, look);
+        out += "/>\n";
         if (move == analysis::MOVE_RESTART) {
             out += R"(<circle cx="10" cy=")" + number(line - 4) + R"(" r="3" fill=")" +
                    look.colour + "\"/>\n";

@@ -109,14 +109,69 @@ std::string countText(const Explanation& explanation, const std::optional<CountR
     return describeBytes(explanation.bytes, count->start, count->end);
 }
 
+// A printable byte that stands for the empty cells: most bytes are one of two printable ones
+// and hardly any is a space. The blank is one that people draw blanks with, else the commoner.
+struct BlankStandIn {
+    unsigned char blank;
+    unsigned char other;
+    std::size_t blankCount;
+    std::size_t otherCount;
+};
+
+std::optional<BlankStandIn> blankStandIn(const Bytes& cellBytes) {
+    std::size_t cells = cellBytes.size();
+    std::array<std::size_t, 256> seen{};
+    for (unsigned char byte : cellBytes) ++seen[byte];
+    std::size_t first = 0;  // 0: none yet
+    std::size_t second = 0;
+    for (std::size_t byte = SP + 1; byte < 127; ++byte) {
+        if (seen[byte] == 0) continue;
+        if (first == 0 || seen[byte] > seen[first]) {
+            second = first;
+            first = byte;
+        } else if (second == 0 || seen[byte] > seen[second]) {
+            second = byte;
+        }
+    }
+    if (second == 0 || 2 * (seen[first] + seen[second]) <= cells) return std::nullopt;
+    std::size_t blank = first;
+    for (std::size_t usual : {0x2EU, 0x2DU, 0x5FU, 0x30U, 0x6FU, 0x2CU}) {  // . - _ 0 o ,
+        if (usual == first || usual == second) {
+            blank = usual;
+            break;
+        }
+    }
+    std::size_t other = blank == first ? second : first;
+    if (seen[SP] >= seen[blank]) return std::nullopt;
+    return BlankStandIn{static_cast<unsigned char>(blank), static_cast<unsigned char>(other),
+                        seen[blank], seen[other]};
+}
+
+std::string quotedByte(unsigned char byte) {
+    return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
+}
+
 // The whole layout with the header's own counts, and what the cells after the header's line
 // need beside leaving out their line ends.
 std::string headerLayout(const Explanation& explanation) {
     std::string advice = layout(countText(explanation, explanation.header.rows, "ROWS"),
                                 countText(explanation, explanation.header.columns, "COLUMNS"));
-    std::optional<std::string> fill = fillAdvice(explanation, afterFirstLine(explanation.bytes),
-                                                 explanation.rowCount, explanation.columnCount);
+    Offset body = afterFirstLine(explanation.bytes);
+    std::optional<std::string> fill =
+        fillAdvice(explanation, body, explanation.rowCount, explanation.columnCount);
     if (fill && !fill->empty()) advice += "; " + *fill;
+    // Cells that the skip took never reached the picture, so a printable blank among them is
+    // told here.
+    if (fill) {
+        Bytes cells;
+        for (Offset i = body; i < *explanation.bytes.fileSize; ++i) {
+            if (!isLineEnd(explanation.bytes.at(i))) cells.push_back(explanation.bytes.at(i));
+        }
+        if (std::optional<BlankStandIn> standIn = blankStandIn(cells)) {
+            advice += "; and if " + quotedByte(standIn->blank) +
+                      " means an empty cell, write a space in its place";
+        }
+    }
     return advice;
 }
 
@@ -317,44 +372,23 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
 
 // Empty cells drawn with a printable byte: most cells are one of two printable bytes and
 // hardly any is a space, so the whole picture is filled.
+// Empty cells drawn with a printable byte, so that the whole picture is filled.
 void printableEmptyWarning(const Explanation& explanation, const Bytes& cellBytes,
                            std::vector<Warning>& out) {
+    std::optional<BlankStandIn> standIn = blankStandIn(cellBytes);
+    if (!standIn) return;
     std::size_t cells = cellBytes.size();
-    std::array<std::size_t, 256> seen{};
-    for (unsigned char byte : cellBytes) ++seen[byte];
-    std::size_t first = 0;  // 0: none yet
-    std::size_t second = 0;
-    for (std::size_t byte = SP + 1; byte < 127; ++byte) {
-        if (seen[byte] == 0) continue;
-        if (first == 0 || seen[byte] > seen[first]) {
-            second = first;
-            first = byte;
-        } else if (second == 0 || seen[byte] > seen[second]) {
-            second = byte;
-        }
-    }
-    if (second == 0 || 2 * (seen[first] + seen[second]) <= cells) return;
-    // The byte that stands for an empty cell: one people draw blanks with, else the commoner.
-    std::size_t blank = first;
-    for (std::size_t usual : {0x2EU, 0x2DU, 0x5FU, 0x30U, 0x6FU, 0x2CU}) {  // . - _ 0 o ,
-        if (usual == first || usual == second) {
-            blank = usual;
-            break;
-        }
-    }
-    std::size_t other = blank == first ? second : first;
-    if (seen[SP] >= seen[blank]) return;
+    unsigned char blank = standIn->blank;
     Bytes fixed = cellBytes;
     for (unsigned char& byte : fixed) {
         if (byte == blank) byte = SP;
     }
-    auto name = [](std::size_t byte) {
-        return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
-    };
+    auto name = quotedByte;
     out.push_back({"printable-empty-cell",
-                   counted(seen[blank] + seen[other], "cell") + " of " + std::to_string(cells) +
-                       " are " + name(blank) + " or " + name(other) + " (" +
-                       std::to_string(seen[blank]) + " and " + std::to_string(seen[other]) +
+                   counted(standIn->blankCount + standIn->otherCount, "cell") + " of " +
+                       std::to_string(cells) + " are " + name(blank) + " or " +
+                       name(standIn->other) + " (" + std::to_string(standIn->blankCount) + " and " +
+                       std::to_string(standIn->otherCount) +
                        "), and every byte but a space is a filled cell, so " + name(blank) +
                        " fills its cell too; if " + name(blank) +
                        " means an empty cell, write a space in its place: the cells from " +
@@ -390,7 +424,9 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
             }
         }
     }
-    printableEmptyWarning(explanation, cellBytes, out);
+    // A wrong line end of the header tells of a printable blank in its own advice, over the
+    // lines as written rather than the cells as read.
+    if (!headerLineEndWrong(explanation)) printableEmptyWarning(explanation, cellBytes, out);
     // With line ends among the cells, the cells short or left over follow from them: one
     // warning tells all that must change. A wrong line end of the header tells it already, with
     // the whole layout from the header's line on.

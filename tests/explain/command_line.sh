@@ -66,6 +66,41 @@ cat clean.dat | "${explain[@]}" - >out 2>err
 [ $? = 0 ] && grep -q '^Picture file: standard input$' out &&
     grep -q 'test.res: "2" SP "1" CR LF' out || fail "standard input from a pipe: $(head -1 out)"
 
+# The text shows 12 steps of a figure, or as many as asked for.
+printf '1 20 \r\n####################' >long.dat
+expect "twelve steps" 0 0 -- long.dat
+grep -q '^    12\. ' out && ! grep -q '^    13\. ' out &&
+    grep -q '^    \.\.\. and 8 steps more (--steps all shows every step)$' out ||
+    fail "twelve steps: $(grep -c '^    [0-9]' out) shown"
+expect "every step" 0 0 -- --steps all long.dat
+grep -q '^    20\. ' out && ! grep -q 'steps more' out || fail "every step: $(grep -c '^    [0-9]' out) shown"
+expect "three steps" 0 0 -- --steps=3 long.dat
+grep -q '^    3\. ' out && ! grep -q '^    4\. ' out || fail "three steps: $(grep -c '^    [0-9]' out) shown"
+
+# A standard input that the caller closed is no picture, even with the null device in its place.
+# (Wine's launcher hands a closed one the null device before the program starts.)
+if [[ "${2:-}" != *wine_run* ]]; then
+    "${explain[@]}" - <&- >out 2>err
+    [ $? = 1 ] && grep -q 'Runtime error 006 at 0001:0003.' out ||
+        fail "closed standard input: $(grep -A2 Outcome out)"
+fi
+
+# The interrupt key while the picture still arrives ends it as it ends figures: 255, no report.
+if [[ "${2:-}" != *wine_run* ]]; then
+    mkfifo arriving.dat
+    "${explain[@]}" arriving.dat >out 2>err &
+    pid=$!
+    exec 7>arriving.dat
+    printf '2 5 ' >&7
+    sleep 0.5
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    exec 7>&-
+    [ "$status" = 255 ] && [ ! -s out ] || fail "interrupt: status $status, $(head -c 200 out)"
+    rm -f arriving.dat
+fi
+
 # A folder named - beside the picture on standard input is no concern of the picture's.
 mkdir ./-
 "${explain[@]}" --json - <clean.dat >out 2>err

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,7 @@ struct Fault {
 struct FakeSystem {
     std::map<std::string, std::string> files;
     std::map<Handle, std::string> open;
+    std::set<std::string> devices;
     Handle nextHandle = 10;
     int temporaries = 0;
     std::string output, errors;
@@ -63,7 +66,7 @@ struct FakeSystem {
         if (static_cast<int>(log.size()) != failAt) return 0;
         return fault.error;
     }
-    bool failing() const { return static_cast<int>(log.size()) == failAt; }
+    [[nodiscard]] bool failing() const { return static_cast<int>(log.size()) == failAt; }
 
     int write(SystemCall kind, std::string& into, const char* bytes, std::size_t count,
               std::size_t* written) {
@@ -90,10 +93,10 @@ FakeSystem::FakeSystem() {
         FakeSystem& s = of(c);
         if (int error = s.call(SystemCall::IDENTIFY)) return error;
         std::string asked = name == nullptr ? "-" : name;
-        *found = s.pictures.files.count(asked) != 0 || s.files.count(asked) != 0;
+        *found = s.pictures.files.contains(asked) || s.files.contains(asked);
         // The picture and a link to it, "same.svg", are one file.
         std::uint64_t number = asked == "same.svg" ? 1 : std::hash<std::string>{}(asked);
-        if (s.pictures.files.count(asked) != 0) number = 1;
+        if (s.pictures.files.contains(asked)) number = 1;
         *identity = explain::FileIdentity{7, number, true, false};
         return 0;
     };
@@ -101,8 +104,8 @@ FakeSystem::FakeSystem() {
         FakeSystem& s = of(c);
         if (int error = s.call(SystemCall::FIND_TARGET)) return error;
         target->path = name;
-        target->exists = s.files.count(name) != 0;
-        target->replaceable = true;
+        target->exists = s.files.contains(name);
+        target->replaceable = !s.devices.contains(name);
         target->mode = 0644;
         return 0;
     };
@@ -125,12 +128,12 @@ FakeSystem::FakeSystem() {
     table.writeFile = [](void* c, Handle handle, const char* bytes, std::size_t count,
                          std::size_t* written) {
         FakeSystem& s = of(c);
-        if (s.open.count(handle) == 0) return EBADF;
+        if (!s.open.contains(handle)) return EBADF;
         return s.write(SystemCall::WRITE_FILE, s.files[s.open[handle]], bytes, count, written);
     };
     table.settle = [](void* c, Handle handle, unsigned /*mode*/) {
         FakeSystem& s = of(c);
-        if (s.open.count(handle) == 0) return EBADF;
+        if (!s.open.contains(handle)) return EBADF;
         return s.call(SystemCall::SETTLE);
     };
     table.closeFile = [](void* c, Handle handle) {
@@ -142,7 +145,7 @@ FakeSystem::FakeSystem() {
     table.replace = [](void* c, const char* temporary, const char* path) {
         FakeSystem& s = of(c);
         if (int error = s.call(SystemCall::REPLACE)) return error;
-        if (s.files.count(temporary) == 0) return ENOENT;
+        if (!s.files.contains(temporary)) return ENOENT;
         s.files[path] = s.files[temporary];
         s.files.erase(temporary);
         return 0;
@@ -165,6 +168,7 @@ struct Job {
     std::vector<const char*> arguments;
     const char* picture;
     const char* oldDrawing;  // null: none
+    bool device = false;     // the drawing's name is a device, written straight
 };
 
 const char* const PICTURE = "2 5 \r\n##  #    #";
@@ -181,6 +185,7 @@ Ran run(const Job& job, int failAt, const Fault& fault) {
     FakeSystem system;
     system.pictures.files[job.picture].bytes = PICTURE;
     if (job.oldDrawing != nullptr) system.files["walk.svg"] = job.oldDrawing;
+    if (job.device) system.devices.insert("walk.svg");
     system.failAt = failAt;
     system.fault = fault;
     support::FakeProcess process;
@@ -208,6 +213,7 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
          "picture.dat",
          nullptr},
         {"JSON of standard input", {"--json", "-"}, "-", nullptr},
+        {"a drawing onto a device", {"--svg", "walk.svg", "picture.dat"}, "picture.dat", "", true},
     };
     const int errors[] = {ENOSPC, EPIPE, EBADF, EIO, EACCES, EFBIG, EROFS, ENOENT, EAGAIN};
     for (const Job& job : jobs) {
@@ -221,6 +227,11 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
             EXPECT_EQ(clean.files.at("walk.svg").rfind("<?xml", 0), 0U) << job.name;
         }
         EXPECT_EQ(clean.files.size(), draws ? 1U : 0U) << job.name << ": a file is left over";
+        auto made = [&clean](SystemCall kind) {
+            return std::find(clean.log.begin(), clean.log.end(), kind) != clean.log.end();
+        };
+        EXPECT_EQ(made(SystemCall::OPEN_STRAIGHT), job.device) << job.name;
+        EXPECT_EQ(made(SystemCall::CREATE_BESIDE), draws && !job.device) << job.name;
 
         for (std::size_t call = 1; call <= clean.log.size(); ++call) {
             SystemCall kind = clean.log[call - 1];
@@ -272,6 +283,11 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                 if (job.oldDrawing != nullptr) before["walk.svg"] = job.oldDrawing;
                 if (kind == SystemCall::WRITE_STANDARD) {
                     EXPECT_EQ(ran.files, clean.files) << told;
+                } else if (job.device) {
+                    // A device keeps what it took: the drawing as far as it got.
+                    ASSERT_EQ(ran.files.size(), 1U) << told;
+                    EXPECT_EQ(clean.files.at("walk.svg").rfind(ran.files.at("walk.svg"), 0), 0U)
+                        << told;
                 } else {
                     EXPECT_EQ(ran.files, before) << told;
                 }
@@ -280,8 +296,7 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
     }
 }
 
-// A drawing whose name leads to the picture is refused before anything is written; one whose
-// name cannot be looked up is not drawn.
+// A drawing whose name leads to the picture is refused before anything is written.
 TEST(ExplainCommand, ADrawingNeverTakesThePicturesPlace) {
     FakeSystem system;
     system.pictures.files["picture.dat"].bytes = PICTURE;

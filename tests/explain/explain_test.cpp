@@ -219,6 +219,12 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
          "with no line end between rows or after the last; here the header is \"3\" SP \"3\" SP "
          "CR LF; make each row 3 bytes: row 3 (offset 12) has 2, so add 1 space at its end",
          "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3\n.#.\n###\n.#.\n", "bare-line-feed",
+         "\"3\" SP \"3\" SP CR LF; and if \".\" means an empty cell, write a space in its place",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
+        {"3 3\r\n.#.\r\n###\r\n.#.\r\n", "no-byte-after-count",
+         "\"3\" SP \"3\" SP CR LF; and if \".\" means an empty cell, write a space in its place",
+         "3 3 \r\n # ### # ", "3 2\r\n"},
         {"3 3\r\n # \r\n###\r\n #\r\n", "no-byte-after-count",
          "\"3\" SP \"3\" SP CR LF; make each row 3 bytes: row 3 (offset 15) has 2",
          "3 3 \r\n # ### # ", "3 2\r\n"},
@@ -242,6 +248,8 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
     };
     for (const FixCase& c : cases) {
         explain::Explanation wrong = explainBytes(c.bytes);
+        // One warning, so that its advice alone is what gives the fixed picture.
+        EXPECT_EQ(kinds(wrong), std::set<std::string>{c.kind}) << explain::textReport(wrong, false);
         EXPECT_NE(textOf(wrong, c.kind).find(c.fix), std::string::npos)
             << c.kind << ": " << textOf(wrong, c.kind);
         explain::Explanation fixed = explainBytes(c.fixed);
@@ -588,6 +596,71 @@ TEST_F(Explain, PictureChangingWhileExplainedGivesTheRunsOutcome) {
     ASSERT_TRUE(changing.outcome.result);
     EXPECT_EQ(std::string(changing.outcome.result->begin(), changing.outcome.result->end()),
               runFiles.contents(program::RESULT_NAME));
+}
+
+struct DrawingCase {
+    const char* name;
+    std::string bytes;
+    const char* title;               // the drawing's title line
+    bool grid;                       // cells and their labels are drawn
+    std::vector<const char*> lines;  // each stands in the drawing
+};
+
+// The drawing tells what the text tells: the counts as read, also for a picture that stops,
+// each warning with its severity under the grid, and nothing of a grid never made.
+TEST_F(Explain, DrawingTellsWhatTheTextTells) {
+    const DrawingCase cases[] = {
+        {"clean", "2 5 \r\n##  #    #", "test.dat: 2 x 5, 3 figures, result 2 1", true, {}},
+        {"61 rows",
+         "61 1 \r\n#",
+         "test.dat: 61 x 1, Runtime error 201 at 0001:0005.",
+         false,
+         {">count-too-large (mistake): the header asks for 61 rows at offset 0,"}},
+        {"no cell",
+         "0 5 \r\n",
+         "test.dat: 0 x 5, 0 figures, result 0 0",
+         false,
+         {">zero-count (mistake): the header gives 0 rows"}},
+        {"not a number", "x 5 \r\n#", "test.dat: Runtime error 106 at 0001:0005.", false, {}},
+        {"a note",
+         "1 1 \r\n#\r\n",
+         "test.dat: 1 x 1, 1 figure, result 1 1",
+         true,
+         {">trailing-line-end (note): the file ends with CR LF at offsets 7 to 8"}},
+    };
+    for (const DrawingCase& c : cases) {
+        explain::Explanation e = explainBytes(c.bytes);
+        e.pictureName = "test.dat";
+        std::string drawing = explain::svgReport(e);
+        EXPECT_NE(drawing.find(std::string(">") + c.title + "</text>"), std::string::npos)
+            << c.name << ":\n"
+            << drawing;
+        EXPECT_EQ(drawing.find("<rect x=") != std::string::npos, c.grid) << c.name;
+        EXPECT_EQ(drawing.find("font-size=\"13\" text-anchor=\"middle\"") != std::string::npos,
+                  c.grid)
+            << c.name << ": a column label";
+        EXPECT_EQ(drawing.find("step down (blue)") != std::string::npos, c.grid)
+            << c.name << ": the legend";
+        for (const char* line : c.lines) {
+            EXPECT_NE(drawing.find(line), std::string::npos) << c.name << ": " << line;
+        }
+        std::size_t warnings = 0;
+        for (std::size_t at = drawing.find("(mistake): "); at != std::string::npos;
+             at = drawing.find("(mistake): ", at + 1)) {
+            ++warnings;
+        }
+        for (std::size_t at = drawing.find("(note): "); at != std::string::npos;
+             at = drawing.find("(note): ", at + 1)) {
+            ++warnings;
+        }
+        EXPECT_EQ(warnings, e.warnings.size()) << c.name;
+        // Each line of a warning fits the drawing's width.
+        for (std::size_t at = drawing.find("font-size=\"12\" fill=\"#"); at != std::string::npos;
+             at = drawing.find("font-size=\"12\" fill=\"#", at + 1)) {
+            std::size_t start = drawing.find('>', at) + 1;
+            EXPECT_LE(drawing.find("</text>", start) - start, 72U) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "batch/report_order.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace batch {
@@ -32,10 +34,14 @@ bool OrderedReport::holds(std::size_t index) const {
 }
 
 void OrderedReport::waitForRoom(std::size_t index) {
-    for (;;) {
-        std::size_t done = reported.load(std::memory_order_acquire);
-        if (index < done + window) return;
-        reported.wait(done, std::memory_order_acquire);
+    // Seldom waited for (a folder whose run is slow holds the window's head), so it is looked
+    // at now and then rather than woken: finishing a folder then costs no call to the system.
+    for (int looks = 0; index >= reported.load(std::memory_order_acquire) + window; ++looks) {
+        if (looks < 64) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 }
 
@@ -70,6 +76,9 @@ void OrderedReport::finish(std::size_t index, const FolderResult& result, std::s
         slot.warnings = *result.warnings;
         slot.result.warnings = &slot.warnings;
     }
+    // Written here, by each worker, so that the one writing only joins the lines.
+    slot.line.clear();
+    appendReport(slot.line, style, list.name(index), list.nameLength(index), slot.result);
     slot.index.store(index + 1, std::memory_order_seq_cst);
     writeDue();
 }
@@ -94,15 +103,12 @@ void OrderedReport::writeDue() {
     // two always sees the other's end.
     for (;;) {
         if (writing.exchange(true, std::memory_order_seq_cst)) return;
-        std::size_t before = reported.load(std::memory_order_relaxed);
         while (reportHead()) {
         }
         if (lines.size() >= WRITE_AT || (output.eachLine && !lines.empty())) {
             output.write(lines);
         }
-        bool advanced = reported.load(std::memory_order_relaxed) != before;
         writing.store(false, std::memory_order_seq_cst);
-        if (advanced) reported.notify_all();
         if (!headIsDue()) return;
     }
 }
@@ -113,7 +119,9 @@ bool OrderedReport::reportHead() {
     Held& slot = slotOf(head);
     if (slot.started) {
         FolderResult result = slot.result;
+        bool renamed = false;
         auto named = [&](std::size_t first) {
+            renamed = true;
             result = {};
             result.end = FolderEnd::SAME_FOLDER;
             result.sameAs = list.name(first);
@@ -130,13 +138,20 @@ bool OrderedReport::reportHead() {
                     return false;
                 }
                 result = slotOf(slot.owner).result;
+                renamed = true;
                 reportedAs.emplace(slot.owner, head);
             }
-        } else if (result.end == FolderEnd::RUN) {
+        } else if (result.end == FolderEnd::RUN && !reportedAs.empty()) {
             auto found = reportedAs.find(head);
             if (found != reportedAs.end()) named(found->second);
         }
-        reportOne(head, result);
+        if (renamed) {
+            reportOne(head, result);
+        } else {
+            counted.count(result);
+            lines += slot.line;
+            if (lines.size() >= WRITE_AT) output.write(lines);
+        }
     }
     awaited.store(NOTHING_AWAITED, std::memory_order_seq_cst);
     slot.index.store(0, std::memory_order_relaxed);

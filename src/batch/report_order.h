@@ -59,6 +59,7 @@ private:
         ExistingFile onDisk{};
         char onDiskReason[256] = {};
         std::vector<explain::Warning> warnings;
+        std::string line;  // its report as its worker wrote it, told unless renamed
     };
 
     [[nodiscard]] Held& slotOf(std::size_t index) const { return held[index % window]; }

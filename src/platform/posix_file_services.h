@@ -27,13 +27,13 @@ struct PosixFiles {
     // The regular file last opened for reading, while it is open: a file created under a name
     // that leads to it would be truncated under the reader, so that is refused as a file in use.
     bool pictureOpen = false;
+    Handle pictureHandle = 0;
+    dev_t pictureDevice = 0;
+    ino_t pictureInode = 0;
     // Files of the host's own that a name must not lead to either (a host's report on its
     // standard output): refused as in use like the picture, whatever kind of file they are.
     const PosixFileIdentity* keptFiles = nullptr;
     int keptCount = 0;
-    Handle pictureHandle = 0;
-    dev_t pictureDevice = 0;
-    ino_t pictureInode = 0;
     // What the look-up of the result's name before creating it told: whether the handle created
     // then is a character device, so that asking costs no second status query.
     bool resultKnown = false;

@@ -109,15 +109,16 @@ os.execv(sys.argv[2], sys.argv[2:])' "$how" "$@"
 }
 
 # skipping SIGNAL KIND [PARENT]: a run reading a picture that never ends with a cell (the zero
-# device, or a sparse file of 10 GB: control bytes to skip without end) hears the signal within
-# a second: 255, its test.res empty, the summary written; PARENT blocked or ignored the signal.
+# device, or a sparse file of 1.9 GB, within the file offsets of a 32-bit system: control bytes
+# to skip for seconds) hears the signal within a second: 255, its test.res empty, the summary
+# written; PARENT blocked or ignored the signal.
 skipping() {
     local signal=$1 kind=$2 how=${3:-plain} case=skip-$1-$2-${3:-plain}
     mkdir -p "$case/endless"
     if [ "$kind" = zero ]; then
         ln -s /dev/zero "$case/endless/test.dat"
     else
-        truncate -s 10G "$case/endless/test.dat" || return
+        truncate -s 1900M "$case/endless/test.dat" || return
     fi
     if [ "$how" = plain ]; then
         "${run[@]}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &

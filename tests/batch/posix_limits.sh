@@ -4,11 +4,14 @@
 # after them; the workers fit the limit of open files, and a worker that cannot start (too
 # little memory) leaves the batch to the others; a folder whose test.res is the batch's own
 # standard output or error stops with 32 before anything is truncated.
-# Usage: posix_limits.sh FIGURES_BATCH [SANITIZED]   SANITIZED: "yes" skips the memory limit,
-#                                                    which a sanitizer's runtime cannot run under
+# Usage: posix_limits.sh FIGURES_BATCH [NO_MEMORY_LIMIT] [EMULATOR]   NO_MEMORY_LIMIT "yes"
+#   skips the memory limit, which a sanitizer's runtime or an emulator cannot run under
 set -u
 program=$(realpath "$1")
 sanitized=${2:-no}
+emulator=${3:-}
+read -r -a run <<<"$emulator"
+run+=("$program")
 scratch=$(mktemp -d /tmp/figures-batch-limits-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -41,7 +44,7 @@ for i in $(seq -w 1 120); do
 done
 good $(printf 'stops/z-good-%s ' $(seq -w 1 100))
 for jobs in 1 4; do
-    (ulimit -n 40 && "$program" -j "$jobs" --json stops/*) >stops.out 2>stops.err
+    (ulimit -n 40 && "${run[@]}" -j "$jobs" --json stops/*) >stops.out 2>stops.err
     status=$?
     [ "$status" = 1 ] || fail "stops -j $jobs: status $status, expected 1"
     complete=$(grep -c '"status":0,' stops.out)
@@ -54,7 +57,7 @@ done
 # The workers fit a limit of 60 open files: fewer of them than asked, said on standard error,
 # and every folder completes.
 good $(printf 'fit/p%s ' $(seq -w 1 598))
-(ulimit -n 60 && "$program" --json -j 64 fit/*) >fit.out 2>fit.err
+(ulimit -n 60 && "${run[@]}" --json -j 64 fit/*) >fit.out 2>fit.err
 status=$?
 [ "$status" = 0 ] || fail "fit: status $status, expected 0: $(cat fit.err)"
 grep -qE '^figures-batch: [0-9]+ workers, not 64: the limit of open files allows no more$' fit.err ||
@@ -63,14 +66,14 @@ grep -qE '^figures-batch: [0-9]+ workers, not 64: the limit of open files allows
 
 # Too little memory for all the threads asked for: the batch goes on with those that started.
 if [ "$sanitized" != yes ]; then
-    (ulimit -v 150000 && "$program" -q -j 256 fit/*) >memory.out 2>memory.err
+    (ulimit -v 150000 && "${run[@]}" -q -j 256 fit/*) >memory.out 2>memory.err
     status=$?
     [ "$status" = 0 ] || fail "memory: status $status, expected 0: $(cat memory.err)"
     grep -qE '^figures-batch: [0-9]+ of 256 workers started \(.*\); the batch goes on with them$' memory.err ||
         fail "memory: no word of the workers that did not start in [$(cat memory.err)]"
     grep -qE '^figures-batch: 598 folders: 598 complete, ' memory.err || fail "memory: summary [$(cat memory.err)]"
 else
-    echo "memory limit: skipped under a sanitizer"
+    echo "memory limit: skipped under a sanitizer or an emulator"
 fi
 
 # The batch's own report as a folder's test.res: that folder stops with 32 before truncating it,
@@ -78,7 +81,7 @@ fi
 good report/p1 report/p2 report/p3 report/p4 report/p5
 ln -s /dev/stdout report/p2/test.res
 ln -s /dev/stderr report/p4/test.res
-"$program" -j 1 --all report/* >report.out 2>report.err
+"${run[@]}" -j 1 --all report/* >report.out 2>report.err
 status=$?
 [ "$status" = 1 ] || fail "report: status $status, expected 1"
 expected="report/p1: 1 1
@@ -90,9 +93,9 @@ report/p5: 1 1"
 grep -qE '^figures-batch: 5 folders: 3 complete, 2 stopped \(2 with 32\), 0 not entered; ' report.err ||
     fail "report: summary [$(cat -v report.err)]"
 # Into a terminal-less pipe the same: what the batch writes is all there is.
-"$program" -j 1 --all report/* 2>pipe.err | cmp -s - report.out || fail "report: a pipe's report differs"
+"${run[@]}" -j 1 --all report/* 2>pipe.err | cmp -s - report.out || fail "report: a pipe's report differs"
 # A checking run stops there as the run does, and tells the other folders alike.
-"$program" -j 1 --all --compare report/* >check.out 2>check.err
+"${run[@]}" -j 1 --all --compare report/* >check.out 2>check.err
 status=$?
 [ "$status" = 1 ] || fail "check: status $status, expected 1"
 expected=$(sed 's/ 1 1$/ 1 1; same/; s/(status 32)$/(status 32); same/' report.out)
@@ -101,7 +104,7 @@ expected=$(sed 's/ 1 1$/ 1 1; same/; s/(status 32)$/(status 32); same/' report.o
 # The null device keeps nothing: a test.res that leads to it runs as figures alone would.
 good null/p1
 ln -s /dev/null null/p1/test.res
-"$program" --all null/p1 2>/dev/null >/dev/null || fail "null: status $?, expected 0"
+"${run[@]}" --all null/p1 2>/dev/null >/dev/null || fail "null: status $?, expected 0"
 
 [ "$failures" = 0 ] && echo "posix_limits.sh: all cases passed"
 exit "$failures"

@@ -4,7 +4,9 @@
 # only the system calls the job needs, on as many threads), on tmpfs and on the build's disk, at
 # 1, 2, 4 and 8 threads and all cores. Prints a Markdown table and the two goals: on tmpfs
 # figures-batch at least 15 times as fast as the recipe, and within 1.5 times the floor
-# everywhere. A benchmark, not a test: it fails only when a program fails.
+# everywhere. Then the checking runs beside the plain batch, at 1 thread and all cores: --compare
+# (goal: within 1.1 times the batch) and --warnings (within 2 times). A benchmark, not a test:
+# it fails only when a program fails.
 # With --scale it times instead, on tmpfs only, figures-batch beside two floors: the one whose
 # threads share the process's descriptor table and the one whose threads each own a table, as
 # figures-batch's workers do; on the folder counts given (20,000 at 1, 4 and all cores, each
@@ -125,6 +127,8 @@ echo
 echo "| file system | threads | xargs recipe | figures-batch | floor | recipe / batch | batch / floor |"
 echo "|---|---|---|---|---|---|---|"
 goals=ok
+checking="| file system | threads | figures-batch | --compare | --warnings | compare / batch | warnings / batch |
+|---|---|---|---|---|---|---|"
 for root in "$tmpfs_root" "$disk_root"; do
     [ "$root" = "$tmpfs_root" ] && fs=tmpfs || fs=disk
     lay "$root"
@@ -146,6 +150,23 @@ for root in "$tmpfs_root" "$disk_root"; do
             goals="missed: under 15 times the recipe on tmpfs"
         fi
     done
+    # The checking runs, over the results the batch left: every folder the same.
+    for threads in 1 "$cores"; do
+        times=()
+        for mode in "" --compare --warnings; do
+            times+=("$(for _ in $(seq "$repeats"); do
+                seconds "$batch" --quiet $mode --jobs "$threads" --from list -0
+            done | median)")
+        done
+        compare_ratio=$(echo "${times[1]} / ${times[0]}" | bc -l)
+        warnings_ratio=$(echo "${times[2]} / ${times[0]}" | bc -l)
+        checking+=$(printf '\n| %s | %s | %.3f s | %.3f s | %.3f s | %.2f | %.2f |' "$fs" \
+            "$threads" "${times[0]}" "${times[1]}" "${times[2]}" "$compare_ratio" "$warnings_ratio")
+        if [ "$(echo "$compare_ratio > 1.1" | bc)" = 1 ]; then goals="missed: --compare above 1.1 times the batch"; fi
+        if [ "$(echo "$warnings_ratio > 2" | bc)" = 1 ]; then goals="missed: --warnings above 2 times the batch"; fi
+    done
+    "$batch" --quiet --compare --from list -0 >/dev/null 2>&1 \
+        || { echo "figures-batch --compare finds results other than its own"; exit 1; }
     # The batch's results are figures' own.
     "$batch" --quiet --from list -0 >/dev/null 2>&1
     first=$(head -c 200 list | tr '\0' '\n' | head -n 1)
@@ -154,5 +175,7 @@ for root in "$tmpfs_root" "$disk_root"; do
     cd "$source_dir"
     rm -rf "$root/pictures"
 done
+echo
+echo "$checking"
 echo
 echo "goals: $goals"

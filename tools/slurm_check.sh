@@ -282,3 +282,30 @@ done
     >"$work/lost/rerun.out" 2>&1 || fail "sbatch of the failed tasks $failed: $(cat "$work/lost/rerun.out")"
 compare lost
 say "the failed tasks $failed ran again; the 300 folders are as one plain run left them"
+
+# 3. The README's checking shard: the same job script with its checking line, over a tree that
+# the runs left, one result changed in it (and in the plain tree). The tasks report as one plain
+# checking run does, and nothing in the tree changes.
+checkLine=$(grep -- '--compare --warnings --json --shard' "$here/../README.md" | head -1)
+[ -n "$checkLine" ] || fail "no checking line in README.md"
+sed -e "s|^figures-batch .*|$checkLine|" -e 's/figures-%a\./check-%a./g' "$work/figures.sbatch" \
+    >"$work/spread/check.sbatch"
+for run in spread plain; do printf '9 9\r\n' >"$work/$run/pictures/group3/p003/test.res"; done
+listing() { (cd "$work/spread/pictures" && find . -printf '%p %y %m %s %T@ %C@ %l\n' | sort); }
+listing >"$work/spread/before.list"
+(cd "$work/plain" && "$batch" --compare --warnings --json --quiet --tree pictures >check.jsonl 2>check.err) || true
+(cd "$work/spread" && timeout 60 sbatch --parsable --wait --array=0-$((tasks - 1)) check.sbatch $tasks) \
+    >"$work/spread/check.out" 2>&1 || fail "sbatch of the checking shards: $(cat "$work/spread/check.out")"
+listing | cmp -s - "$work/spread/before.list" ||
+    fail "the checking run changed the tree: $(listing | diff "$work/spread/before.list" - | head)"
+(cd "$work/spread" && cat $(seq -f check-%g.out 0 $((tasks - 1)))) | sort >"$work/spread/check.sorted"
+sort "$work/plain/check.jsonl" >"$work/plain/check.sorted"
+cmp -s "$work/spread/check.sorted" "$work/plain/check.sorted" ||
+    fail "the checking shards' reports differ from the plain run's: $(diff "$work/plain/check.sorted" "$work/spread/check.sorted" | head)"
+differing=$(grep '"same":false' "$work/spread/check.sorted" | grep -o '"folder":"[^"]*"' | tr '\n' ' ')
+[ "$differing" = '"folder":"pictures/group3/p003" ' ] || fail "not p003 alone differs: $differing"
+for ((k = 0; k < tasks; k++)); do
+    grep -q 'with each warning' "$work/spread/check-$k.err" ||
+        fail "no warnings' counts from checking task $k: $(cat "$work/spread/check-$k.err")"
+done
+say "six checking shards found the one changed result, as one plain checking run did, and changed nothing"

@@ -31,10 +31,13 @@ const char USAGE[] =
     "  --all           a line for every folder, with the result of the complete ones\n"
     "  --json          one JSON object per folder\n"
     "  -q, --quiet     no progress line on a terminal\n"
+    "  --compare       write nothing; compare each result with the test.res on disk\n"
+    "  --warnings      figures-explain's warnings for each picture (the text: its mistakes)\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 when every folder completed, 1 when any stopped or could not be entered,\n"
-    "2 for bad usage, 255 after an interrupt.\n";
+    "Exit status: 0 when every folder completed, 1 when any stopped or could not be entered\n"
+    "or (--compare) would leave a test.res other than the one on disk, 2 for bad usage,\n"
+    "255 after an interrupt.\n";
 
 bool parseCount(const char* text, unsigned long long& value) {
     if (*text < '0' || *text > '9') return false;
@@ -143,6 +146,10 @@ bool parseOptions(const BatchSystem& system, int outputError, int argc, char** a
             options.style = ReportStyle::JSON;
         } else if (word == "-q" || word == "--quiet") {
             options.quiet = true;
+        } else if (word == "--compare") {
+            options.compare = true;
+        } else if (word == "--warnings") {
+            options.warnings = true;
         } else {
             refuse("unknown option " + text::quoted(word));
         }

@@ -20,6 +20,10 @@ struct Options {
     unsigned jobs = 0;
     ReportStyle style = ReportStyle::FAILURES;
     bool quiet = false;
+    // Checking: nothing written, each folder's result compared with its test.res.
+    bool compare = false;
+    // Each folder's picture looked at for likely mistakes, as figures-explain does.
+    bool warnings = false;
 };
 
 struct BatchSystem;

@@ -62,7 +62,11 @@ int batchProgram(const BatchSystem& system, const StartingStreams& streams, int 
                     std::to_string(wanted) + ": the limit of open files allows no more\n");
     }
     bool progress = !options.quiet && system.isTerminal(system.context, 2);
-    BatchEnd end = runBatch(system, list, options.style, workers, progress, output, started);
+    BatchChecks checks;
+    checks.compare = options.compare;
+    checks.warnings = options.warnings;
+    BatchEnd end =
+        runBatch(system, list, options.style, checks, workers, progress, output, started);
     output.clearProgress();
     if (end.workers == 0 && workers > 0) {
         std::string text =
@@ -79,7 +83,9 @@ int batchProgram(const BatchSystem& system, const StartingStreams& streams, int 
 
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::string summary = summaryLine(list.size(), end.tally, output.cut(), seconds);
+    std::string summary =
+        summaryLine(list.size(), end.tally, output.cut(), seconds, options.compare);
+    if (options.warnings) summary += warningSummaryLine(end.warnings);
     bool summaryWritten =
         streams.errors[2] == 0 && writeAll(system, 2, summary.data(), summary.size()) == 0;
 
@@ -87,7 +93,7 @@ int batchProgram(const BatchSystem& system, const StartingStreams& streams, int 
     if (end.brokenOff || breakPressed()) return platform::USER_BREAK_STATUS;
     if (output.cut() || !summaryWritten) return EXIT_REPORT_CUT;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
-    return allComplete ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
+    return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
 }
 
 }  // namespace batch

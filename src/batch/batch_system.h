@@ -22,6 +22,20 @@ struct FolderKey {
     bool operator==(const FolderKey&) const = default;
 };
 
+// A file as a folder holds it, looked at without changing it.
+struct ExistingFile {
+    enum class Kind : std::uint8_t { NONE, REGULAR, OTHER, UNREADABLE };
+    Kind kind = Kind::NONE;  // OTHER: a device, a pipe, anything but a regular file
+    int error = 0;           // UNREADABLE: the system's error number
+    // REGULAR: its first bytes, and whether it holds more than those.
+    unsigned char bytes[64] = {};
+    int length = 0;
+    bool longer = false;
+};
+
+// What a name leads to.
+enum class EntryKind : std::uint8_t { NONE, REGULAR, FOLDER, OTHER };
+
 // One worker's way into its folders: the run's file services name their files in the folder
 // entered last. Every call is made on the worker's own thread.
 struct FolderAccess {
@@ -44,6 +58,15 @@ struct FolderAccess {
     // Whether the name in the folder entered is a folder, links followed: why a run could not
     // open it, in words.
     bool (*isFolder)(void* context, const char* name);
+    // What creating the file name in the folder entered would fail with, as the run's file
+    // services would report it, or 0; found without creating the file or opening it for
+    // writing. *device: the name leads to a character device.
+    int (*creationCode)(void* context, const char* name, bool* device);
+    // The file name in the folder entered, read but not changed.
+    void (*readExisting)(void* context, const char* name, ExistingFile* file);
+    // What the name in the folder entered leads to, links followed as the run's opening
+    // follows them.
+    EntryKind (*entryKind)(void* context, const char* name);
 };
 
 // The batch's own calls to the system. Streams are 1 (standard output) and 2 (error).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/compare_files.h"
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "batch/report_order.h"
@@ -37,8 +38,13 @@ struct Worker {
     program::RunState run;
     FolderAccess access{};
     std::unique_ptr<RecordingFiles> files;
+    // --compare: over files, the run's services in their place.
+    std::unique_ptr<CompareFiles> compare;
     platform::ProcessServices process{};
-    char reason[256] = {};  // the words for a folder's error
+    std::vector<explain::Warning> warnings;  // the folder's, with --warnings
+    WarningTally warned;
+    char reason[256] = {};        // the words for a folder's error
+    char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
     void* thread = nullptr;
     Batch* batch = nullptr;
 };
@@ -54,6 +60,7 @@ struct Batch {
     const BatchSystem& system;
     const FolderList& list;
     ReportStyle style;
+    BatchChecks checks;
     FolderClaims claims;
     ReportOutput& output;
     OrderedReport order;
@@ -68,10 +75,11 @@ struct Batch {
     std::size_t finished = 0;
 
     Batch(const BatchSystem& services, const FolderList& folders, ReportStyle reportStyle,
-          ReportOutput& reports)
+          BatchChecks asked, ReportOutput& reports)
         : system(services),
           list(folders),
           style(reportStyle),
+          checks(asked),
           claims(folders.size()),
           output(reports),
           order(folders, reportStyle,
@@ -87,12 +95,19 @@ void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& resul
                             : batch.system.reason(batch.system.context, result.error, worker.reason,
                                                   sizeof worker.reason);
     }
+    if (result.onDisk != nullptr && result.onDisk->kind == ExistingFile::Kind::UNREADABLE) {
+        result.onDiskReason = batch.system.reason(batch.system.context, result.onDisk->error,
+                                                  worker.onDiskReason, sizeof worker.onDiskReason);
+    }
+    if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
     batch.order.finish(index, result, owner);
 }
 
 void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     FolderResult result{};
+    result.compared = batch.checks.compare;
+    result.warningsAsked = batch.checks.warnings;
     const char* name = batch.list.name(index);
     if (int error = batch.list.error(index); error != 0) {
         result.end = FolderEnd::NOT_ENTERED;
@@ -118,10 +133,16 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         return;
     }
     worker.files->clear();
+    CompareFiles* compare = worker.compare.get();
+    if (compare != nullptr) compare->clear();
+    const platform::FileServices& files =
+        compare != nullptr ? compare->files() : worker.files->files();
     textio::RunOutcome outcome =
-        program::runWholeProgram(worker.run, worker.process, worker.files->files(), nullptr);
+        program::runWholeProgram(worker.run, worker.process, files, nullptr);
     // A run that stopped leaves its files open, as the process that ends would.
     worker.files->releaseLeftovers();
+    if (compare != nullptr) compare->readOnDisk();
+    if (batch.checks.warnings) gatherWarnings(access, worker.warnings);
     // A picture refused because the folder cannot be searched: the folder cannot be entered.
     bool entered =
         !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
@@ -139,7 +160,17 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = batch.system.accessDenied;
+    } else if (compare != nullptr) {
+        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
+        result.end = FolderEnd::RUN;
+        result.outcome = outcome;
+        result.resultCreated = compare->resultCreated();
+        result.result = compare->result();
+        result.resultLength = compare->resultLength();
+        result.onDisk = &compare->onDisk();
+        result.same = compare->same();
     } else {
+        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
         result.resultCreated = worker.files->resultCreated();
@@ -183,6 +214,9 @@ bool readyWorker(Batch& batch, Worker& worker, int& error) {
     if (error != 0) return false;
     worker.files =
         std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);
+    if (batch.checks.compare) {
+        worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
+    }
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
     worker.batch = &batch;
     return true;
@@ -195,9 +229,9 @@ void catchBreak(const BatchSystem& system) { system.catchBreak(system.context, o
 bool breakPressed() { return breakingOff.load(); }
 
 BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
-                  std::size_t workerCount, bool progress, ReportOutput& output,
+                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started) {
-    Batch run(system, list, style, output);
+    Batch run(system, list, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
         FolderKey key{};
         if (system.streamKey(system.context, stream, &key) == 0)
@@ -258,6 +292,7 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
 
     run.order.flush();
     end.tally.add(run.order.tally());
+    for (auto& worker : workers) end.warnings.add(worker->warned);
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
     end.brokenOff = breakingOff.load();

@@ -9,6 +9,7 @@
 #include "batch/folder_list.h"
 #include "batch/report.h"
 #include "batch/report_output.h"
+#include "batch/warning_tally.h"
 
 namespace batch {
 
@@ -16,16 +17,20 @@ namespace batch {
 // picture, the result and the folder opened again to ask whether it can be searched.
 constexpr std::size_t DESCRIPTORS_PER_WORKER = 4;
 
+// What the batch checks beside running each folder.
+struct BatchChecks {
+    bool compare = false;   // nothing written; each result compared with the test.res on disk
+    bool warnings = false;  // figures-explain's warnings for each picture
+};
+
 struct BatchEnd {
-    Tally tally;          // every folder, those not started included
+    Tally tally;  // every folder, those not started included
+    WarningTally warnings;
     bool brokenOff;       // by the interrupt key
     std::size_t workers;  // the workers that ran; 0: none could start, no folder touched
     int startError;       // when fewer workers ran than asked: why the next could not start
 };
 
-// Runs every folder of the list on up to as many workers, each folder's report to the output,
-// with a progress line on standard error when asked; the interrupt key breaks the batch off,
-// and a report that cannot be written keeps new folders from starting.
 // From now on the interrupt key breaks the batch off; before any folder is taken, so that a
 // key pressed at any moment after is heard.
 void catchBreak(const BatchSystem& system);
@@ -33,8 +38,11 @@ void catchBreak(const BatchSystem& system);
 // Whether the interrupt key was pressed.
 bool breakPressed();
 
+// Runs every folder of the list on up to as many workers, each folder's report to the output,
+// with a progress line on standard error when asked; the interrupt key breaks the batch off,
+// and a report that cannot be written keeps new folders from starting.
 BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
-                  std::size_t workerCount, bool progress, ReportOutput& output,
+                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started);
 
 }  // namespace batch

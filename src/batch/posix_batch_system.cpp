@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "batch/batch_system.h"
+#include "platform/posix_error_codes.h"
 #include "platform/posix_file_services.h"
+#include "platform/program_codes.h"
 
 namespace batch {
 namespace {
@@ -41,6 +43,9 @@ int statusOf(int fd, Status* status) { return ::fstat64(fd, status); }
 int statusAt(int folder, const char* name, Status* status) {
     return ::fstatat64(folder, name, status, AT_SYMLINK_NOFOLLOW);
 }
+int statusFollowing(int folder, const char* name, Status* status) {
+    return ::fstatat64(folder, name, status, 0);
+}
 #else
 using Entry = struct dirent;
 using Status = struct stat;
@@ -48,6 +53,9 @@ const Entry* nextEntry(DIR* folder) { return ::readdir(folder); }
 int statusOf(int fd, Status* status) { return ::fstat(fd, status); }
 int statusAt(int folder, const char* name, Status* status) {
     return ::fstatat(folder, name, status, AT_SYMLINK_NOFOLLOW);
+}
+int statusFollowing(int folder, const char* name, Status* status) {
+    return ::fstatat(folder, name, status, 0);
 }
 #endif
 
@@ -155,6 +163,89 @@ bool searchable(void* context) {
 }
 
 void leave(void* context) { closeFolder(accessOf(context)); }
+
+void unreadable(ExistingFile& file, int error) {
+    file.kind = ExistingFile::Kind::UNREADABLE;
+    file.error = error;
+}
+
+// The run's creation follows links, refuses the open picture (32), a folder, a file it may not
+// write and a new name in a folder it may not write to, in that order.
+int creationCode(void* context, const char* name, bool* device) {
+    const platform::PosixFiles& state = accessOf(context).state;
+    *device = false;
+    Status status{};
+    if (statusFollowing(state.folder, name, &status) != 0) {
+        if (errno != ENOENT) return platform::posixErrorCode(errno, true);
+        if (::faccessat(state.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            return platform::posixErrorCode(errno, true);
+        }
+        return 0;
+    }
+    if (S_ISDIR(status.st_mode)) return platform::posixErrorCode(EISDIR, true);
+    if (state.pictureOpen && S_ISREG(status.st_mode) && status.st_dev == state.pictureDevice &&
+        status.st_ino == state.pictureInode) {
+        return platform::CODE_FILE_IN_USE;
+    }
+    if (::faccessat(state.folder, name, W_OK, AT_EACCESS) != 0) {
+        return platform::posixErrorCode(errno, true);
+    }
+    *device = S_ISCHR(status.st_mode);
+    return 0;
+}
+
+void readExisting(void* context, const char* name, ExistingFile* into) {
+    const platform::PosixFiles& state = accessOf(context).state;
+    ExistingFile& file = *into;
+    file.kind = ExistingFile::Kind::NONE;
+    file.length = 0;
+    file.longer = false;
+    // Only a regular file is opened: opening a device or a pipe may do something.
+    Status status{};
+    if (statusFollowing(state.folder, name, &status) != 0) {
+        if (errno != ENOENT) unreadable(file, errno);
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        file.kind = ExistingFile::Kind::OTHER;
+        return;
+    }
+    int fd;
+    do {
+        fd = ::openat(state.folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        unreadable(file, errno);
+        return;
+    }
+    file.kind = ExistingFile::Kind::REGULAR;
+    unsigned char block[sizeof file.bytes + 1];
+    std::size_t have = 0;
+    while (have < sizeof block) {
+        ssize_t got = ::read(fd, block + have, sizeof block - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            unreadable(file, errno);
+            break;
+        }
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (file.kind != ExistingFile::Kind::REGULAR) return;
+    file.longer = have > sizeof file.bytes;
+    file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
+    std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+}
+
+EntryKind entryKind(void* context, const char* name) {
+    Status status{};
+    if (statusFollowing(accessOf(context).state.folder, name, &status) != 0) {
+        return EntryKind::NONE;
+    }
+    if (S_ISREG(status.st_mode)) return EntryKind::REGULAR;
+    return S_ISDIR(status.st_mode) ? EntryKind::FOLDER : EntryKind::OTHER;
+}
 
 bool isDirectory(int folder, const Entry* entry) {
     if (entry->d_type == DT_DIR) return true;
@@ -343,7 +434,9 @@ int openAccess(void* /*context*/, const std::atomic<bool>* stop, const FolderKey
     made->state.keptFiles = made->kept;
     made->state.keptCount = count;
     made->services = platform::posixFileServices(made->state);
-    *access = {made, enter, filesIn, statusIn, searchable, leave, count == keptCount, isFolderIn};
+    *access = {
+        made,       enter,        filesIn,      statusIn, searchable, leave, count == keptCount,
+        isFolderIn, creationCode, readExisting, entryKind};
     return 0;
 }
 

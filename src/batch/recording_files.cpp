@@ -37,6 +37,17 @@ void RecordingFiles::released(platform::Handle handle) {
     }
 }
 
+bool RecordingFiles::guards(const char* name) const {
+    if (guardedCount == 0) return false;
+    // Truncating the batch's own report would cut the lines written before.
+    FolderKey key{};
+    if (access.status(access.context, name, &key) != 0) return false;
+    for (int i = 0; i < guardedCount; ++i) {
+        if (guarded[i] == key) return true;
+    }
+    return false;
+}
+
 void RecordingFiles::releaseLeftovers() {
     while (openCount > 0) (void)inner.release(inner.context, openHandles[--openCount]);
     resultOpen = false;
@@ -53,15 +64,8 @@ int RecordingFiles::openExisting(void* context, const char* name, platform::Hand
 int RecordingFiles::createOrTruncate(void* context, const char* name, platform::Handle* handle,
                                      bool* permanent) {
     RecordingFiles& files = of(context);
-    if (files.guardedCount > 0 && !files.access.keptByFiles) {
-        // Truncating the batch's own report would cut the lines written before.
-        FolderKey key{};
-        if (files.access.status(files.access.context, name, &key) == 0) {
-            for (int i = 0; i < files.guardedCount; ++i) {
-                if (files.guarded[i] == key) return platform::CODE_FILE_IN_USE;
-            }
-        }
-    }
+    // Where the run's files refuse the guarded ones themselves, they are not asked twice.
+    if (!files.access.keptByFiles && files.guards(name)) return platform::CODE_FILE_IN_USE;
     int code = files.inner.createOrTruncate(files.inner.context, name, handle, permanent);
     if (code == 0) {
         files.opened(*handle, *permanent);

@@ -27,6 +27,9 @@ public:
         count = 0;
     }
 
+    // Whether the name leads to one of the guarded files, which a run may not create.
+    [[nodiscard]] bool guards(const char* name) const;
+
     // Releases every file that the run left open (a run that stopped leaves its files).
     void releaseLeftovers();
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "batch/batch_system.h"
+#include "batch/warning_tally.h"
 #include "json/json_string.h"
 #include "platform/program_codes.h"
 #include "run/program_run.h"
@@ -35,9 +36,55 @@ void appendResultText(std::string& lines, const FolderResult& result) {
                           static_cast<std::size_t>(length));
 }
 
+bool differs(const FolderResult& result) {
+    return result.compared && result.end == FolderEnd::RUN && !result.same;
+}
+
+// A file's bytes in the words names are shown in when they are not plain (printable runs in
+// quotes, other bytes by name: "3" SP "2" CR LF), plain ones too, so that the two files read
+// alike; no byte at all is "empty".
+void appendFileBytes(std::string& lines, const unsigned char* bytes, int length) {
+    if (length <= 0) {
+        lines += "empty";
+        return;
+    }
+    auto count = static_cast<std::uint64_t>(length);
+    lines += text::describeBytes([count](std::uint64_t at) { return at < count; },
+                                 [bytes](std::uint64_t at) { return bytes[at]; }, 0, count,
+                                 static_cast<std::size_t>(count));
+}
+
+void appendComparison(std::string& lines, const FolderResult& result) {
+    if (result.same) {
+        lines += "; same";
+        return;
+    }
+    lines += "; differs: run ";
+    appendFileBytes(lines, result.result, result.resultLength);
+    lines += ", on disk ";
+    const ExistingFile& onDisk = *result.onDisk;
+    switch (onDisk.kind) {
+        case ExistingFile::Kind::NONE:
+            lines += "none";
+            break;
+        case ExistingFile::Kind::REGULAR:
+            appendFileBytes(lines, onDisk.bytes, onDisk.length);
+            if (onDisk.longer) lines += " and more";
+            break;
+        case ExistingFile::Kind::OTHER:
+            break;
+        case ExistingFile::Kind::UNREADABLE: {
+            lines += "unreadable: ";
+            lines += result.onDiskReason;
+            break;
+        }
+    }
+}
+
 void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                 const FolderResult& result) {
-    if (style != ReportStyle::ALL && completed(result)) return;
+    bool mistaken = result.warnings != nullptr && hasMistake(*result.warnings);
+    if (style != ReportStyle::ALL && completed(result) && !differs(result) && !mistaken) return;
     text::appendShownName(lines, folder, length);
     lines += ": ";
     switch (result.end) {
@@ -69,7 +116,32 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
             text::appendShownName(lines, result.sameAs, result.sameAsLength);
             break;
     }
+    if (result.compared && result.end == FolderEnd::RUN) appendComparison(lines, result);
     lines += '\n';
+    if (mistaken) appendMistakes(lines, *result.warnings);
+}
+
+// A folder not run has nothing to compare: both null.
+void appendJsonComparison(std::string& lines, const FolderResult& result) {
+    if (result.end != FolderEnd::RUN) {
+        lines += R"(,"onDisk":null,"same":null)";
+        return;
+    }
+    const ExistingFile& onDisk = *result.onDisk;
+    lines += ",\"onDisk\":";
+    if (onDisk.kind == ExistingFile::Kind::REGULAR) {
+        appendJsonString(lines, reinterpret_cast<const char*>(onDisk.bytes),
+                         static_cast<std::size_t>(onDisk.length));
+    } else {
+        lines += "null";
+    }
+    if (onDisk.longer) lines += ",\"onDiskLonger\":true";
+    if (onDisk.kind == ExistingFile::Kind::UNREADABLE) {
+        const char* reason = result.onDiskReason;
+        lines += ",\"onDiskError\":";
+        appendJsonString(lines, reason, std::char_traits<char>::length(reason));
+    }
+    lines += result.same ? ",\"same\":true" : ",\"same\":false";
 }
 
 void appendJson(std::string& lines, const char* folder, std::size_t length,
@@ -120,6 +192,12 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
     } else if (result.end == FolderEnd::SAME_FOLDER) {
         lines += ",\"sameAs\":";
         appendJsonString(lines, result.sameAs, result.sameAsLength);
+    }
+    if (result.compared) appendJsonComparison(lines, result);
+    if (result.warnings != nullptr) {
+        appendWarningNames(lines, *result.warnings);
+    } else if (result.warningsAsked) {
+        lines += ",\"warnings\":null";
     }
     lines += "}\n";
 }
@@ -183,6 +261,7 @@ void appendJsonString(std::string& lines, const char* bytes, std::size_t length)
 }
 
 void Tally::count(const FolderResult& result) {
+    if (differs(result)) ++differ;
     switch (result.end) {
         case FolderEnd::RUN:
             switch (result.outcome.end) {
@@ -212,9 +291,11 @@ void Tally::add(const Tally& other) {
     interrupted += other.interrupted;
     notEntered += other.notEntered;
     sameFolder += other.sameFolder;
+    differ += other.differ;
 }
 
-std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds) {
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds,
+                        bool compared) {
     std::string line = "figures-batch: ";
     appendNumber(line, folders);
     line += folders == 1 ? " folder: " : " folders: ";
@@ -250,6 +331,11 @@ std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut,
         line += " interrupted, ";
         appendNumber(line, tally.notStarted);
         line += " not started";
+    }
+    if (compared) {
+        line += ", ";
+        appendNumber(line, tally.differ);
+        line += tally.differ == 1 ? " differs from its test.res" : " differ from their test.res";
     }
     if (reportCut) line += "; the report was cut";
     char timing[96];

@@ -6,8 +6,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "batch/batch_system.h"
 #include "textio/run_time_stop.h"
+
+namespace explain {
+struct Warning;
+}
 
 namespace batch {
 
@@ -27,6 +33,15 @@ struct FolderResult {
     const char* reason = "";  // NOT_ENTERED: the system's words for the error
     // RUN, stopped opening test.dat or test.res: that name is a folder.
     bool fileIsFolder = false;
+    // --compare: the test.res the folder holds (RUN only), and whether the run would leave it
+    // so.
+    bool compared = false;
+    const ExistingFile* onDisk = nullptr;
+    const char* onDiskReason = "";  // the system's words when it cannot be read
+    bool same = true;
+    // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
+    bool warningsAsked = false;
+    const std::vector<explain::Warning>* warnings = nullptr;
 };
 
 // Why a run stopped, in words, from its code and where it stopped: "test.res is a folder".
@@ -35,7 +50,8 @@ std::string causeOf(const FolderResult& result);
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 
 // Appends the folder's report to the lines, if the style has one for it: a line for every
-// folder that did not complete, or for every folder (ALL), or a JSON object for every folder.
+// folder that did not complete, differs when compared or has a mistake among its warnings, or
+// for every folder (ALL), or a JSON object for every folder.
 void appendReport(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                   const FolderResult& result);
 
@@ -53,12 +69,15 @@ struct Tally {
     std::size_t notEntered = 0;
     std::size_t sameFolder = 0;
     std::size_t notStarted = 0;
+    std::size_t differ = 0;  // compared, and not the same
 
     void count(const FolderResult& result);
     void add(const Tally& other);
 };
 
-// One line: the folders, how they ended, whether the report was cut, the time and the rate.
-std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds);
+// One line: the folders, how they ended, how many differ when compared, whether the report
+// was cut, the time and the rate.
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds,
+                        bool compared = false);
 
 }  // namespace batch

@@ -63,6 +63,19 @@ void OrderedReport::finish(std::size_t index, const FolderResult& result, std::s
         slot.reason[0] = '\0';
     }
     slot.result.reason = slot.reason;
+    if (result.onDisk != nullptr) {
+        slot.onDisk = *result.onDisk;
+        slot.result.onDisk = &slot.onDisk;
+        std::size_t length =
+            std::min(std::strlen(result.onDiskReason), sizeof slot.onDiskReason - 1);
+        std::memcpy(slot.onDiskReason, result.onDiskReason, length);
+        slot.onDiskReason[length] = '\0';
+        slot.result.onDiskReason = slot.onDiskReason;
+    }
+    if (result.warnings != nullptr) {
+        slot.warnings = *result.warnings;
+        slot.result.warnings = &slot.warnings;
+    }
     // Written here, by each worker, so that the one writing only joins the lines.
     slot.line.clear();
     appendReport(slot.line, style, list.name(index), list.nameLength(index), slot.result);

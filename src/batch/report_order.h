@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "batch/folder_list.h"
 #include "batch/report.h"
+#include "explain/explanation.h"
 
 namespace batch {
 
@@ -53,6 +55,10 @@ private:
         std::size_t owner = 0;
         unsigned char bytes[32] = {};
         char reason[256] = {};
+        // --compare and --warnings.
+        ExistingFile onDisk{};
+        char onDiskReason[256] = {};
+        std::vector<explain::Warning> warnings;
         std::string line;  // its report as its worker wrote it, told unless renamed
     };
 

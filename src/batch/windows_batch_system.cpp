@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "batch/batch_system.h"
+#include "platform/program_codes.h"
+#include "platform/windows_error_codes.h"
 #include "platform/windows_file_services.h"
 #include "platform/windows_wide_names.h"
 
@@ -24,6 +26,8 @@ namespace {
 struct WindowsAccess {
     platform::WindowsFiles state;
     platform::FileServices services{};
+    // The folder's name joined to a name for the checking run's questions.
+    char joined[platform::WINDOWS_FOLDER_CAPACITY + 128] = {};
 };
 
 WindowsAccess& accessOf(void* context) { return *static_cast<WindowsAccess*>(context); }
@@ -120,6 +124,120 @@ bool searchable(void* /*context*/) { return true; }
 
 void leave(void* context) { accessOf(context).state.folderLength = 0; }
 
+// The folder's name joined to name, or null when that is too long.
+const char* inFolder(WindowsAccess& access, const char* name) {
+    std::size_t length = std::strlen(name);
+    std::size_t folder = static_cast<std::size_t>(access.state.folderLength);
+    if (folder + length >= sizeof access.joined) return nullptr;
+    std::memcpy(access.joined, access.state.folder, folder);
+    std::memcpy(access.joined + folder, name, length + 1);
+    return access.joined;
+}
+
+// Whether the name is a character device (a console, the null device), asking no access.
+bool isCharacterDevice(const char* path) {
+    std::wstring wide;
+    if (!wideName(path, wide)) return false;
+    HANDLE opened =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    bool device = GetFileType(opened) == FILE_TYPE_CHAR;
+    CloseHandle(opened);
+    return device;
+}
+
+void unreadable(ExistingFile& file, int error) {
+    file.kind = ExistingFile::Kind::UNREADABLE;
+    file.error = error;
+}
+
+// The run's creation refuses a folder or a read-only file (access denied) and a file that is
+// the picture it holds open (a sharing violation).
+int creationCode(void* context, const char* name, bool* device) {
+    WindowsAccess& access = accessOf(context);
+    *device = false;
+    const char* path = inFolder(access, name);
+    std::wstring wide;
+    if (path == nullptr || !wideName(path, wide)) {
+        return platform::windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
+    }
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return 0;
+        // A device has no attributes to give, and opens all the same.
+        *device = isCharacterDevice(path);
+        return *device ? 0 : platform::windowsErrorCode(error);
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        return platform::CODE_ACCESS_DENIED;
+    }
+    *device = isCharacterDevice(path);
+    FolderKey result{};
+    FolderKey picture{};
+    bool isFolder = false;
+    if (keyOfName(path, &result, &isFolder) == 0 &&
+        keyOfName(inFolder(access, "test.dat"), &picture, &isFolder) == 0 && result == picture) {
+        return platform::CODE_FILE_IN_USE;
+    }
+    return 0;
+}
+
+void readExisting(void* context, const char* name, ExistingFile* into) {
+    ExistingFile& file = *into;
+    file.kind = ExistingFile::Kind::NONE;
+    file.length = 0;
+    file.longer = false;
+    const char* path = inFolder(accessOf(context), name);
+    std::wstring wide;
+    if (path == nullptr || !wideName(path, wide)) {
+        unreadable(file, ERROR_FILENAME_EXCED_RANGE);
+        return;
+    }
+    HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) unreadable(file, static_cast<int>(error));
+        return;
+    }
+    if (GetFileType(opened) != FILE_TYPE_DISK) {
+        file.kind = ExistingFile::Kind::OTHER;
+        CloseHandle(opened);
+        return;
+    }
+    file.kind = ExistingFile::Kind::REGULAR;
+    unsigned char block[sizeof file.bytes + 1];
+    DWORD have = 0;
+    while (have < sizeof block) {
+        DWORD got = 0;
+        if (!ReadFile(opened, block + have, static_cast<DWORD>(sizeof block - have), &got,
+                      nullptr)) {
+            unreadable(file, static_cast<int>(GetLastError()));
+            break;
+        }
+        if (got == 0) break;
+        have += got;
+    }
+    CloseHandle(opened);
+    if (file.kind != ExistingFile::Kind::REGULAR) return;
+    file.longer = have > sizeof file.bytes;
+    file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
+    std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+}
+
+EntryKind entryKind(void* context, const char* name) {
+    const char* path = inFolder(accessOf(context), name);
+    std::wstring wide;
+    DWORD attributes = path != nullptr && wideName(path, wide) ? GetFileAttributesW(wide.c_str())
+                                                               : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::NONE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::FOLDER;
+    return isCharacterDevice(path) ? EntryKind::OTHER : EntryKind::REGULAR;
+}
+
 // Reads one folder: adds it when it holds test.dat, or with its error when it cannot be read,
 // and gives the folders in it to walk. No handle stays open and no call nests, however deep
 // the tree.
@@ -173,7 +291,8 @@ int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, const Folde
     auto* made = new (std::nothrow) WindowsAccess;
     if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
     made->services = platform::windowsFileServices(made->state);
-    *access = {made, enter, filesIn, statusIn, searchable, leave, false, isFolderIn};
+    *access = {made,  enter,      filesIn,      statusIn,     searchable, leave,
+               false, isFolderIn, creationCode, readExisting, entryKind};
     return 0;
 }
 

@@ -152,6 +152,24 @@ private:
     static bool searchable(void* /*context*/) { return true; }
     static bool isFolder(void* /*context*/, const char* /*name*/) { return false; }
     static void leave(void* context) { accessOf(context).entered = nullptr; }
+    // A checking run's questions, answered from the folder's files.
+    static int creationCode(void* /*context*/, const char* /*name*/, bool* device) {
+        *device = false;
+        return 0;
+    }
+    static void readExisting(void* context, const char* name, batch::ExistingFile* file) {
+        support::FakeFileSystem& files = accessOf(context).entered->files;
+        *file = {};
+        if (files.files.count(name) == 0) return;
+        std::string bytes = files.contents(name);
+        file->kind = batch::ExistingFile::Kind::REGULAR;
+        file->length = static_cast<int>(bytes.size());
+        std::memcpy(file->bytes, bytes.data(), bytes.size());
+    }
+    static batch::EntryKind entryKind(void* context, const char* name) {
+        return accessOf(context).entered->files.files.count(name) != 0 ? batch::EntryKind::REGULAR
+                                                                       : batch::EntryKind::NONE;
+    }
 
     static int openAccess(void* context, const std::atomic<bool>* /*stop*/,
                           const batch::FolderKey* /*kept*/, int /*keptCount*/,
@@ -160,7 +178,8 @@ private:
         auto* made = new FakeAccess{&of(context), nullptr, {}};
         made->services = {made,      openExisting, createOrTruncate, readSome,
                           writeOnce, release,      isDevice,         bytesLeft};
-        *access = {made, enter, files, status, searchable, leave, false, isFolder};
+        *access = {made,  enter,    files,        status,       searchable, leave,
+                   false, isFolder, creationCode, readExisting, entryKind};
         return 0;
     }
     static void closeAccess(void* /*context*/, batch::FolderAccess* access) {
@@ -236,9 +255,10 @@ struct Ended {
     std::string err;  // the summary without its time
 };
 
-Ended runJob(FakeBatch& fake, const char* jobs = "1") {
-    const char* words[] = {"figures-batch", "--all", "-j", jobs, "--from", "L",
-                           "--tree",        "t",     "a",  "b",  "c",      "missing"};
+Ended runJob(FakeBatch& fake, const char* jobs = "1", const std::vector<const char*>& checks = {}) {
+    std::vector<const char*> words = {"figures-batch", "--all", "-j", jobs, "--from", "L",
+                                      "--tree",        "t",     "a",  "b",  "c",      "missing"};
+    words.insert(words.begin() + 1, checks.begin(), checks.end());
     std::vector<char*> argv;
     for (const char* word : words) argv.push_back(const_cast<char*>(word));
     int status = batch::batchProgram(fake.system(), batch::startingStreams(fake.system()),
@@ -297,6 +317,46 @@ TEST(BatchFaults, CleanJob) {
     EXPECT_EQ(fake.folders["a"]->files.contents("test.res"), "1 1\r\n");
     EXPECT_EQ(fake.folders["b"]->files.contents("test.res"), "");
     // Every file that a run opened, it released: a stopped one too.
+    for (auto& [name, folder] : fake.folders) {
+        for (platform::Handle h = 3; h < folder->files.nextHandle; ++h) {
+            EXPECT_FALSE(folder->files.isOpen(h)) << name << " handle " << h;
+        }
+    }
+}
+
+// A checking job compares each result with the old one and changes no file.
+TEST(BatchFaults, CheckingJob) {
+    FakeBatch fake;
+    fake.folders["c"]->files.files["test.res"].bytes = "1 1\r\n";
+    fake.folders["e"]->files.files.erase("test.res");
+    Ended checked = runJob(fake, "1", {"--compare"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out,
+              "a: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n"
+              "b: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a "
+              "number (status 106); differs: run empty, on disk \"old\"\n"
+              "c: 1 1; same\n"
+              "e: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk none\n"
+              "missing: not entered: error 2\n"
+              "t/d: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n");
+    EXPECT_NE(checked.err.find(", 4 differ from their test.res"), std::string::npos) << checked.err;
+    // With the warnings, each picture's mistakes under its line, and their count.
+    FakeBatch warned;
+    Ended mistakes = runJob(warned, "1", {"--compare", "--warnings"});
+    std::size_t lines = 0;
+    for (std::size_t at = 0;
+         (at = mistakes.out.find("\n  no-byte-after-count: ", at)) != std::string::npos; ++at) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4U) << mistakes.out;
+    EXPECT_NE(warned.err.find("\nfigures-batch: folders with each warning: 4 no-byte-after-count"),
+              std::string::npos)
+        << warned.err;
+    for (const char* name : {"a", "b", "d"}) {
+        const auto& folder = fake.folders[name == std::string("d") ? "t/d" : name];
+        EXPECT_EQ(folder->files.contents("test.res"), "old") << name;
+    }
+    EXPECT_EQ(fake.folders["e"]->files.files.count("test.res"), 0U);
     for (auto& [name, folder] : fake.folders) {
         for (platform::Handle h = 3; h < folder->files.nextHandle; ++h) {
             EXPECT_FALSE(folder->files.isOpen(h)) << name << " handle " << h;

@@ -94,6 +94,12 @@ grep -qE '^figures-batch: 5 folders: 3 complete, 2 stopped \(2 with 32\), 0 not 
     fail "report: summary [$(cat -v report.err)]"
 # Into a terminal-less pipe the same: what the batch writes is all there is.
 "${run[@]}" -j 1 --all report/* 2>pipe.err | cmp -s - report.out || fail "report: a pipe's report differs"
+# A checking run stops there as the run does, and tells the other folders alike.
+"${run[@]}" -j 1 --all --compare report/* >check.out 2>check.err
+status=$?
+[ "$status" = 1 ] || fail "check: status $status, expected 1"
+expected=$(sed 's/ 1 1$/ 1 1; same/; s/(status 32)$/(status 32); same/' report.out)
+[ "$(cat check.out)" = "$expected" ] || fail "check: [$(cat -v check.out)], expected [$expected]"
 
 # The null device keeps nothing: a test.res that leads to it runs as figures alone would.
 good null/p1

@@ -137,6 +137,89 @@ TEST(BatchReport, JsonObjects) {
         << missing;
 }
 
+// A compared folder: the run's result against what the folder holds.
+FolderResult compared(FolderResult result, const batch::ExistingFile& onDisk, bool same) {
+    result.compared = true;
+    result.onDisk = &onDisk;
+    result.same = same;
+    return result;
+}
+
+batch::ExistingFile regularFile(const char* bytes, int length, bool longer = false) {
+    batch::ExistingFile file;
+    file.kind = batch::ExistingFile::Kind::REGULAR;
+    for (int at = 0; at < length; ++at) file.bytes[at] = static_cast<unsigned char>(bytes[at]);
+    file.length = length;
+    file.longer = longer;
+    return file;
+}
+
+TEST(BatchReport, Compared) {
+    // The results point at these, which outlive them.
+    const batch::ExistingFile sameBytes = regularFile("3 2\r\n", 5);
+    const batch::ExistingFile other = regularFile("3 1\r\n", 5);
+    const batch::ExistingFile odd = regularFile("\\\x01", 2, true);
+    const batch::ExistingFile none;
+    batch::ExistingFile device;
+    device.kind = batch::ExistingFile::Kind::OTHER;
+    struct Case {
+        const char* name;
+        FolderResult result;
+        const char* failures;
+        const char* all;
+        const char* json;  // after the message
+    };
+    const Case cases[] = {
+        {"same", compared(complete(), sameBytes, true), "", "f: 3 2; same\n",
+         ",\"onDisk\":\"3 2\\r\\n\",\"same\":true}"},
+        {"differs", compared(complete(), other, false),
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\" SP \"1\" CR LF\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\" SP \"1\" CR LF\n",
+         ",\"onDisk\":\"3 1\\r\\n\",\"same\":false}"},
+        {"none on disk", compared(complete(), none, false),
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
+         ",\"onDisk\":null,\"same\":false}"},
+        {"longer, escaped", compared(complete(), odd, false),
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
+         ",\"onDisk\":\"\\\\\\u0001\",\"onDiskLonger\":true,\"same\":false}"},
+        {"stopped, emptied", compared(stopped(), other, false),
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106); differs: run empty, on disk "
+         "\"3\" SP \"1\" CR LF\n",
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106); differs: run empty, on disk "
+         "\"3\" SP \"1\" CR LF\n",
+         ",\"onDisk\":\"3 1\\r\\n\",\"same\":false}"},
+        {"not created", compared(missingPicture(), other, true),
+         "f: Runtime error 002 at 0001:0003. test.dat is missing (status 2); same\n",
+         "f: Runtime error 002 at 0001:0003. test.dat is missing (status 2); same\n",
+         ",\"onDisk\":\"3 1\\r\\n\",\"same\":true}"},
+        {"device", compared(complete(), device, true), "", "f: 3 2; same\n",
+         ",\"onDisk\":null,\"same\":true}"},
+        {"same folder", compared(sameFolder(), none, true), "",
+         "f: the same folder as \"first\" LF\n",
+         ",\"sameAs\":\"first\\n\",\"onDisk\":null,\"same\":null}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reportOf(ReportStyle::FAILURES, "f", c.result), c.failures);
+        EXPECT_EQ(reportOf(ReportStyle::ALL, "f", c.result), c.all);
+        std::string json = reportOf(ReportStyle::JSON, "f", c.result);
+        std::string end = std::string(c.json) + "\n";
+        EXPECT_TRUE(json.size() > end.size() &&
+                    json.compare(json.size() - end.size(), end.size(), end) == 0)
+            << json;
+    }
+    batch::Tally tally;
+    for (const Case& c : cases) tally.count(c.result);
+    EXPECT_EQ(tally.differ, 4u);
+    std::string line = batch::summaryLine(8, tally, false, 1.0, true);
+    EXPECT_NE(line.find(", 4 differ from their test.res; "), std::string::npos) << line;
+    EXPECT_EQ(batch::summaryLine(8, tally, false, 1.0).find("differ"), std::string::npos);
+}
+
 // Two stops with one code tell their causes apart: which file, and what about it.
 TEST(BatchReport, CauseInWords) {
     struct Case {

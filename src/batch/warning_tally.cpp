@@ -1,0 +1,81 @@
+// The warnings of each folder, and their count.
+#include "batch/warning_tally.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "batch/report.h"
+#include "text/shown_bytes.h"
+
+namespace batch {
+
+void gatherWarnings(const FolderAccess& access, std::vector<explain::Warning>& into) {
+    into.clear();
+    EntryKind picture = access.entryKind(access.context, "test.dat");
+    if (picture == EntryKind::OTHER) return;
+    explain::Explanation explanation =
+        explain::explainPicture("test.dat", *access.files(access.context), explain::hostedProcess(),
+                                picture == EntryKind::FOLDER);
+    into = std::move(explanation.warnings);
+}
+
+bool hasMistake(const std::vector<explain::Warning>& warnings) {
+    return std::any_of(warnings.begin(), warnings.end(), [](const explain::Warning& warning) {
+        return warning.severity == explain::Severity::MISTAKE;
+    });
+}
+
+void appendMistakes(std::string& lines, const std::vector<explain::Warning>& warnings) {
+    for (const explain::Warning& warning : warnings) {
+        if (warning.severity != explain::Severity::MISTAKE) continue;
+        lines += "  ";
+        text::appendShownName(lines, warning.kind.data(), warning.kind.size());
+        lines += ": ";
+        text::appendShownName(lines, warning.text.data(), warning.text.size());
+        lines += '\n';
+    }
+}
+
+void appendWarningNames(std::string& lines, const std::vector<explain::Warning>& warnings) {
+    lines += ",\"warnings\":[";
+    bool first = true;
+    for (const explain::Warning& warning : warnings) {
+        if (!first) lines += ',';
+        first = false;
+        appendJsonString(lines, warning.kind.data(), warning.kind.size());
+    }
+    lines += ']';
+}
+
+void WarningTally::count(const std::vector<explain::Warning>& warnings) {
+    // A folder counts once for each warning, however often it is given.
+    std::set<std::string> kinds;
+    for (const explain::Warning& warning : warnings) kinds.insert(warning.kind);
+    for (const std::string& kind : kinds) ++folders[kind];
+}
+
+void WarningTally::add(const WarningTally& other) {
+    for (const auto& [kind, count] : other.folders) folders[kind] += count;
+}
+
+std::string warningSummaryLine(const WarningTally& tally) {
+    std::vector<std::pair<std::string, std::size_t>> counts(tally.folders.begin(),
+                                                            tally.folders.end());
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const auto& one, const auto& other) { return one.second > other.second; });
+    std::string line = "figures-batch: folders with each warning: ";
+    if (counts.empty()) line += "none";
+    bool first = true;
+    for (const auto& [kind, count] : counts) {
+        if (!first) line += ", ";
+        first = false;
+        line += std::to_string(count);
+        line += ' ';
+        line += kind;
+    }
+    line += '\n';
+    return line;
+}
+
+}  // namespace batch

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -12,9 +13,14 @@
 namespace platform {
 namespace {
 
-// What the interrupt handler runs: a signal handler has nowhere else to find it.
-void (*volatile breakHandler)(void*) = nullptr;
-void* volatile breakContext = nullptr;
+// What the interrupt handler runs: a signal handler has nowhere else to find it. Atomic and
+// lock-free, since the handler may run at any moment. A handler is only ever seen with its own
+// context: the context is stored before the handler that takes it, and the handler taken away
+// before its context.
+std::atomic<void (*)(void*)> breakHandler{nullptr};
+std::atomic<void*> breakContext{nullptr};
+static_assert(std::atomic<void (*)(void*)>::is_always_lock_free &&
+              std::atomic<void*>::is_always_lock_free);
 
 // A standard descriptor that the caller left closed gets the null device, so that neither of
 // the program's files can take its number and the stop message never lands in test.res. One
@@ -69,13 +75,19 @@ void writeConsole(void* /*context*/, const char* bytes, int count) {
 void endProcess(void* /*context*/, int status) { ::_exit(status); }
 
 void onInterrupt(int /*signal*/) {
-    if (breakHandler != nullptr) breakHandler(breakContext);
+    void (*handler)(void*) = breakHandler.load();
+    if (handler != nullptr) handler(breakContext.load());
     ::_exit(USER_BREAK_STATUS);
 }
 
 void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
-    breakHandler = onBreak;
-    breakContext = onBreakContext;
+    if (onBreak == nullptr) {
+        breakHandler.store(nullptr);
+        breakContext.store(nullptr);
+    } else {
+        breakContext.store(onBreakContext);
+        breakHandler.store(onBreak);
+    }
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);

@@ -12,6 +12,6 @@ program::RunState run;
 
 int main() {
     const platform::ProcessServices& process = platform::systemProcessServices();
-    program::endProcess(
+    program::exitWithOutcome(
         process, program::runWholeProgram(run, process, platform::systemFileServices(), nullptr));
 }

@@ -104,7 +104,7 @@ private:
         for (;;) {
             if (advance) {
                 stepOn();
-                tell(!tested                         ? MOVE_UNTESTED
+                tell(!tested                         ? MOVE_WITHOUT_LOOKING
                      : figures.lastStep == STEP_DOWN ? MOVE_DOWN
                                                      : MOVE_RIGHT);
                 tested = true;

@@ -37,7 +37,7 @@ enum WalkMove : std::uint8_t {
     MOVE_UP,        // onto the filled cell above: counts towards the size
     // The first move of a path from the first cell: by lastStep, whatever the cell moved onto
     // (STEP_NONE stays put).
-    MOVE_UNTESTED,
+    MOVE_WITHOUT_LOOKING,
     // Back to the first cell and on by lastStep, untested, while its right-hand neighbour is
     // still filled: counts towards the size.
     MOVE_RESTART,

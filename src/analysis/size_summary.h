@@ -12,6 +12,11 @@ struct SizeSummary {
     std::uint16_t repeatBase;     // positiveCount - 1 at the last slot whose size recurs; else 0
 };
 
+// The result line's second number, P + 1 - L, where L - 1 is repeatBase: unsigned 16-bit.
+inline std::uint16_t secondNumber(const SizeSummary& summary) {
+    return static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase);
+}
+
 // Hears the summary from outside, slot by slot: each slot that counts, with positiveCount after
 // it and the first later slot up to columnCount that holds the same size (0: none).
 struct SummaryObserver {

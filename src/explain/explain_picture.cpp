@@ -1,6 +1,6 @@
 // Gathers an explanation from one run of the program: the explaining file services keep what
-// the run read and wrote, the observers hear each check, each number and each step of the walk,
-// and the reader's own offsets tell which bytes each step took. Nothing is read twice, so the
+// the run read and wrote, and the observers hear each check, each decision of the reader with
+// its offsets, and each step of the walk. Nothing is read twice, so the
 // explanation cannot disagree with the run, whatever the file does meanwhile.
 #include <algorithm>
 #include <cstdlib>
@@ -17,8 +17,6 @@ namespace {
 
 using program::RunState;
 
-constexpr unsigned char CR = 13;
-constexpr unsigned char LF = 10;
 constexpr unsigned char SUB = 26;
 
 // How many bytes of the line skip are kept from its start: more than any report lists.
@@ -30,46 +28,80 @@ constexpr Offset CELLS_KEPT =
 // The head of the file, where an encoding shows itself.
 constexpr Offset HEAD_KEPT = 4096;
 
-// Hears the run: its checks and numbers (the header and the cells) and its walk (the figures).
+// Hears the run: its checks, the reader's decisions (the header and the cells) and its walk
+// (the figures).
 struct Gatherer {
     Explanation& explanation;
     RunState& run;
-    ExplainingServices& files;
-    Offset afterCounts = 0;  // the reader's offset at the check after the two counts
-    bool byteWaitedAfterCounts = false;
+    Offset position = 0;  // the offset after the last byte the reader consumed
+    Offset afterCounts = 0;
+    bool countsDone = false;  // the check after the two counts has passed
+    bool discardHeard = false;
+    bool skipHeard = false;
+    std::optional<CellTrace> lastChar{};  // the latest readChar, until its check
     std::size_t cellsRead = 0;
     bool gridSeen = false;
-    std::uint16_t row = 0, column = 0;  // the walk's cursor
-    analysis::StepDirection lastStep = analysis::STEP_NONE;
+    std::uint16_t row = 0, column = 0;                         // the walk's cursor
+    analysis::StepDirection remembered = analysis::STEP_NONE;  // the run's lastStep
 
     static Gatherer& of(void* context) { return *static_cast<Gatherer*>(context); }
 
-    // How many bytes of the picture the reader has consumed: what was read, less what still
-    // waits in its buffer.
-    [[nodiscard]] Offset consumed() const {
-        const textio::TextFile& reader = run.pictureFile;
-        Offset waiting = reader.bufferEnd > reader.bufferPosition
-                             ? Offset{reader.bufferEnd} - reader.bufferPosition
-                             : 0;
-        Offset read = explanation.bytes.readCount();
-        return read > waiting ? read - waiting : 0;
-    }
-
-    static void numberRead(void* context, const textio::TextFile& /*reader*/, std::int32_t value,
-                           int tokenLength) {
+    static void numberRead(void* context, Offset offset, int length, bool isNumber,
+                           std::int32_t value) {
         Gatherer& gatherer = of(context);
         HeaderRead& header = gatherer.explanation.header;
         CountRead count;
-        count.end = gatherer.consumed();
-        count.start = count.end - std::min<Offset>(count.end, static_cast<Offset>(tokenLength));
+        count.start = offset;
+        count.end = offset + static_cast<Offset>(length);
         count.value = value;
         count.kept = static_cast<std::uint16_t>(value);
+        count.isNumber = isNumber;
+        gatherer.position = count.end;
         // The token and the byte that ended it.
         gatherer.explanation.bytes.keep(count.start, count.end + 1);
         if (!header.rows) {
             header.rows = count;
         } else if (!header.columns) {
             header.columns = count;
+        }
+    }
+
+    static void charRead(void* context, Offset offset, bool fromData, unsigned char byte) {
+        Gatherer& gatherer = of(context);
+        gatherer.position = fromData ? offset + 1 : offset;
+        if (gatherer.countsDone && !gatherer.discardHeard) {
+            gatherer.discardHeard = true;
+            HeaderRead& header = gatherer.explanation.header;
+            if (fromData) header.discardedAt = offset;
+            header.skipStart = gatherer.position;
+            return;
+        }
+        CellTrace cell;
+        cell.fromData = fromData;
+        cell.byte = fromData ? byte : SUB;
+        cell.offset = fromData ? offset : 0;
+        gatherer.lastChar = cell;
+    }
+
+    static void lineSkipped(void* context, Offset from, Offset to, textio::LineEnd end) {
+        Gatherer& gatherer = of(context);
+        HeaderRead& header = gatherer.explanation.header;
+        gatherer.skipHeard = true;
+        gatherer.position = to;
+        header.skipStart = from;
+        switch (end) {
+            case textio::LINE_END_CR:
+                header.skipEnd = SkipEnd::CARRIAGE_RETURN;
+                break;
+            case textio::LINE_END_CR_LF:
+                header.skipEnd = SkipEnd::CR_LF;
+                break;
+            case textio::LINE_END_SUB:
+                header.skipEnd = SkipEnd::END_OF_FILE_CHAR;
+                break;
+            case textio::LINE_END_DATA:
+                header.skipEnd = SkipEnd::END_OF_DATA;
+                break;
         }
     }
 
@@ -90,12 +122,11 @@ struct Gatherer {
         }
     }
 
-    // The byte thrown away and the line skip come next.
+    // The byte discarded and the line skip come next.
     void countsChecked() {
-        afterCounts = consumed();
-        const textio::TextFile& reader = run.pictureFile;
-        byteWaitedAfterCounts = reader.bufferPosition < reader.bufferEnd;
-        if (!byteWaitedAfterCounts) files.watchNextRead();
+        countsDone = true;
+        afterCounts = position;
+        explanation.header.skipStart = afterCounts;
         explanation.bytes.keep(afterCounts, afterCounts + SKIP_KEPT);
         explanation.bytes.watchForBareLineFeed(afterCounts);
     }
@@ -104,16 +135,10 @@ struct Gatherer {
     void headerEndChecked() {
         HeaderRead& header = explanation.header;
         PictureBytes& bytes = explanation.bytes;
-        header.cellsStart = consumed();
+        header.cellsStart = position;
         bytes.stopWatching();
         bytes.keep(header.cellsStart - std::min<Offset>(header.cellsStart, 2),
                    header.cellsStart + CELLS_KEPT);
-        // The character after the counts takes a byte if one waited, or if the read it made
-        // delivered one.
-        bool discarded =
-            header.cellsStart > afterCounts && (byteWaitedAfterCounts || files.nextReadDelivered());
-        if (discarded) header.discardedAt = afterCounts;
-        header.skipStart = discarded ? afterCounts + 1 : afterCounts;
         explanation.cellsEnd = header.cellsStart;
 
         std::uint32_t rows = run.rowCount;
@@ -131,21 +156,21 @@ struct Gatherer {
         }
     }
 
-    // A cell was read: from the data when the reader moved on, else past its end.
+    // A cell was read: from the data, or past its end.
     void cellChecked() {
-        Offset now = consumed();
+        CellTrace heard = lastChar.value_or(CellTrace{});
+        if (!lastChar) heard.byte = SUB;
+        lastChar.reset();
         std::size_t index = cellsRead++;
         std::size_t columns = explanation.columnCount;
-        bool fromData = now > explanation.cellsEnd;
-        if (fromData) ++explanation.cellsFromData;
-        explanation.cellsEnd = now;
+        if (heard.fromData) ++explanation.cellsFromData;
+        explanation.cellsEnd = position;
         if (columns == 0 || index >= explanation.rowCount * columns) return;
         CellTrace& cell = explanation.cell(static_cast<std::uint32_t>(index / columns + 1),
                                            static_cast<std::uint32_t>(index % columns + 1));
-        const textio::TextFile& reader = run.pictureFile;
-        cell.fromData = fromData && reader.bufferPosition > 0;
-        cell.byte = cell.fromData ? reader.buffer[reader.bufferPosition - 1] : SUB;
-        cell.offset = cell.fromData ? now - 1 : 0;
+        cell.fromData = heard.fromData;
+        cell.byte = heard.byte;
+        cell.offset = heard.offset;
     }
 
     // The grid as loaded, before the first walk marks it.
@@ -172,7 +197,7 @@ struct Gatherer {
         trace.number = figure;
         trace.row = row;
         trace.column = column;
-        trace.carried = gatherer.lastStep;
+        trace.remembered = gatherer.remembered;
         gatherer.explanation.figures.push_back(std::move(trace));
         gatherer.explanation.cell(row, column).isFirst = true;
         gatherer.row = row;
@@ -185,12 +210,17 @@ struct Gatherer {
         Explanation& explanation = gatherer.explanation;
         FigureTrace& figure = explanation.figures.back();
         CellTrace& cell = explanation.cell(row, column);
+        // The first cell's mark comes before any step; each step's after the step.
+        Landing landing = Landing::ALREADY_TAKEN;
         if (cell.filled && cell.takenBy == 0) {
             cell.takenBy = figure.number;
             figure.cells.emplace_back(row, column);
-        } else if (!cell.filled && cell.markedBlank == 0) {
-            cell.markedBlank = figure.number;
+            landing = Landing::TAKES;
+        } else if (!cell.filled) {
+            if (cell.plusBy == 0) cell.plusBy = figure.number;
+            landing = Landing::NOT_FILLED;
         }
+        if (!figure.steps.empty()) figure.steps.back().landing = landing;
     }
 
     static void moved(void* context, analysis::WalkMove move, analysis::StepDirection lastStep,
@@ -208,7 +238,7 @@ struct Gatherer {
         figure.steps.push_back(step);
         gatherer.row = row;
         gatherer.column = column;
-        gatherer.lastStep = lastStep;
+        gatherer.remembered = lastStep;
     }
 
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
@@ -226,17 +256,6 @@ struct Gatherer {
 // Where the run stopped, as a check location; past every check for a complete run.
 std::uint32_t stopLocation(const textio::RunOutcome& outcome) {
     return outcome.end == textio::RUN_COMPLETE ? 0xFFFFFFFFU : outcome.location;
-}
-
-// How the line skip ended, from the bytes around the cells' start.
-SkipEnd skipEnd(const PictureBytes& bytes, const HeaderRead& header) {
-    Offset end = header.cellsStart;
-    if (end >= header.skipStart + 2 && bytes.at(end - 1) == LF && bytes.at(end - 2) == CR) {
-        return SkipEnd::CR_LF;
-    }
-    if (end > header.skipStart && bytes.at(end - 1) == CR) return SkipEnd::CARRIAGE_RETURN;
-    if (bytes.has(end) && bytes.at(end) == SUB) return SkipEnd::END_OF_FILE_CHAR;
-    return SkipEnd::END_OF_DATA;
 }
 
 void readyNothing(void* /*context*/) {}
@@ -260,8 +279,9 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
 
     ExplainingServices files(services, name.c_str(), explanation.bytes);
     auto run = std::make_unique<RunState>();
-    Gatherer gatherer{explanation, *run, files};
-    textio::IoObserver io{&gatherer, Gatherer::checked, Gatherer::numberRead};
+    Gatherer gatherer{explanation, *run};
+    textio::IoObserver io{&gatherer, Gatherer::checked, Gatherer::numberRead, Gatherer::charRead,
+                          Gatherer::lineSkipped};
     analysis::WalkObserver walk{&gatherer, Gatherer::started, Gatherer::marked, Gatherer::moved,
                                 Gatherer::sized};
     analysis::SummaryObserver slots{&gatherer, Gatherer::slotCounted};
@@ -284,7 +304,6 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
     if (header.countsAccepted) {
         explanation.rowCount = run->rowCount;
         explanation.columnCount = run->columnCount;
-        header.skipEnd = skipEnd(explanation.bytes, header);
     }
     explanation.pictureLoaded = stoppedAt > program::AFTER_PICTURE_CELL;
     if (explanation.pictureLoaded) {
@@ -296,7 +315,69 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
         explanation.cells.clear();
     }
     findWarnings(explanation);
+    completeModel(explanation);
     return explanation;
+}
+
+void completeModel(Explanation& explanation) {
+    // The walk, moment by moment: only a picture read to its end has one.
+    explanation.walk.clear();
+    if (explanation.pictureLoaded) {
+        for (std::size_t index = 0; index < explanation.figures.size(); ++index) {
+            const FigureTrace& figure = explanation.figures[index];
+            Frame frame;
+            frame.kind = FrameKind::START;
+            frame.figure = index;
+            frame.row = figure.row;
+            frame.column = figure.column;
+            frame.remembered = figure.remembered;
+            frame.size = 1;
+            frame.taken = 1;
+            frame.takes = true;
+            explanation.walk.push_back(frame);
+            for (std::size_t at = 0; at < figure.steps.size(); ++at) {
+                const Step& step = figure.steps[at];
+                frame.kind = FrameKind::MOVE;
+                frame.step = at;
+                frame.row = step.row;
+                frame.column = step.column;
+                frame.remembered = step.remembered;
+                frame.size = step.size;
+                frame.takes = step.landing == Landing::TAKES;
+                frame.marksBlank = step.landing == Landing::NOT_FILLED;
+                if (frame.takes) ++frame.taken;
+                explanation.walk.push_back(frame);
+            }
+            frame.kind = FrameKind::END;
+            frame.size = figure.size;
+            frame.takes = false;
+            frame.marksBlank = false;
+            explanation.walk.push_back(frame);
+        }
+        explanation.walk.push_back(Frame{});
+    }
+
+    // The bytes' roles, in the file's order.
+    const HeaderRead& header = explanation.header;
+    std::vector<RoleRange>& roles = explanation.roles;
+    roles.clear();
+    Offset last = 0;
+    auto add = [&roles, &last](ByteRole role, Offset from, Offset to) {
+        if (to > from) roles.push_back(RoleRange{role, from, to});
+        last = std::max(last, to);
+    };
+    for (const auto& count : {header.rows, header.columns}) {
+        if (count) add(ByteRole::COUNT, count->start, count->end);
+    }
+    if (header.countsAccepted) {
+        if (header.discardedAt)
+            add(ByteRole::DISCARDED, *header.discardedAt, *header.discardedAt + 1);
+        add(ByteRole::SKIP, header.skipStart, header.cellsStart);
+        add(ByteRole::CELL, header.cellsStart, explanation.cellsEnd);
+        last = std::max(last, header.cellsStart);
+    }
+    Offset end = explanation.bytes.fileSize.value_or(explanation.bytes.readCount());
+    add(ByteRole::LEFT, last, end);
 }
 
 }  // namespace explain

@@ -59,9 +59,6 @@ int ExplainingServices::read(void* context, Handle handle, unsigned char* into, 
     // The reader takes nothing from a read that failed or claims more than it was asked for.
     bool delivered = code == 0 && *count > 0 && *count <= capacity;
     if (delivered) self.keptBytes.append(into, static_cast<std::size_t>(*count));
-    if (self.nextRead == NextRead::WATCHED) {
-        self.nextRead = delivered ? NextRead::DELIVERED : NextRead::EMPTY;
-    }
     return code;
 }
 

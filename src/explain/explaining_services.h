@@ -22,16 +22,11 @@ public:
     // after asking for its size.
     void finish();
 
-    // From the next read of the picture on: whether that read delivered a byte.
-    void watchNextRead() { nextRead = NextRead::WATCHED; }
-    [[nodiscard]] bool nextReadDelivered() const { return nextRead == NextRead::DELIVERED; }
-
     bool resultCreated = false;
     Bytes result;  // what the run wrote to test.res
 
 private:
     static constexpr platform::Handle RESULT_HANDLE = -2;  // no system hands this out
-    enum class NextRead { UNWATCHED, WATCHED, DELIVERED, EMPTY };
 
     static ExplainingServices& of(void* context) {
         return *static_cast<ExplainingServices*>(context);
@@ -53,7 +48,6 @@ private:
     bool pictureOpen = false;
     bool picturePermanent = false;
     platform::Handle pictureHandle = 0;
-    NextRead nextRead = NextRead::UNWATCHED;
 };
 
 }  // namespace explain

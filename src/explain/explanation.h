@@ -28,6 +28,7 @@ struct CountRead {
     Offset end = 0;
     std::int32_t value = 0;
     std::uint16_t kept = 0;  // the low 16 bits, which the run keeps
+    bool isNumber = true;    // false: the token is no number, and the run stops with 106
 };
 
 enum class SkipEnd { CARRIAGE_RETURN, CR_LF, END_OF_FILE_CHAR, END_OF_DATA };
@@ -48,33 +49,63 @@ struct HeaderRead {
 // included.
 struct CellTrace {
     bool inPicture = false;
-    bool filled = false;            // as loaded
-    unsigned char byte = 0;         // the byte it was loaded from
-    bool fromData = false;          // false: past the end of the data, the end-of-file character
-    Offset offset = 0;              // where its byte stands in the file, when fromData
-    std::uint16_t takenBy = 0;      // the figure whose walk marked it while it was filled
-    std::uint16_t markedBlank = 0;  // the first figure that marked it while it was not filled
-    bool isFirst = false;           // a figure's first cell
+    bool filled = false;        // as loaded
+    unsigned char byte = 0;     // the byte it was loaded from
+    bool fromData = false;      // false: past the end of the data, the end-of-file character
+    Offset offset = 0;          // where its byte stands in the file, when fromData
+    std::uint16_t takenBy = 0;  // the figure whose walk marked it while it was filled
+    std::uint16_t plusBy = 0;   // "+": the first figure that marked it while it was not filled
+    bool isFirst = false;       // a figure's first cell
 };
+
+// What the cell a step arrived on was when the walk marked it: a filled cell it takes, one
+// already taken, a cell not filled (empty, or beyond the picture) that is marked all the same,
+// or none, when the step marked nothing (a restart with no remembered direction).
+enum class Landing { NONE, TAKES, ALREADY_TAKEN, NOT_FILLED };
 
 // One move of a walk, from where the cursor stood to where it arrived, with the remembered
 // direction and the figure's size right after it.
 struct Step {
     analysis::WalkMove move;
     std::uint16_t fromRow, fromColumn, row, column;
-    analysis::StepDirection lastStep;
+    analysis::StepDirection remembered;  // the remembered direction after the step
     std::uint16_t size;
+    Landing landing = Landing::NONE;
 };
 
 struct FigureTrace {
     std::uint16_t number = 0;
-    std::uint16_t row = 0, column = 0;                      // the first cell
-    analysis::StepDirection carried = analysis::STEP_NONE;  // lastStep when the walk began
+    std::uint16_t row = 0, column = 0;                         // the first cell
+    analysis::StepDirection remembered = analysis::STEP_NONE;  // the direction when it began
     std::uint16_t size = 0;
     int upSteps = 0;
     int restarts = 0;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> cells;  // taken, in the walk's order
     std::vector<Step> steps;
+};
+
+// One moment of the walk as the page steps through it: a figure's start, one of its moves, its
+// end, and at last the summary.
+enum class FrameKind { START, MOVE, END, SUMMARY };
+
+struct Frame {
+    FrameKind kind = FrameKind::SUMMARY;
+    std::size_t figure = 0;             // START, MOVE, END: the index in figures
+    std::size_t step = 0;               // MOVE: the index in the figure's steps
+    std::uint16_t row = 0, column = 0;  // the cursor afterwards
+    analysis::StepDirection remembered = analysis::STEP_NONE;
+    std::uint16_t size = 0;
+    std::size_t taken = 0;    // the cells the figure has taken so far
+    bool takes = false;       // the frame took the cursor's cell
+    bool marksBlank = false;  // the frame marked the cursor's cell while it was not filled
+};
+
+// Where each byte went, as ranges [from, to) in the file's order; a byte of no range was passed
+// over before a count.
+enum class ByteRole { COUNT, DISCARDED, SKIP, CELL, LEFT };
+struct RoleRange {
+    ByteRole role;
+    Offset from, to;
 };
 
 // One slot of the size table as the summary reads it: only slots 1 to rowCount that hold a
@@ -124,6 +155,8 @@ struct Explanation {
     analysis::SizeSummary summary{};
     std::vector<Warning> warnings;
     Outcome outcome;
+    std::vector<Frame> walk;       // the walk moment by moment, then the summary
+    std::vector<RoleRange> roles;  // the bytes' roles, up to the file's known end
 
     [[nodiscard]] bool hasMistake() const {
         // std::any_of over the iterators: the playground's C++ library has no ranges one.
@@ -153,6 +186,9 @@ const platform::ProcessServices& hostedProcess();
 Explanation explainPicture(const std::string& name, const platform::FileServices& services,
                            const platform::ProcessServices& process = hostedProcess(),
                            bool pictureIsFolder = false);
+
+// The walk's frames and the bytes' roles, from what the run told: made once the run is over.
+void completeModel(Explanation& explanation);
 
 // A byte for a reader: SP, CR, LF, TAB, NUL, SUB, a printable character in quotes, else hex.
 std::string byteName(unsigned char byte);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "explain/reports.h"
+#include "explain/words.h"
 #include "json/json_string.h"
 #include "platform/program_codes.h"
 
@@ -59,6 +60,31 @@ public:
         appendString(value.data(), value.size());
         return *this;
     }
+    // Words, which may hold characters beyond ASCII in UTF-8: each such character as \uXXXX,
+    // so that the string reads as the words and not as their bytes.
+    Json& words(const std::string& value) {
+        static constexpr char HEX[] = "0123456789ABCDEF";
+        separate();
+        text += '"';
+        for (std::size_t at = 0; at < value.size(); ++at) {
+            auto byte = static_cast<unsigned char>(value[at]);
+            if (byte < 0x80) {
+                std::string one;
+                json::appendString(one, &byte, &byte + 1);
+                text.append(one, 1, one.size() - 2);
+                continue;
+            }
+            int more = byte >= 0xE0 ? 2 : 1;
+            unsigned code = byte & (more == 2 ? 0x0FU : 0x1FU);
+            for (int i = 0; i < more && at + 1 < value.size(); ++i) {
+                code = code << 6U | (static_cast<unsigned char>(value[++at]) & 0x3FU);
+            }
+            text += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) text += HEX[(code >> shift) & 0xFU];
+        }
+        text += '"';
+        return *this;
+    }
     Json& pair(std::uint16_t row, std::uint16_t column) {
         open('[').number(row).number(column).close(']');
         return *this;
@@ -76,20 +102,6 @@ private:
         json::appendString(text, first, first + length);
     }
 };
-
-const char* skipEndName(SkipEnd end) {
-    switch (end) {
-        case SkipEnd::CARRIAGE_RETURN:
-            return "CR";
-        case SkipEnd::CR_LF:
-            return "CR LF";
-        case SkipEnd::END_OF_FILE_CHAR:
-            return "SUB";
-        case SkipEnd::END_OF_DATA:
-            return "end of data";
-    }
-    return "end of data";
-}
 
 // The most bytes one string of bytes lists.
 constexpr Offset LISTED = 256;
@@ -113,6 +125,7 @@ void count(Json& json, const Explanation& explanation, const std::optional<Count
     json.open('{');
     bytesAt(json, explanation.bytes, read->start, read->end);
     json.key("value").number(read->value).key("kept").number(read->kept);
+    json.key("isNumber").boolean(read->isNumber);
     json.close('}');
 }
 
@@ -142,17 +155,36 @@ void header(Json& json, const Explanation& explanation) {
     } else {
         json.null().key("cellsOffset").null();
     }
+    json.key("lines").open('[');
+    for (const std::string& line : headerLines(explanation)) json.words(line);
+    json.close(']');
     json.close('}');
 }
 
+// A moment of the walk as the page tells it: its line in the list and its words.
+void frameWords(Json& json, const Explanation& explanation, const Frame& frame) {
+    json.key("label").words(frameLabel(explanation, frame));
+    json.key("story").words(frameStory(explanation, frame));
+}
+
 void figures(Json& json, const Explanation& explanation) {
+    // The walk's frames go in the figures' order: a start, one per step, an end.
+    const Frame* frame = explanation.walk.data();
+    const Frame* lastFrame = frame + explanation.walk.size();
+    auto next = [&frame, lastFrame]() { return frame != lastFrame ? frame++ : nullptr; };
     json.open('[');
     for (const FigureTrace& figure : explanation.figures) {
         json.open('{');
         json.key("number").number(figure.number).key("size").number(figure.size);
         json.key("row").number(figure.row).key("column").number(figure.column);
-        json.key("carriedStep").string(std::string(stepName(figure.carried)));
+        json.key("carriedStep").string(std::string(stepName(figure.remembered)));
         json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
+        json.key("colour").string(figureColour(figure.number));
+        if (const Frame* start = next()) {
+            json.key("start").open('{');
+            frameWords(json, explanation, *start);
+            json.close('}');
+        }
         json.key("cells").open('[');
         for (const auto& [row, column] : figure.cells) json.pair(row, column);
         json.close(']');
@@ -161,10 +193,26 @@ void figures(Json& json, const Explanation& explanation) {
             json.open('{').key("move").string(std::string(moveName(step.move)));
             json.key("from").pair(step.fromRow, step.fromColumn);
             json.key("to").pair(step.row, step.column);
-            json.key("lastStep").string(std::string(stepName(step.lastStep)));
-            json.key("size").number(step.size).close('}');
+            json.key("lastStep").string(std::string(stepName(step.remembered)));
+            json.key("size").number(step.size);
+            json.key("words").words(stepWords(step));
+            if (const Frame* moved = next()) {
+                json.key("takes")
+                    .boolean(moved->takes)
+                    .key("marksBlank")
+                    .boolean(moved->marksBlank);
+                json.key("taken").number(static_cast<long long>(moved->taken));
+                frameWords(json, explanation, *moved);
+            }
+            json.close('}');
         }
-        json.close(']').close('}');
+        json.close(']');
+        if (const Frame* end = next()) {
+            json.key("end").open('{');
+            frameWords(json, explanation, *end);
+            json.close('}');
+        }
+        json.close('}');
     }
     json.close(']');
 }
@@ -178,6 +226,7 @@ void summary(Json& json, const Explanation& explanation) {
     json.key("positiveCount").number(explanation.summary.positiveCount);
     json.key("repeatBase").number(explanation.summary.repeatBase);
     json.key("L").number(explanation.summary.repeatBase + 1);
+    json.key("second").number(analysis::secondNumber(explanation.summary));
     json.key("slots").open('[');
     for (const SlotTrace& slot : explanation.slots) {
         json.open('{').key("slot").number(slot.slot).key("size").number(slot.size);
@@ -189,7 +238,45 @@ void summary(Json& json, const Explanation& explanation) {
         }
         json.key("positiveSoFar").number(slot.positiveSoFar).close('}');
     }
-    json.close(']').close('}');
+    json.close(']');
+    if (!explanation.walk.empty()) frameWords(json, explanation, explanation.walk.back());
+    json.close('}');
+}
+
+// The cells as loaded, a line a row, the row and column beyond the picture included: # filled
+// from the data, * filled by the end of the data, . empty, a space beyond the picture.
+void grid(Json& json, const Explanation& explanation) {
+    if (explanation.cells.empty()) {
+        json.null();
+        return;
+    }
+    json.open('[');
+    for (std::uint32_t row = 1; row <= explanation.rowCount + 1U; ++row) {
+        std::string line;
+        for (std::uint32_t column = 1; column <= explanation.columnCount + 1U; ++column) {
+            const CellTrace& cell = explanation.cell(row, column);
+            line += !cell.inPicture ? ' ' : !cell.filled ? '.' : cell.fromData ? '#' : '*';
+        }
+        json.string(line);
+    }
+    json.close(']');
+}
+
+void roles(Json& json, const Explanation& explanation) {
+    json.key("roles").open('[');
+    for (const RoleRange& range : explanation.roles) {
+        json.open('{').key("role").string(std::string(roleName(range.role)));
+        json.key("offset").number(static_cast<long long>(range.from));
+        json.key("length").number(static_cast<long long>(range.to - range.from)).close('}');
+    }
+    json.close(']');
+    json.key("roleWords").open('{');
+    for (ByteRole role :
+         {ByteRole::COUNT, ByteRole::DISCARDED, ByteRole::SKIP, ByteRole::CELL, ByteRole::LEFT}) {
+        json.key(roleName(role)).words(roleWords(role));
+    }
+    json.key(PASSED_NAME).words(PASSED_WORDS);
+    json.close('}');
 }
 
 }  // namespace
@@ -244,7 +331,17 @@ std::string jsonReport(const Explanation& explanation) {
             .string(warning.text);
         json.close('}');
     }
-    json.close(']').close('}');
+    json.close(']');
+    // For the page: each cell as loaded, each byte's role, and the words for them.
+    json.key("grid");
+    grid(json, explanation);
+    json.key("noWalk");
+    std::string noWalk = noWalkWords(explanation);
+    noWalk.empty() ? json.null() : json.words(noWalk);
+    roles(json, explanation);
+    json.key("resultWords").words(resultWords(outcome));
+    json.key("messageWords").words(messageWords(outcome));
+    json.close('}');
     return json.text + "\n";
 }
 

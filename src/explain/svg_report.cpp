@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "explain/reports.h"
+#include "explain/words.h"
 
 namespace explain {
 namespace {
 
 // Each kind of move once, in the legend's order.
 constexpr analysis::WalkMove EVERY_MOVE[] = {analysis::MOVE_DOWN, analysis::MOVE_RIGHT,
-                                             analysis::MOVE_UP, analysis::MOVE_UNTESTED,
+                                             analysis::MOVE_UP, analysis::MOVE_WITHOUT_LOOKING,
                                              analysis::MOVE_RESTART};
 
 constexpr int CELL = 56;
@@ -81,10 +82,7 @@ void put(std::string& out, const Pieces&... pieces) {
     (piece(out, pieces), ...);
 }
 
-// Light colours, far apart on the colour wheel for neighbouring numbers.
-void putColour(std::string& out, std::uint16_t figure) {
-    put(out, "hsl(", static_cast<int>((figure - 1) * 137.508) % 360, ",70%,80%)");
-}
+void putColour(std::string& out, std::uint16_t figure) { out += figureColour(figure); }
 
 // How each kind of move is drawn.
 struct Look {
@@ -103,7 +101,7 @@ Look lookOf(analysis::WalkMove move) {
             return {"right", "#1a8a3a", "2", "", "step right (green)"};
         case analysis::MOVE_UP:
             return {"up", "#c0282d", "3.5", "", "step up, size + 1 (red, thick)"};
-        case analysis::MOVE_UNTESTED:
+        case analysis::MOVE_WITHOUT_LOOKING:
             return {"first", "#d77a00", "2.5", "7 4",
                     "first move, without looking (orange, dashed, open head)"};
         case analysis::MOVE_RESTART:
@@ -197,7 +195,7 @@ void markers(std::string& out) {
     out += "<defs>\n";
     for (analysis::WalkMove move : EVERY_MOVE) {
         Look look = lookOf(move);
-        bool open = move == analysis::MOVE_UNTESTED;
+        bool open = move == analysis::MOVE_WITHOUT_LOOKING;
         out += std::string("<marker id=\"") + look.marker +
                "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerUnits=\"userSpaceOnUse\" "
                "markerWidth=\"11\" markerHeight=\"11\" orient=\"auto\"><path d=\"M1 1 L9 5 L1 9 "
@@ -332,10 +330,10 @@ std::string svgReport(const Explanation& explanation) {
             if (cell.takenBy != 0) {
                 put(out, "<text x=\"", x + 4, "\" y=\"", y + 14, R"(" font-size="12" fill="#333">)",
                     static_cast<int>(cell.takenBy), "</text>\n");
-            } else if (cell.markedBlank != 0) {
+            } else if (cell.plusBy != 0) {
                 put(out, "<text x=\"", x + CELL - 4, "\" y=\"", y + 14,
                     R"(" font-size="12" text-anchor="end" fill="#555">+)",
-                    static_cast<int>(cell.markedBlank), "</text>\n");
+                    static_cast<int>(cell.plusBy), "</text>\n");
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "explain/reports.h"
+#include "explain/words.h"
 #include "platform/program_codes.h"
 #include "run/program_run.h"
 
@@ -75,72 +76,8 @@ std::string rowLabel(std::uint32_t row) {
 }
 
 void headerPart(std::string& out, const Explanation& explanation, const Paint& paint) {
-    const HeaderRead& header = explanation.header;
-    const PictureBytes& bytes = explanation.bytes;
     out += paint.heading("Header") + " (offsets count bytes from 0)\n";
-    if (!header.rows) {
-        out += "  not read: the picture could not be opened\n";
-        return;
-    }
-    // A count that is no number stops the run at once: it is the last one read.
-    const textio::RunOutcome& run = explanation.outcome.run;
-    bool malformed = run.end == textio::RUN_STOPPED && run.code == platform::CODE_NOT_A_NUMBER &&
-                     run.location == program::AFTER_HEADER_NUMBERS;
-    for (const auto& [name, count] :
-         {std::pair{"row count", header.rows}, std::pair{"column count", header.columns}}) {
-        if (!count) continue;
-        bool last = std::string(name) == "column count" || !header.columns;
-        if (malformed && last) {
-            out += std::string("  ") + name + ": " +
-                   describeBytes(bytes, count->start, count->end) + " at " +
-                   offsetRange(count->start, count->end) + ", not a number (106)\n";
-            continue;
-        }
-        out += std::string("  ") + name + ": ";
-        if (count->start == count->end) {
-            out += "no token (" +
-                   std::string(bytes.has(count->end) ? "a SUB" : "the end of the data") +
-                   " at offset " + std::to_string(count->end) + ")";
-        } else {
-            out += describeBytes(bytes, count->start, count->end) + " at " +
-                   offsetRange(count->start, count->end);
-        }
-        out += ", " + std::to_string(count->value);
-        if (count->value != count->kept) {
-            out += ", kept as " + std::to_string(count->kept) + " (the low 16 bits)";
-        }
-        out += "\n";
-    }
-    if (!header.countsAccepted) return;
-    if (header.discardedAt) {
-        out += "  discarded after the second count: " + byteName(bytes.at(*header.discardedAt)) +
-               " at offset " + std::to_string(*header.discardedAt) + "\n";
-    } else {
-        out += "  discarded after the second count: nothing, the data has ended\n";
-    }
-    out += "  line skip: ";
-    if (header.cellsStart == header.skipStart) {
-        out += "took nothing";
-    } else {
-        out += "took " + counted(header.cellsStart - header.skipStart, "byte") + " (" +
-               describeBytes(bytes, header.skipStart, header.cellsStart) + ") at " +
-               offsetRange(header.skipStart, header.cellsStart);
-    }
-    switch (header.skipEnd) {
-        case SkipEnd::CR_LF:
-            out += ", ended at CR LF\n";
-            break;
-        case SkipEnd::CARRIAGE_RETURN:
-            out += ", ended at a CR\n";
-            break;
-        case SkipEnd::END_OF_FILE_CHAR:
-            out += ", stopped in front of a SUB\n";
-            break;
-        case SkipEnd::END_OF_DATA:
-            out += ", ended at the end of the data\n";
-            break;
-    }
-    out += "  cells start at offset " + std::to_string(header.cellsStart) + "\n";
+    for (const std::string& line : headerLines(explanation)) out += "  " + line + "\n";
 }
 
 void warningsPart(std::string& out, const Explanation& explanation, const Paint& paint) {
@@ -189,7 +126,7 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
             std::string label;
             if (cell.takenBy != 0) {
                 label = std::to_string(cell.takenBy);
-            } else if (cell.markedBlank != 0) {
+            } else if (cell.plusBy != 0) {
                 label = "+";
             } else {
                 label = cell.inPicture ? "." : " ";
@@ -207,31 +144,6 @@ void walkPart(std::string& out, const Explanation& explanation, const Paint& pai
     }
 }
 
-// A step in the README's words, numbered as in the drawing. A move without looking and a
-// restart go by the remembered direction, which may be none.
-std::string stepWords(const Step& step) {
-    std::string to = cellAt(step.row, step.column);
-    bool stays = step.lastStep == analysis::STEP_NONE;
-    std::string direction = stepName(step.lastStep);
-    switch (step.move) {
-        case analysis::MOVE_DOWN:
-            return "down to " + to;
-        case analysis::MOVE_RIGHT:
-            return "right to " + to;
-        case analysis::MOVE_UP:
-            return "up to " + to;
-        case analysis::MOVE_UNTESTED:
-            return stays ? "first move: the direction is none, so it stays on " + to
-                         : "first move " + direction + " without looking, to " + to;
-        case analysis::MOVE_RESTART:
-            return stays ? "restart: back to the first cell " + to +
-                               "; the direction is none, so it stays there"
-                         : "restart: back to the first cell, then " + direction +
-                               " without looking, to " + to;
-    }
-    return to;
-}
-
 void figuresPart(std::string& out, const Explanation& explanation, const Paint& paint,
                  std::size_t stepsShown) {
     out += "\n" + paint.heading("Figures") + " (" + std::to_string(explanation.figureCount) +
@@ -240,7 +152,7 @@ void figuresPart(std::string& out, const Explanation& explanation, const Paint& 
         out += "  " +
                paint.figure("figure " + std::to_string(figure.number), figure.number, false) +
                ": first cell " + cellAt(figure.row, figure.column) + ", remembered direction " +
-               stepName(figure.carried) + ", size " + std::to_string(figure.size) + " = 1 + " +
+               stepName(figure.remembered) + ", size " + std::to_string(figure.size) + " = 1 + " +
                counted(static_cast<std::size_t>(figure.upSteps), "step") + " up + " +
                counted(static_cast<std::size_t>(figure.restarts), "restart") + ", " +
                counted(figure.cells.size(), "cell") + " taken\n";
@@ -296,9 +208,7 @@ void summaryPart(std::string& out, const Explanation& explanation, const Paint& 
                        : ", since no counted figure's size recurs\n");
     out += "  first number P = " + std::to_string(summary.positiveCount) +
            ", second number P + 1 - L = " + std::to_string(summary.positiveCount) + " + 1 - " +
-           std::to_string(last) + " = " +
-           std::to_string(static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase)) +
-           "\n";
+           std::to_string(last) + " = " + std::to_string(analysis::secondNumber(summary)) + "\n";
 }
 
 void outcomePart(std::string& out, const Explanation& explanation, const Paint& paint) {

@@ -34,7 +34,7 @@ void exitProgram(const platform::ProcessServices& process, std::uint16_t code) {
     std::abort();
 }
 
-void endProcess(const platform::ProcessServices& process, const textio::RunOutcome& outcome) {
+void exitWithOutcome(const platform::ProcessServices& process, const textio::RunOutcome& outcome) {
     if (outcome.end == textio::RUN_STOPPED) {
         stopWithRuntimeError(process, outcome.code, outcome.location);
     }

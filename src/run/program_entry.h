@@ -33,7 +33,7 @@ textio::RunOutcome runWholeProgram(RunState& run, const platform::ProcessService
 [[noreturn]] void exitProgram(const platform::ProcessServices& process, std::uint16_t code);
 
 // Ends the process as the outcome says: silently with 0 or 255, or with the stop message.
-[[noreturn]] void endProcess(const platform::ProcessServices& process,
-                             const textio::RunOutcome& outcome);
+[[noreturn]] void exitWithOutcome(const platform::ProcessServices& process,
+                                  const textio::RunOutcome& outcome);
 
 }  // namespace program

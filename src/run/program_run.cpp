@@ -97,8 +97,7 @@ RunOutcome runProgram(RunState& run, const RunObservers* observers) {
     // the line at its end; a disk file keeps it in the buffer until the close.
     textio::writeInteger(run.resultFile, summary.positiveCount, 0);
     textio::writeChar(run.resultFile, SPACE, 0);
-    textio::writeInteger(run.resultFile,
-                         static_cast<std::uint16_t>(summary.positiveCount - summary.repeatBase), 0);
+    textio::writeInteger(run.resultFile, analysis::secondNumber(summary), 0);
     textio::writeLineEnd(run.resultFile);
     if (!checkIo(run.io, AFTER_RESULT_LINE, outcome)) return outcome;
 

@@ -16,7 +16,7 @@ void putHex(char* into, std::uint32_t value) {
 
 }  // namespace
 
-bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
+bool checkIoSlowPath(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
     if (io.observer != nullptr && io.observer->checked != nullptr) {
         io.observer->checked(io.observer->context, location);
     }

@@ -18,14 +18,14 @@ struct RunOutcome {
 };
 
 // The check when it has something to do: tells the observer and ends the run if need be.
-bool checkIoFully(TextIo& io, std::uint32_t location, RunOutcome& outcome);
+bool checkIoSlowPath(TextIo& io, std::uint32_t location, RunOutcome& outcome);
 
 // True when nothing is pending, so that the run goes on. Otherwise false, with the outcome the
 // run ends with: the user break first, else the stop with the pending code at this location.
 // Inline, since it follows every picture cell.
 inline bool checkIo(TextIo& io, std::uint32_t location, RunOutcome& outcome) {
     if (!wantsAttention(io)) return true;
-    return checkIoFully(io, location, outcome);
+    return checkIoSlowPath(io, location, outcome);
 }
 
 // The interrupt key, where the process is not ended at once: the run ends at its next check.

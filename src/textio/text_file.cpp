@@ -19,6 +19,7 @@ void openAs(TextFile& file, FileState mode) {
     file.state = mode;
     file.bufferPosition = 0;
     file.bufferEnd = 0;
+    file.bufferOffset = 0;
     const platform::FileServices& system = *file.io->services;
     platform::Handle handle = 0;
     bool permanent = false;
@@ -59,6 +60,7 @@ void bindName(TextFile& file, const char* name) {
     file.handle = 0;
     file.bufferPosition = 0;
     file.bufferEnd = 0;
+    file.bufferOffset = 0;
     file.isDevice = false;
     file.isPermanent = false;
 }

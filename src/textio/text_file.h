@@ -14,14 +14,27 @@ constexpr int MAX_NAME_LENGTH = 79;
 
 struct TextFile;
 
+// How a line skip ended: at a carriage return, at one with its line feed, in front of a byte 26,
+// or at the end of the data (a failed read included).
+enum LineEnd : std::uint8_t { LINE_END_CR = 0, LINE_END_CR_LF, LINE_END_SUB, LINE_END_DATA };
+
 // Hears a run's input and output from outside, for tools that follow a run: each check, with
-// its location, before it acts; each number the reader read. Either entry may be null.
+// its location, before it acts, and each decision of the reader as it is made. Offsets count
+// the file's bytes from 0. Any entry may be null. The reader tells only of the reads that pass
+// the entry rule.
 struct IoObserver {
     void* context;
     void (*checked)(void* context, std::uint32_t location);
-    // After a readInteger that passed the entry rule: its value and the token's length in bytes
-    // (0 when no token was found). The reader's buffer fields tell what is consumed.
-    void (*numberRead)(void* context, const TextFile& reader, std::int32_t value, int tokenLength);
+    // A readInteger: its token's offset and length in bytes, and the value. Without a token the
+    // length is 0 and the offset is where the skip stopped. isNumber is false for a token that
+    // is no number (the value is then 0).
+    void (*numberRead)(void* context, std::uint64_t offset, int length, bool isNumber,
+                       std::int32_t value);
+    // A readChar: the byte consumed at offset, or, when fromData is false, none: the data ended
+    // (or the read failed) at offset.
+    void (*charRead)(void* context, std::uint64_t offset, bool fromData, unsigned char byte);
+    // A skipLine: the bytes [from, to) it consumed and what ended it.
+    void (*lineSkipped)(void* context, std::uint64_t from, std::uint64_t to, LineEnd end);
 };
 
 // What the files of one run share: the file services they reach the system through, the
@@ -74,6 +87,7 @@ struct TextFile {
     unsigned char buffer[TEXT_BUFFER_SIZE];
     std::uint16_t bufferPosition;  // reading: next byte to take; writing: bytes waiting
     std::uint16_t bufferEnd;       // reading: bytes valid after the last fill
+    std::uint64_t bufferOffset;    // reading: the file offset of buffer[0], for the observer
     bool isDevice;                 // writing: a character device, flushed at each line end
     bool isPermanent;              // a standard handle of the process, never released
     TextIo* io;                    // the run the file belongs to

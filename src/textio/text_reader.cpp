@@ -23,6 +23,7 @@ bool mayRead(TextFile& reader) {
 void fillBuffer(TextFile& reader) {
     const platform::FileServices& system = *reader.io->services;
     int count = 0;
+    reader.bufferOffset += reader.bufferEnd;
     int code =
         system.readSome(system.context, reader.handle, reader.buffer, TEXT_BUFFER_SIZE, &count);
     reader.bufferPosition = 0;
@@ -46,6 +47,14 @@ bool byteWaits(TextFile& reader) {
 }
 
 unsigned char nextByte(const TextFile& reader) { return reader.buffer[reader.bufferPosition]; }
+
+// The file offset of the next byte to take.
+std::uint64_t offsetNow(const TextFile& reader) {
+    return reader.bufferOffset + reader.bufferPosition;
+}
+
+// The observer, when one listens.
+const IoObserver* observerOf(const TextFile& reader) { return reader.io->observer; }
 
 int hexDigit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -89,11 +98,15 @@ bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
     return true;
 }
 
-// Skips to the next token and converts it; the length of the token comes back in *length.
-std::int32_t readToken(TextFile& reader, int* length) {
+// Skips to the next token and converts it. The token's offset and length come back in *start
+// and *length, and whether it is a number in *isNumber.
+std::int32_t readToken(TextFile& reader, std::uint64_t* start, int* length, bool* isNumber) {
     *length = 0;
+    *isNumber = true;
     for (;;) {
-        if (!byteWaits(reader)) return 0;
+        bool waits = byteWaits(reader);
+        *start = offsetNow(reader);
+        if (!waits) return 0;
         unsigned char c = nextByte(reader);
         if (c == END_OF_FILE_CHAR) return 0;
         if (c > SPACE) break;
@@ -112,6 +125,7 @@ std::int32_t readToken(TextFile& reader, int* length) {
     *length = taken;
     std::int32_t value = 0;
     if (!parseInteger(token, taken, &value)) {
+        *isNumber = false;
         failIo(*reader.io, platform::CODE_NOT_A_NUMBER);
         return 0;
     }
@@ -122,31 +136,61 @@ std::int32_t readToken(TextFile& reader, int* length) {
 
 std::int32_t readInteger(TextFile& reader) {
     if (!mayRead(reader)) return 0;
+    std::uint64_t start = 0;
     int length = 0;
-    std::int32_t value = readToken(reader, &length);
-    const IoObserver* observer = reader.io->observer;
+    bool isNumber = true;
+    std::int32_t value = readToken(reader, &start, &length, &isNumber);
+    const IoObserver* observer = observerOf(reader);
     if (observer != nullptr && observer->numberRead != nullptr) {
-        observer->numberRead(observer->context, reader, value, length);
+        observer->numberRead(observer->context, start, length, isNumber, value);
     }
     return value;
 }
 
-unsigned char readCharFully(TextFile& reader) {
-    if (!mayRead(reader) || !byteWaits(reader)) return END_OF_FILE_CHAR;
+unsigned char readCharSlowPath(TextFile& reader) {
+    if (!mayRead(reader)) return END_OF_FILE_CHAR;
+    bool waits = byteWaits(reader);
+    // A watched reader always comes this way (watching asks for attention).
+    const IoObserver* observer = observerOf(reader);
+    if (observer != nullptr && observer->charRead != nullptr) {
+        observer->charRead(observer->context, offsetNow(reader), waits,
+                           waits ? nextByte(reader) : END_OF_FILE_CHAR);
+    }
+    if (!waits) return END_OF_FILE_CHAR;
     return reader.buffer[reader.bufferPosition++];
 }
 
-void skipLine(TextFile& reader) {
-    if (!mayRead(reader)) return;
+namespace {
+
+// The line skip's scan; what ended it comes back.
+LineEnd skipThroughLineEnd(TextFile& reader) {
     for (;;) {
-        if (!byteWaits(reader)) return;
+        if (!byteWaits(reader)) return LINE_END_DATA;
         unsigned char c = nextByte(reader);
-        if (c == END_OF_FILE_CHAR) return;
+        if (c == END_OF_FILE_CHAR) return LINE_END_SUB;
         ++reader.bufferPosition;
         if (c == CARRIAGE_RETURN) break;
     }
     // A carriage return already ended the line, so a line feed right after it belongs to it.
-    if (byteWaits(reader) && nextByte(reader) == LINE_FEED) ++reader.bufferPosition;
+    if (byteWaits(reader) && nextByte(reader) == LINE_FEED) {
+        ++reader.bufferPosition;
+        return LINE_END_CR_LF;
+    }
+    return LINE_END_CR;
+}
+
+}  // namespace
+
+void skipLine(TextFile& reader) {
+    if (!mayRead(reader)) return;
+    const IoObserver* observer = observerOf(reader);
+    if (observer == nullptr || observer->lineSkipped == nullptr) {
+        (void)skipThroughLineEnd(reader);
+        return;
+    }
+    std::uint64_t from = offsetNow(reader);
+    LineEnd end = skipThroughLineEnd(reader);
+    observer->lineSkipped(observer->context, from, offsetNow(reader), end);
 }
 
 }  // namespace textio

@@ -21,8 +21,9 @@ constexpr int MAX_TOKEN_LENGTH = 32;
 // when the token is no number.
 std::int32_t readInteger(TextFile& reader);
 
-// readChar when no byte waits in the buffer, or the reader may not read.
-unsigned char readCharFully(TextFile& reader);
+// readChar's slow path: no byte waits in the buffer, the reader may not read, or the run asks
+// for attention (a failure, a break, an observer, who hears the byte).
+unsigned char readCharSlowPath(TextFile& reader);
 
 // The next byte, whatever it is; END_OF_FILE_CHAR, consuming nothing, once the data has ended.
 // Inline, since it reads every picture cell: a byte waiting in the buffer is simply taken.
@@ -32,7 +33,7 @@ inline unsigned char readChar(TextFile& reader) {
     if (!wantsAttention(*reader.io) && reader.bufferPosition < reader.bufferEnd) {
         return reader.buffer[reader.bufferPosition++];
     }
-    return readCharFully(reader);
+    return readCharSlowPath(reader);
 }
 
 // Consumes through the next carriage return and a line feed right after it; stops in front of

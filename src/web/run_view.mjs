@@ -1,7 +1,7 @@
 // What the run read and wrote: where the bytes came from, the bytes with their roles, how the
 // header reads, the warnings, test.res with standard output and the status, and the JSON.
 import { byteName, isLineFeed } from "./bytes.mjs";
-import { ROLE_WORDS, byteRoles, headerLines, resultWords } from "./view_model.mjs";
+import { byteRoles, headerLines, resultWords, roleWords } from "./view_model.mjs";
 
 const $ = (id) => document.getElementById(id);
 
@@ -20,8 +20,8 @@ export function showSource(bytes, source, drawable) {
 let byteSpans = []; // the byte view's elements, by offset: {byte, role, span, lineBreak}
 let byteTail = null;
 
-function byteTitle(at, byte, role) {
-  return `offset ${at}: ${byteName(byte)}, ${ROLE_WORDS[role]}`;
+function byteTitle(report, at, byte, role) {
+  return `offset ${at}: ${byteName(byte)}, ${roleWords(report, role)}`;
 }
 
 // The bytes as chips, each changed in place when its byte or role changed; a line feed is
@@ -54,7 +54,7 @@ export function showBytes(report, bytes) {
     if (entry.byte === byte && entry.role === role) continue;
     if (entry.role !== role) entry.span.className = `byte ${role}`;
     if (entry.byte !== byte) entry.span.textContent = byteName(byte);
-    entry.span.title = byteTitle(at, byte, role);
+    entry.span.title = byteTitle(report, at, byte, role);
     if (isLineFeed(byte) && !entry.lineBreak) {
       entry.lineBreak = document.createElement("br");
       entry.span.after(entry.lineBreak);
@@ -70,7 +70,7 @@ export function showBytes(report, bytes) {
     const span = document.createElement("span");
     span.className = `byte ${roles[at]}`;
     span.textContent = byteName(bytes[at]);
-    span.title = byteTitle(at, bytes[at], roles[at]);
+    span.title = byteTitle(report, at, bytes[at], roles[at]);
     added.append(span);
     const lineBreak = isLineFeed(bytes[at]) ? document.createElement("br") : null;
     if (lineBreak) added.append(lineBreak);

@@ -150,7 +150,7 @@ export function createWalk() {
       if (entry.label !== label) entry.item.textContent = label;
       entry.label = label;
       if (entry.figure !== figure) {
-        if (figure) entry.item.style.setProperty("--figure", figureColour(figure));
+        if (figure) entry.item.style.setProperty("--figure", figureColour(report, figure));
         else entry.item.style.removeProperty("--figure");
         entry.figure = figure;
       }
@@ -159,7 +159,7 @@ export function createWalk() {
     if (frames.length === 0) {
       noneItem = document.createElement("li");
       noneItem.className = "none";
-      noneItem.textContent = "No walk: the run stops before it reads the cells.";
+      noneItem.textContent = report.noWalk;
       list.append(noneItem);
     }
     if (end < frames.length) {
@@ -212,7 +212,7 @@ export function createWalk() {
       if (entry.drawn === drawn) continue;
       entry.drawn = drawn;
       entry.rect.setAttribute("class", `grid-cell ${number ? "taken" : entry.base}`);
-      entry.rect.style.fill = number ? figureColour(number) : "";
+      entry.rect.style.fill = number ? figureColour(run.report, number) : "";
     }
     const blankKey = [...blanks].join(" ");
     if (grid.drawnBlanks !== blankKey) {

@@ -201,7 +201,7 @@ struct WalkLog {
            std::uint16_t column, std::uint16_t size) {
             const char* kinds[] = {"v", ">", "^", "?", "*"};
             std::string token = kinds[move];
-            if (move == analysis::MOVE_UNTESTED || move == analysis::MOVE_RESTART) {
+            if (move == analysis::MOVE_WITHOUT_LOOKING || move == analysis::MOVE_RESTART) {
                 token += std::to_string(static_cast<int>(lastStep));
             }
             of(c).add(token + "@" + at(row, column));

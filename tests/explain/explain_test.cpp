@@ -336,7 +336,7 @@ std::string walkOf(const explain::Explanation& e) {
     for (const explain::FigureTrace& f : e.figures) {
         if (!out.empty()) out += " | ";
         out += std::to_string(f.row) + "," + std::to_string(f.column) + " " +
-               explain::stepName(f.carried) + " " + std::to_string(f.size) + "=" +
+               explain::stepName(f.remembered) + " " + std::to_string(f.size) + "=" +
                std::to_string(f.upSteps) + "u" + std::to_string(f.restarts) + "r " +
                std::to_string(f.cells.size()) + "c:";
         for (const explain::Step& step : f.steps) {
@@ -382,7 +382,7 @@ TEST_F(Explain, WalkIsToldFigureByFigure) {
     // The bars in full: the cells each walk took or marked, and the summary figure by figure.
     explain::Explanation e = explainBytes("2 5 \r\n##  #    #");
     ASSERT_TRUE(e.pictureLoaded);
-    EXPECT_EQ(e.cell(1, 6).markedBlank, 2);
+    EXPECT_EQ(e.cell(1, 6).plusBy, 2);
     EXPECT_FALSE(e.cell(1, 6).inPicture);
     EXPECT_EQ(e.cell(2, 5).takenBy, 3);
     ASSERT_EQ(e.slots.size(), 2u);
@@ -405,7 +405,7 @@ TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
         std::uint16_t size;
     };
     const Expected expected[] = {
-        {analysis::MOVE_UNTESTED, 1, 1, analysis::STEP_NONE, 1},
+        {analysis::MOVE_WITHOUT_LOOKING, 1, 1, analysis::STEP_NONE, 1},
         {analysis::MOVE_DOWN, 2, 1, analysis::STEP_DOWN, 1},
         {analysis::MOVE_DOWN, 3, 1, analysis::STEP_DOWN, 1},
         {analysis::MOVE_RIGHT, 3, 2, analysis::STEP_RIGHT, 1},
@@ -420,7 +420,7 @@ TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
         EXPECT_EQ(steps[i].move, expected[i].move) << "step " << i;
         EXPECT_EQ(steps[i].row, expected[i].row) << "step " << i;
         EXPECT_EQ(steps[i].column, expected[i].column) << "step " << i;
-        EXPECT_EQ(steps[i].lastStep, expected[i].lastStep) << "step " << i;
+        EXPECT_EQ(steps[i].remembered, expected[i].lastStep) << "step " << i;
         EXPECT_EQ(steps[i].size, expected[i].size) << "step " << i;
     }
     std::string json = explain::jsonReport(e);

@@ -20,7 +20,7 @@ struct Stop {
 
 void endAsTheOutcomeSays(void* context) {
     auto& stop = *static_cast<Stop*>(context);
-    program::endProcess(*stop.process, stop.outcome);
+    program::exitWithOutcome(*stop.process, stop.outcome);
 }
 
 TEST_F(ProcessEnd, AsTheOutcomeSays) {

@@ -232,7 +232,8 @@ TEST_F(ProgramRun, TwoRunsInOneProcessKeepApart) {
 // token's length and the reader's position, the walk's figures and the summary's slots.
 struct Heard {
     std::vector<std::uint32_t> checks;
-    std::vector<std::string> numbers;  // "value/length@position"
+    std::vector<std::string> numbers;  // "value/length@offset"
+    std::vector<std::string> reads;    // "byte@offset" for each character, "from-to" for a skip
     std::vector<std::uint16_t> sizes;
     std::vector<std::string> slots;  // "slot:size, recurring at"
 
@@ -240,10 +241,18 @@ struct Heard {
     static void checked(void* context, std::uint32_t location) {
         of(context).checks.push_back(location);
     }
-    static void numberRead(void* context, const textio::TextFile& reader, std::int32_t value,
-                           int length) {
+    static void numberRead(void* context, std::uint64_t offset, int length, bool /*isNumber*/,
+                           std::int32_t value) {
         of(context).numbers.push_back(std::to_string(value) + "/" + std::to_string(length) + "@" +
-                                      std::to_string(reader.bufferPosition));
+                                      std::to_string(offset));
+    }
+    static void charRead(void* context, std::uint64_t offset, bool /*fromData*/,
+                         unsigned char byte) {
+        of(context).reads.push_back(std::to_string(byte) + "@" + std::to_string(offset));
+    }
+    static void lineSkipped(void* context, std::uint64_t from, std::uint64_t to,
+                            textio::LineEnd /*end*/) {
+        of(context).reads.push_back(std::to_string(from) + "-" + std::to_string(to));
     }
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
         of(context).sizes.push_back(size);
@@ -258,14 +267,18 @@ struct Heard {
 TEST_F(ProgramRun, ObserversHearTheRunItself) {
     fs.files["test.dat"].bytes = "  2 +3 \r\n#  ###";
     Heard heard;
-    textio::IoObserver ioHeard{&heard, Heard::checked, Heard::numberRead};
+    textio::IoObserver ioHeard{&heard, Heard::checked, Heard::numberRead, Heard::charRead,
+                               Heard::lineSkipped};
     analysis::WalkObserver walk{&heard, nullptr, nullptr, nullptr, Heard::sized};
     analysis::SummaryObserver summaryHeard{&heard, Heard::slotCounted};
     program::RunObservers observers{&walk, &ioHeard, &summaryHeard};
     support::ProgramEnd end = support::runWholeProgram(run, process, fs.services(), &observers);
     EXPECT_EQ(end.process.status, 0);
     EXPECT_EQ(fs.contents("test.res"), "1 1\r\n");
-    EXPECT_EQ(heard.numbers, (std::vector<std::string>{"2/1@3", "3/2@6"}));
+    EXPECT_EQ(heard.numbers, (std::vector<std::string>{"2/1@2", "3/2@4"}));
+    // The byte discarded, the line skip, then each cell where it lies.
+    EXPECT_EQ(heard.reads, (std::vector<std::string>{"32@6", "7-9", "35@9", "32@10", "32@11",
+                                                     "35@12", "35@13", "35@14"}));
     // The header's two checks, one per cell, then the result line and the two closings.
     std::vector<std::uint32_t> expected = {program::AFTER_OPEN_PICTURE, program::AFTER_OPEN_RESULT,
                                            program::AFTER_HEADER_NUMBERS,
@@ -283,7 +296,7 @@ TEST_F(ProgramRun, ObserversHearTheRunItself) {
     fs.files["test.dat"].bytes = "3x 4";
     end = support::runWholeProgram(run, process, fs.services(), &observers);
     EXPECT_EQ(end.process.status, platform::CODE_NOT_A_NUMBER);
-    EXPECT_EQ(heard.numbers, (std::vector<std::string>{"0/2@2"}));
+    EXPECT_EQ(heard.numbers, (std::vector<std::string>{"0/2@0"}));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void checkCall(void* context, std::uint32_t location) {
 FakeFileSystem::FakeFileSystem()
     : services_{this,      openExistingCall, createCall,   readCall,
                 writeCall, releaseCall,      isDeviceCall, bytesLeftCall},
-      checkLog_{this, checkCall, nullptr} {}
+      checkLog_{this, checkCall, nullptr, nullptr, nullptr} {}
 
 void FakeFileSystem::reset() {
     files.clear();

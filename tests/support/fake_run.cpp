@@ -16,7 +16,7 @@ void runThenEnd(void* context) {
     auto& whole = *static_cast<WholeRun*>(context);
     whole.outcome =
         program::runWholeProgram(*whole.run, *whole.process, *whole.files, whole.observers);
-    program::endProcess(*whole.process, whole.outcome);
+    program::exitWithOutcome(*whole.process, whole.outcome);
 }
 
 }  // namespace

@@ -86,13 +86,79 @@ TEST_F(TextReader, Rules) {
         {"skipTwiceAtEnd", "ab\r\n", "ssc", {END_OF_FILE_CHAR}, 0},
     };
     // clang-format on
+    // Each case read plainly, then watched: an observer changes nothing of what is read.
+    textio::IoObserver silent{};
     for (const ReadCase& c : cases) {
+        for (const textio::IoObserver* observer :
+             {&silent, static_cast<textio::IoObserver*>(nullptr)}) {
+            SCOPED_TRACE(std::string(c.name) + (observer ? " watched" : ""));
+            startOver();
+            reader = newFile();
+            textio::watchIo(io, observer);
+            open(c.data);
+            EXPECT_EQ(perform(c.operations), c.results);
+            EXPECT_EQ(io.pendingIoError, c.error);
+        }
+    }
+}
+
+// What an observer hears of each read, as text: "i12@3+2" (a number and its token's offset and
+// length), "i!@0+2" (a token that is no number), "c'x'@5", "c.@9" (no byte: the data ended at
+// 9), "s2-4:crlf" (a line skip over [2, 4) and what ended it).
+struct ReaderHeard {
+    std::vector<std::string> heard;
+    static ReaderHeard& of(void* context) { return *static_cast<ReaderHeard*>(context); }
+    static void number(void* context, std::uint64_t offset, int length, bool isNumber,
+                       std::int32_t value) {
+        of(context).heard.push_back("i" + (isNumber ? std::to_string(value) : "!") + "@" +
+                                    std::to_string(offset) + "+" + std::to_string(length));
+    }
+    static void character(void* context, std::uint64_t offset, bool fromData, unsigned char byte) {
+        of(context).heard.push_back(
+            "c" + (fromData ? "'" + std::string(1, static_cast<char>(byte)) + "'" : ".") + "@" +
+            std::to_string(offset));
+    }
+    static void skipped(void* context, std::uint64_t from, std::uint64_t to, textio::LineEnd end) {
+        static const char* const names[] = {"cr", "crlf", "sub", "data"};
+        of(context).heard.push_back("s" + std::to_string(from) + "-" + std::to_string(to) + ":" +
+                                    names[end]);
+    }
+};
+
+TEST_F(TextReader, ObserverHearsEachDecisionWithItsOffsets) {
+    struct HeardCase {
+        const char* name;
+        std::string data;
+        int chunk;  // bytes per read request, 0 for whole buffers
+        const char* operations;
+        std::vector<std::string> heard;
+    };
+    const std::string far = std::string(130, ' ');
+    // clang-format off
+    const HeardCase cases[] = {
+        {"header", " 2 13 ab\r\n#", 0, "iicsc", {"i2@1+1", "i13@3+2", "c' '@5", "s6-10:crlf", "c'#'@10"}},
+        {"headerInSmallReads", " 2 13 ab\r\n#", 3, "iicsc", {"i2@1+1", "i13@3+2", "c' '@5", "s6-10:crlf", "c'#'@10"}},
+        {"farIntoTheFile", far + "7 y\r", 0, "ics", {"i7@130+1", "c' '@131", "s132-134:cr"}},
+        {"noToken", "  ", 0, "ic", {"i0@2+0", "c.@2"}},
+        {"tokenStopsAtSub", "\x1a" "5", 0, "i", {"i0@0+0"}},
+        {"notANumber", "3x 4", 0, "ii", {"i!@0+2"}},
+        {"skipInFrontOfSub", "ab\x1a", 0, "s", {"s0-2:sub"}},
+        {"skipToTheEnd", "ab", 0, "sc", {"s0-2:data", "c.@2"}},
+        {"skipCrThenOther", "a\r\r\n", 1, "s", {"s0-2:cr"}},
+    };
+    // clang-format on
+    for (const HeardCase& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
         reader = newFile();
+        ReaderHeard heard;
+        textio::IoObserver observer{&heard, nullptr, ReaderHeard::number, ReaderHeard::character,
+                                    ReaderHeard::skipped};
+        textio::watchIo(io, &observer);
+        fs.readChunk = c.chunk;
         open(c.data);
-        EXPECT_EQ(perform(c.operations), c.results);
-        EXPECT_EQ(io.pendingIoError, c.error);
+        (void)perform(c.operations);
+        EXPECT_EQ(heard.heard, c.heard);
     }
 }
 

@@ -141,30 +141,12 @@ function caseFolders() {
 function explainNatively(picture) {
   const folder = fs.mkdtempSync(path.join(work, "case-"));
   fs.copyFileSync(picture, path.join(folder, "test.dat"));
-  const run = spawnSync(explainProgram, ["--json"], { cwd: folder, encoding: "latin1" });
+  const run = spawnSync(explainProgram, ["--json"], { cwd: folder, encoding: "latin1", maxBuffer: 1 << 26 });
   if (run.status !== 0 && run.status !== 1) throw new Error(`figures-explain: ${run.stderr}`);
   return run.stdout;
 }
 
 // Bytes as the README writes a file: runs of printable characters together, others by name.
-function readmeWords(text) {
-  const names = { 32: "SP", 13: "CR", 10: "LF", 9: "TAB", 0: "NUL", 26: "SUB" };
-  const words = [];
-  let run = "";
-  for (const ch of text) {
-    const byte = ch.charCodeAt(0);
-    if (byte > 32 && byte < 127) {
-      run += ch;
-      continue;
-    }
-    if (run) words.push(run);
-    run = "";
-    words.push(names[byte] || `0x${byte.toString(16).toUpperCase().padStart(2, "0")}`);
-  }
-  if (run) words.push(run);
-  return words.join(" ");
-}
-
 // ---------------------------------------------------------------------------------------------
 // The page
 
@@ -218,8 +200,8 @@ function shown(page) {
 // The same, as figures-explain's JSON tells it.
 function expected(report) {
   return {
-    result: report.result === null ? "(not created)" : report.result === "" ? "(created, left empty)" : readmeWords(report.result),
-    message: report.message === null ? "(nothing)" : report.message.replace(/\r\n$/, " CR LF"),
+    result: report.resultWords,
+    message: report.messageWords,
     status: String(report.status),
     starts: report.figures.map((f) => `${f.number} at ${f.row},${f.column} ${f.carriedStep}`),
     ends: report.figures.map((f) => `${f.number} size ${f.size}`),

@@ -14,7 +14,7 @@ import { ADDRESS_LIMIT, TEXT_LIMIT, drawingBytes, emptyCells, cellIndex, fragmen
   textOf, textWords }
   from "../../src/web/bytes.mjs";
 import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
-  summaryWords } from "../../src/web/view_model.mjs";
+  resultWords } from "../../src/web/view_model.mjs";
 
 const project = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..", "..");
 const explainProgram = process.env.FIGURES_EXPLAIN;
@@ -28,7 +28,7 @@ function explain(bytes) {
   const folder = fs.mkdtempSync(path.join(work, "case-"));
   fs.writeFileSync(path.join(folder, "test.dat"), bytes);
   const run = (args) => {
-    const result = spawnSync(explainProgram, args, { cwd: folder, encoding: "latin1", env: { ...process.env, NO_COLOR: "1" } });
+    const result = spawnSync(explainProgram, args, { cwd: folder, encoding: "latin1", maxBuffer: 1 << 26, env: { ...process.env, NO_COLOR: "1" } });
     assert.ok(result.status === 0 || result.status === 1, `figures-explain: ${result.stderr}`);
     return result.stdout;
   };
@@ -77,6 +77,10 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
   let compared = 0;
   for (const { name, bytes } of cases()) {
     const { text, report } = explain(bytes);
+    // The header's lines and test.res as figures-explain prints them (its quotes aside).
+    assert.deepEqual(headerLines(report).map((line) => `  ${line}`), part(text, "Header"), `${name}: the header`);
+    const written = /^  test\.res: (.*) \(\d+ bytes\)$/m.exec(text);
+    if (written) assert.equal(resultWords(report).result, written[1].replace(/"/g, ""), `${name}: test.res`);
     const read = pictureRead(report);
     const pictureLines = part(text, "Picture");
     if (!read) {
@@ -116,7 +120,8 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     // The second number, as the summary works it out.
     const second = /second number P \+ 1 - L = (\d+) \+ 1 - (\d+) = (\d+)/.exec(part(text, "Summary").join("\n"));
     assert.ok(second, `${name}: figures-explain's summary gives the second number`);
-    assert.match(summaryWords(report), new RegExp(`P \\+ 1 − L = ${second[1]} \\+ 1 − ${second[2]} = ${second[3]}\\.`), name);
+    assert.match(frameFacts(report, read, frames, frames.length - 1).text,
+      new RegExp(`P \\+ 1 − L = ${second[1]} \\+ 1 − ${second[2]} = ${second[3]}\\.`), name);
     ++compared;
   }
   assert.ok(compared > 20, `only ${compared} cases have a picture`);
@@ -161,17 +166,11 @@ test("each byte's role, from the header the JSON reports", () => {
   }
 });
 
-test("the header's lines tell the counts, the discarded byte, the skip and where the cells start", () => {
-  const { report } = explain(Buffer.from("2 3\r\n#  \r\n ##", "latin1"));
-  assert.deepEqual(headerLines(report), [
-    "row count: 2 at offset 0, 2",
-    "column count: 3 at offset 2, 3",
-    "discarded after the second count: CR at offset 3",
-    "line skip: took 6 bytes (LF # SP SP CR LF) at offsets 4 to 9, ended at CR LF",
-    "cells start at offset 10: 2 × 3 = 6 cells",
-  ]);
-  const refused = explain(Buffer.from("2 x \r\n", "latin1")).report;
-  assert.match(headerLines(refused)[1], /^column count: x at offset 2, not a number$/);
+test("a run that stops before the walk says so, in the list and beside the grid", () => {
+  const { report } = explain(Buffer.from("2 x \r\n", "latin1"));
+  assert.deepEqual(makeFrames(report, pictureRead(report)), []);
+  assert.equal(frameFacts(report, null, [], 0).text, "No walk: the run stops before it reads the cells: Runtime error 106 at 0001:0005.");
+  assert.equal(resultWords(report).message, "Runtime error 106 at 0001:0005. CR LF");
 });
 
 test("a drawing in the usual layout, and read back as the editor holds it", () => {

@@ -45,7 +45,6 @@ export function createEditor(hooks) {
         const filled = picture.cells[cellIndex(row, column)] === 1 ? 1 : 0;
         shown[cellIndex(row, column)] = filled;
         cells += `<div class="cell${filled ? " filled" : ""}" id="cell-${row}-${column}" role="gridcell" ` +
-          `data-row="${row}" data-column="${column}" ` +
           `aria-label="row ${row}, column ${column}, ${filled ? "filled" : "empty"}"></div>`;
       }
       cells += "</div>";

@@ -19,7 +19,7 @@ TEST(FolderClaims, FirstNameOfAFolderRunsIt) {
     EXPECT_TRUE(claims.claim(1, {1, 8}, owner));
     // One inode number on many devices: their probes cross, and each is a folder of its own.
     batch::FolderClaims devices(64);
-    for (std::uint64_t device = 0; device < 64; ++device) {
+    for (std::size_t device = 0; device < 64; ++device) {
         EXPECT_TRUE(devices.claim(device, {device, 7}, owner)) << "device " << device;
     }
 }

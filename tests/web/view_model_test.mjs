@@ -10,9 +10,8 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { ADDRESS_LIMIT, TEXT_LIMIT, drawingBytes, emptyCells, cellIndex, fragmentPicture, shareFragment, bytesWords,
-  textOf, textWords }
-  from "../../src/web/bytes.mjs";
+import { ADDRESS_LIMIT, TEXT_LIMIT, byteName, drawingBytes, emptyCells, cellIndex, fragmentPicture, gridSide,
+  shareFragment, takePageWords, textOf } from "../../src/web/bytes.mjs";
 import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
   resultWords } from "../../src/web/view_model.mjs";
 
@@ -34,6 +33,25 @@ function explain(bytes) {
   };
   return { text: run([]), report: JSON.parse(run(["--json"])) };
 }
+
+// The page's own words as figures-explain tells them, which the page is given by the program
+// itself: the grid's side from the warning of a count too large, and each byte's name from the
+// warning or note of one byte left over after the last cell, a printable byte's quotes aside.
+function explainedPageWords() {
+  const tooLarge = explain(Buffer.from("61 1 \r\n#", "latin1")).report.warnings.map((w) => w.text).join("\n");
+  const side = /the grid has room for (\d+) rows and \1 columns/.exec(tooLarge);
+  assert.ok(side, tooLarge);
+  const byteNames = [];
+  for (let byte = 0; byte < 256; ++byte) {
+    const { warnings } = explain(Buffer.concat([Buffer.from("1 1 \r\n#", "latin1"), Buffer.from([byte])])).report;
+    const left = warnings.map((w) => /(?:ends with |last cell \()(.+) at offset 7\b/.exec(w.text)).find(Boolean);
+    assert.ok(left, `byte ${byte}: ${JSON.stringify(warnings)}`);
+    byteNames.push(left[1].replace(/^"(.)"$/, "$1"));
+  }
+  return { gridSide: Number(side[1]), byteNames };
+}
+export const pageWords = explainedPageWords();
+takePageWords(pageWords);
 
 // Every example and golden case, and pictures whose walk the cases do not show.
 function cases() {
@@ -183,10 +201,11 @@ test("a drawing in the usual layout, and read back as the editor holds it", () =
   assert.equal(readDrawing({ rows: 61, columns: 1, filled: new Set() }), null, "beyond the grid");
 });
 
-test("bytes in the README's words", () => {
-  const bytes = Uint8Array.from([50, 32, 49, 13, 10, 0, 9, 26, 127, 0xc3]);
-  assert.equal(bytesWords(bytes), "2 SP 1 CR LF NUL TAB SUB 0x7F 0xC3");
-  assert.equal(textWords(Uint8Array.from([79, 75, 32, 13, 10])), "OK  CR LF");
+test("bytes in the README's words, and the grid's side, as the program gives them", () => {
+  const bytes = [50, 32, 49, 13, 10, 0, 9, 26, 127, 0xc3, 34, 92];
+  assert.equal(bytes.map(byteName).join(" "), "2 SP 1 CR LF NUL TAB SUB 0x7F 0xC3 \" \\");
+  assert.equal(new Set(pageWords.byteNames).size, 256, "a name for each byte, no two alike");
+  assert.equal(gridSide(), 60);
 });
 
 test("the text box holds the bytes when it gives them back exactly", () => {

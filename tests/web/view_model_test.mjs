@@ -12,6 +12,7 @@ import assert from "node:assert/strict";
 
 import { ADDRESS_LIMIT, TEXT_LIMIT, byteName, drawingBytes, emptyCells, cellIndex, fragmentPicture, gridSide,
   shareFragment, takePageWords, textOf } from "../../src/web/bytes.mjs";
+import { explainedPageWords } from "./explained_words.mjs";
 import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
   resultWords } from "../../src/web/view_model.mjs";
 
@@ -34,23 +35,8 @@ function explain(bytes) {
   return { text: run([]), report: JSON.parse(run(["--json"])) };
 }
 
-// The page's own words as figures-explain tells them, which the page is given by the program
-// itself: the grid's side from the warning of a count too large, and each byte's name from the
-// warning or note of one byte left over after the last cell, a printable byte's quotes aside.
-function explainedPageWords() {
-  const tooLarge = explain(Buffer.from("61 1 \r\n#", "latin1")).report.warnings.map((w) => w.text).join("\n");
-  const side = /the grid has room for (\d+) rows and \1 columns/.exec(tooLarge);
-  assert.ok(side, tooLarge);
-  const byteNames = [];
-  for (let byte = 0; byte < 256; ++byte) {
-    const { warnings } = explain(Buffer.concat([Buffer.from("1 1 \r\n#", "latin1"), Buffer.from([byte])])).report;
-    const left = warnings.map((w) => /(?:ends with |last cell \()(.+) at offset 7\b/.exec(w.text)).find(Boolean);
-    assert.ok(left, `byte ${byte}: ${JSON.stringify(warnings)}`);
-    byteNames.push(left[1].replace(/^"(.)"$/, "$1"));
-  }
-  return { gridSide: Number(side[1]), byteNames };
-}
-export const pageWords = explainedPageWords();
+// The page's own words, which the program gives it, as figures-explain tells them.
+const pageWords = explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
 takePageWords(pageWords);
 
 // Every example and golden case, and pictures whose walk the cases do not show.

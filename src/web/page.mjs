@@ -1,6 +1,7 @@
-// The playground page's wiring. Every fact it shows comes from one call into the program's own
-// code (explainBytes: the picture's bytes in, figures-explain's JSON out); the page keeps one
-// state, and each view is drawn again only when what it shows has changed.
+// The playground page's wiring. Every fact it shows comes from a call into the program's own
+// code (explainBytes: the picture's bytes in, figures-explain's JSON out; pageWords, once: the
+// grid's side and the byte names); the page keeps one state, and each view is drawn again only
+// when what it shows has changed.
 import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, shareFragment,
   stringBytes, takePageWords, textOf } from "./bytes.mjs";
 import { createEditor } from "./editor.mjs";

@@ -71,13 +71,12 @@ const chromium = process.env.FIGURES_CHROMIUM || "/usr/bin/chromium";
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true,
   args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [] });
 
-for (const folder of pages) {
-  const address = `${pathToFileURL(path.join(folder, "index.html")).href}${fragment}`;
-  const shown = [];
-  const ready = [];
-  const cell = [];
-  const step = [];
-  for (let run = 0; run < runs; ++run) {
+// The pages take turns, one run each, so that a change in the machine's load falls on all alike.
+const results = pages.map(() => ({ shown: [], ready: [], cell: [], step: [] }));
+for (let run = 0; run < runs; ++run) {
+  for (const [at, folder] of pages.entries()) {
+    const address = `${pathToFileURL(path.join(folder, "index.html")).href}${fragment}`;
+    const { shown, ready, cell, step } = results[at];
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 1000 });
     await page.evaluateOnNewDocument(watchPaints);
@@ -119,6 +118,9 @@ for (const folder of pages) {
     }
     await page.close();
   }
+}
+for (const [at, folder] of pages.entries()) {
+  const { shown, ready, cell, step } = results[at];
   console.log(`${folder} (${runs} runs, a full ${SIDE} x ${SIDE} picture)`);
   console.log(`  one cell changed, painted:     ${summary(cell)}`);
   console.log(`  shared address, shown:         ${summary(shown)} after navigation starts`);

@@ -66,12 +66,14 @@ public:
         static constexpr char HEX[] = "0123456789ABCDEF";
         separate();
         text += '"';
+        const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
         for (std::size_t at = 0; at < value.size(); ++at) {
-            auto byte = static_cast<unsigned char>(value[at]);
+            auto byte = bytes[at];
             if (byte < 0x80) {
-                std::string one;
-                json::appendString(one, &byte, &byte + 1);
-                text.append(one, 1, one.size() - 2);
+                std::size_t ascii = at + 1;
+                while (ascii < value.size() && bytes[ascii] < 0x80) ++ascii;
+                json::appendEscaped(text, bytes + at, bytes + ascii);
+                at = ascii - 1;
                 continue;
             }
             int more = byte >= 0xE0 ? 2 : 1;

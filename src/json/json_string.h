@@ -8,11 +8,16 @@
 
 namespace json {
 
-inline void appendString(std::string& out, const unsigned char* begin, const unsigned char* end) {
+// The inside of such a string: the bytes that need no escape go in by runs, since a page's
+// JSON holds mostly words.
+inline void appendEscaped(std::string& out, const unsigned char* begin, const unsigned char* end) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    out += '"';
+    const unsigned char* run = begin;
     for (const unsigned char* at = begin; at != end; ++at) {
         unsigned char byte = *at;
+        if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') continue;
+        out.append(run, at);
+        run = at + 1;
         if (byte == '"' || byte == '\\') {
             out += '\\';
             out += static_cast<char>(byte);
@@ -22,14 +27,18 @@ inline void appendString(std::string& out, const unsigned char* begin, const uns
             out += "\\n";
         } else if (byte == '\t') {
             out += "\\t";
-        } else if (byte < 0x20 || byte >= 0x7F) {
+        } else {
             out += "\\u00";
             out += HEX[byte >> 4];
             out += HEX[byte & 0xF];
-        } else {
-            out += static_cast<char>(byte);
         }
     }
+    out.append(run, end);
+}
+
+inline void appendString(std::string& out, const unsigned char* begin, const unsigned char* end) {
+    out += '"';
+    appendEscaped(out, begin, end);
     out += '"';
 }
 

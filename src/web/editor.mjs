@@ -46,15 +46,18 @@ export function createEditor(hooks) {
         const filled = picture.cells[cellIndex(row, column)] === 1 ? 1 : 0;
         shown[cellIndex(row, column)] = filled;
         cells += `<div class="cell${filled ? " filled" : ""}" id="cell-${row}-${column}" role="gridcell" ` +
-          `data-row="${row}" data-column="${column}" ` +
           `aria-label="row ${row}, column ${column}, ${filled ? "filled" : "empty"}"></div>`;
       }
       cells += "</div>";
     }
     const holder = document.createElement("div");
     holder.innerHTML = cells;
-    for (const cell of holder.querySelectorAll(".cell")) {
-      elements[cellIndex(+cell.dataset.row, +cell.dataset.column)] = cell;
+    // The rows and their cells come in the order they were written.
+    let row = 0;
+    for (const rowElement of holder.children) {
+      ++row;
+      let column = 0;
+      for (const cell of rowElement.children) elements[cellIndex(row, ++column)] = cell;
     }
     parts.append(...holder.childNodes);
     if (picture.rows === 0 || picture.columns === 0) {

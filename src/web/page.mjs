@@ -5,7 +5,7 @@
 import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, shareFragment,
   stringBytes, takePageWords, textOf } from "./bytes.mjs";
 import { createEditor } from "./editor.mjs";
-import { showBytes, showHeader, showJson, showResult, showSource, showWarnings } from "./run_view.mjs";
+import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, whenBytesShown } from "./run_view.mjs";
 import { makeFrames, pictureRead, readDrawing } from "./view_model.mjs";
 import { createWalk } from "./walk.mjs";
 
@@ -16,11 +16,16 @@ let core = null;
 const UNREADABLE = "This address holds no readable picture: after #dat= come the picture's bytes in " +
   "base64url (A to Z, a to z, 0 to 9, - and _, with no = at the end).";
 
-// The JSON text as the program wrote it, byte for byte what figures-explain --json prints.
+const utf8 = new TextDecoder();
+
+// The JSON text as the program wrote it, byte for byte what figures-explain --json prints. Its
+// end is found by the array's own search: a megabyte of JSON is not scanned a byte at a time.
 function explainBytes(bytes) {
   const at = core._malloc(Math.max(bytes.length, 1));
   core.HEAPU8.set(bytes, at);
-  const text = core.UTF8ToString(core._explainBytes(at, bytes.length));
+  const json = core._explainBytes(at, bytes.length);
+  const heap = core.HEAPU8; // taken after the call, which may have grown the memory
+  const text = utf8.decode(heap.subarray(json, heap.indexOf(0, json)));
   core._free(at);
   return text;
 }
@@ -153,7 +158,7 @@ function setBytes(bytes, source, options = {}) {
   state.frame = Math.max(state.frames.length - 1, 0);
   render();
   // How many pictures the page has run and shown whole, for anyone waiting on a change.
-  return walk.whenListed().then(() => {
+  return Promise.all([walk.whenListed(), whenBytesShown()]).then(() => {
     document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
   });
 }

@@ -24,12 +24,28 @@ function byteTitle(report, at, byte, role) {
   return `offset ${at}: ${byteName(byte)}, ${roleWords(report, role)}`;
 }
 
+// Chips made in one go: beyond these, a large file's chips are added a part at a time after the
+// picture is shown, each part after a frame is painted, as the step list's items are.
+const BYTES_FIRST = 400;
+const BYTES_LATER = 2000;
+let byteMaking = 0; // which showing of the bytes the next part belongs to
+let bytesWhole = Promise.resolve(); // settled once the bytes last shown all have their chips
+let settleBytes = () => {};
+
+// Settles once the byte view shows every byte it is to show.
+export const whenBytesShown = () => bytesWhole;
+
 // The bytes as chips, each changed in place when its byte or role changed; a line feed is
 // followed by a line break.
 export function showBytes(report, bytes) {
   const view = $("bytes");
   const shown = Math.min(bytes.length, BYTES_SHOWN);
   const roles = byteRoles(report, bytes.length, shown);
+  const mine = ++byteMaking;
+  settleBytes();
+  bytesWhole = new Promise((resolve) => {
+    settleBytes = resolve;
+  });
   if (bytes.length === 0 || byteSpans.length === 0) {
     view.replaceChildren();
     byteSpans = [];
@@ -37,6 +53,7 @@ export function showBytes(report, bytes) {
   }
   if (bytes.length === 0) {
     view.textContent = "(empty file)";
+    settleBytes();
     return;
   }
   if (byteTail) {
@@ -65,22 +82,33 @@ export function showBytes(report, bytes) {
     entry.byte = byte;
     entry.role = role;
   }
-  const added = document.createDocumentFragment();
-  for (let at = byteSpans.length; at < shown; ++at) {
-    const span = document.createElement("span");
-    span.className = `byte ${roles[at]}`;
-    span.textContent = byteName(bytes[at]);
-    span.title = byteTitle(report, at, bytes[at], roles[at]);
-    added.append(span);
-    const lineBreak = isLineFeed(bytes[at]) ? document.createElement("br") : null;
-    if (lineBreak) added.append(lineBreak);
-    byteSpans.push({ byte: bytes[at], role: roles[at], span, lineBreak });
-  }
-  if (shown < bytes.length) {
-    byteTail = document.createTextNode(` … ${bytes.length - shown} more bytes`);
-    added.append(byteTail);
-  }
-  view.append(added);
+  const addChips = (count) => {
+    const added = document.createDocumentFragment();
+    const end = Math.min(shown, byteSpans.length + count);
+    for (let at = byteSpans.length; at < end; ++at) {
+      const span = document.createElement("span");
+      span.className = `byte ${roles[at]}`;
+      span.textContent = byteName(bytes[at]);
+      span.title = byteTitle(report, at, bytes[at], roles[at]);
+      added.append(span);
+      const lineBreak = isLineFeed(bytes[at]) ? document.createElement("br") : null;
+      if (lineBreak) added.append(lineBreak);
+      byteSpans.push({ byte: bytes[at], role: roles[at], span, lineBreak });
+    }
+    if (end === shown && shown < bytes.length) {
+      byteTail = document.createTextNode(` … ${bytes.length - shown} more bytes`);
+      added.append(byteTail);
+    }
+    view.append(added);
+    if (end === shown) {
+      settleBytes();
+      return;
+    }
+    requestAnimationFrame(() => setTimeout(() => {
+      if (mine === byteMaking) addChips(BYTES_LATER); // else newer bytes make their own chips
+    }, 0));
+  };
+  addChips(BYTES_FIRST);
 }
 
 function showList(id, items, none) {

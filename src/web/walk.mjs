@@ -21,6 +21,12 @@ function setText(id, text) {
   $(id).textContent = text;
 }
 
+// What a cell of the grid is before the walk: beyond the picture, filled or empty.
+function cellBase(read, row, column) {
+  if (row > read.rows || column > read.columns) return "border";
+  return read.filled.has(key(row, column)) ? "filled" : "empty";
+}
+
 export function createWalk() {
   const svg = $("walk-grid");
   const list = $("steps");
@@ -69,8 +75,9 @@ export function createWalk() {
     let cells = "";
     for (let row = 1; row <= rows; ++row) {
       for (let column = 1; column <= columns; ++column) {
+        const base = cellBase(read, row, column);
         cells += `<rect x="${left + (column - 1) * size}" y="${top + (row - 1) * size}" width="${size}" ` +
-          `height="${size}" class="grid-cell" data-row="${row}" data-column="${column}"/>`;
+          `height="${size}" class="grid-cell ${base}" data-base="${base}" data-row="${row}" data-column="${column}"/>`;
       }
     }
     const layer = svgElement("g", {});
@@ -78,7 +85,8 @@ export function createWalk() {
     let at = 0;
     for (let row = 1; row <= rows; ++row) {
       for (let column = 1; column <= columns; ++column) {
-        grid.cells.set(key(row, column), { rect: layer.children[at++], row, column, base: "", drawn: "" });
+        const base = cellBase(read, row, column);
+        grid.cells.set(key(row, column), { rect: layer.children[at++], row, column, base, drawn: base });
       }
     }
     parts.append(...layer.childNodes);
@@ -110,7 +118,7 @@ export function createWalk() {
   // Items made in one go: a large picture's thousands of steps are added a part at a time after
   // the picture is shown, each part after a frame is painted, since laying out their text is
   // most of the work of showing the picture.
-  const ITEMS_FIRST = 400;
+  const ITEMS_FIRST = 60; // more than the list shows in its box
   const ITEMS_LATER = 1200;
   let making = 0; // which making of the list the next part belongs to
   let listed = Promise.resolve(); // settled once the list of the run is whole
@@ -193,9 +201,8 @@ export function createWalk() {
     }
     svg.style.display = "";
     if (!grid || grid.shape !== `${read.rows}x${read.columns}`) buildGrid(read);
-    for (const [cell, entry] of grid.cells) {
-      const beyond = entry.row > read.rows || entry.column > read.columns;
-      const base = beyond ? "border" : read.filled.has(cell) ? "filled" : "empty";
+    for (const entry of grid.cells.values()) {
+      const base = cellBase(read, entry.row, entry.column);
       if (entry.base !== base) entry.rect.dataset.base = base;
       entry.base = base;
     }

@@ -1,8 +1,16 @@
 // A picture's bytes: the usual layout of a drawing, the README's names for bytes, and the share
 // address that carries the bytes in its fragment. Nothing here touches the page.
 
-// The grid's side, as figures holds it.
-export const MAX_COUNT = 60;
+// The words the program gives the page once its module is ready (pageWords): the grid's side,
+// which no count passes, and each byte's name. Nothing below that uses them runs before.
+const given = { gridSide: 0, byteNames: [] };
+
+export function takePageWords(words) {
+  given.gridSide = words.gridSide;
+  given.byteNames = words.byteNames;
+}
+
+export const gridSide = () => given.gridSide;
 
 const CR = 13;
 const LF = 10;
@@ -10,11 +18,11 @@ const SP = 32;
 const FILLED = 35; // #
 
 export function cellIndex(row, column) {
-  return (row - 1) * MAX_COUNT + (column - 1);
+  return (row - 1) * given.gridSide + (column - 1);
 }
 
 export function emptyCells() {
-  return new Uint8Array(MAX_COUNT * MAX_COUNT);
+  return new Uint8Array(given.gridSide * given.gridSide);
 }
 
 // The usual layout of a drawn picture: the counts, one space, CR LF, then the cells row after
@@ -57,46 +65,8 @@ export function isLineFeed(byte) {
   return byte === LF;
 }
 
-// A byte for a reader, in the README's notation.
-export function byteName(byte) {
-  switch (byte) {
-    case SP: return "SP";
-    case CR: return "CR";
-    case LF: return "LF";
-    case 9: return "TAB";
-    case 0: return "NUL";
-    case 26: return "SUB";
-    default:
-      if (byte > 32 && byte < 127) return String.fromCharCode(byte);
-      return "0x" + byte.toString(16).toUpperCase().padStart(2, "0");
-  }
-}
-
-// Bytes as the README writes a file: runs of printable characters together, others by name.
-export function bytesWords(bytes) {
-  const words = [];
-  let run = "";
-  for (const byte of bytes) {
-    if (byte > 32 && byte < 127) {
-      run += String.fromCharCode(byte);
-      continue;
-    }
-    if (run) words.push(run);
-    run = "";
-    words.push(byteName(byte));
-  }
-  if (run) words.push(run);
-  return words.join(" ");
-}
-
-// A line of text as it reads, its control bytes by name: the stop message and its CR LF.
-export function textWords(bytes) {
-  let text = "";
-  for (const byte of bytes) {
-    text += byte >= 32 && byte < 127 ? String.fromCharCode(byte) : ` ${byteName(byte)}`;
-  }
-  return text;
-}
+// A byte for a reader, in the README's notation, as the program names it.
+export const byteName = (byte) => given.byteNames[byte];
 
 // Chromium follows no address longer than 2 MiB characters; a longer one is a dead link.
 export const ADDRESS_LIMIT = 2 * 1024 * 1024;

@@ -1,14 +1,14 @@
 // The editor: the picture as a grid of cells to fill and clear with the mouse or the keyboard,
 // and its row and column counts. It draws what it is given and tells the page what the user
 // asks for; the page decides what becomes of it.
-import { MAX_COUNT, cellIndex } from "./bytes.mjs";
+import { cellIndex, gridSide } from "./bytes.mjs";
 
 const $ = (id) => document.getElementById(id);
 
 function countValue(input) {
   const value = Number(input.value);
   if (input.value === "" || !Number.isInteger(value)) return null;
-  return Math.min(Math.max(value, 0), MAX_COUNT);
+  return Math.min(Math.max(value, 0), gridSide());
 }
 
 function note(words) {
@@ -22,11 +22,12 @@ function note(words) {
 // each stroke of the mouse or key that paints, and count(field, value) for a new count.
 export function createEditor(hooks) {
   const editor = $("editor");
+  for (const id of ["rows", "columns"]) $(id).max = String(gridSide());
   let picture = null; // the picture shown: {rows, columns, cells}
   let drawable = false;
   let shape = "";
   let elements = []; // the cell elements, by cellIndex
-  let shown = new Uint8Array(MAX_COUNT * MAX_COUNT); // the fill each cell element shows
+  let shown = new Uint8Array(gridSide() * gridSide()); // the fill each cell element shows
   const active = { row: 1, column: 1 };
 
   function build() {

@@ -1,8 +1,9 @@
-// The playground page's wiring. Every fact it shows comes from one call into the program's own
-// code (explainBytes: the picture's bytes in, figures-explain's JSON out); the page keeps one
-// state, and each view is drawn again only when what it shows has changed.
+// The playground page's wiring. Every fact it shows comes from a call into the program's own
+// code (explainBytes: the picture's bytes in, figures-explain's JSON out; pageWords, once: the
+// grid's side and the byte names); the page keeps one state, and each view is drawn again only
+// when what it shows has changed.
 import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, shareFragment,
-  stringBytes, textOf } from "./bytes.mjs";
+  stringBytes, takePageWords, textOf } from "./bytes.mjs";
 import { createEditor } from "./editor.mjs";
 import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, whenBytesShown } from "./run_view.mjs";
 import { makeFrames, pictureRead, readDrawing } from "./view_model.mjs";
@@ -37,8 +38,8 @@ const state = {
   read: null, // the picture as read: {rows, columns, filled: Set of "row,column"}
   readDrawing: null, // the same as the editor holds a drawing, when it fits the grid
   // The editor's picture; cells outside the counts are kept, so shrinking and growing again
-  // loses nothing.
-  drawing: { rows: 2, columns: 5, cells: emptyCells() },
+  // loses nothing. Made once the grid's side is known.
+  drawing: null,
   drawingVersion: 0, // counts changes made to the drawing in place
   drawable: true, // the bytes are the usual layout of the drawing
   frames: [],
@@ -402,6 +403,8 @@ function setUpPicture() {
 
 window.createFiguresCore().then((module) => {
   core = module;
+  takePageWords(JSON.parse(core.UTF8ToString(core._pageWords())));
+  state.drawing = { rows: 2, columns: 5, cells: emptyCells() };
   editor = createEditor({ paint, count: setCount, beforeChange: beforeGridChange });
   // Ctrl-Z undoes the last change to the grid; in a text field it stays the field's own.
   document.addEventListener("keydown", (event) => {

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/grid.h"
 #include "explain/explanation.h"
 #include "explain/reports.h"
+#include "explain/words.h"
+#include "json/json_string.h"
 #include "platform/file_services.h"
 #include "platform/program_codes.h"
 #include "run/program_run.h"
@@ -92,4 +95,22 @@ extern "C" const char* explainBytes(const unsigned char* bytes, int length) {
     report = explain::jsonReport(
         explain::explainPicture(program::PICTURE_NAME, services, explain::hostedProcess()));
     return report.c_str();
+}
+
+// The words the page shows of its own, which no run holds: the grid's side, which the editor's
+// counts cannot pass, and each byte's name as the README writes a lone byte, as the byte view
+// labels its bytes. The page asks once, when the module is ready.
+extern "C" const char* pageWords() {
+    static_assert(analysis::MAX_ROWS == analysis::MAX_COLUMNS, "the editor's grid is square");
+    static std::string words;
+    if (!words.empty()) return words.c_str();
+    words = "{\"gridSide\":" + std::to_string(analysis::MAX_ROWS) + ",\"byteNames\":[";
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte > 0) words += ',';
+        std::string name = explain::readmeBytes(explain::Bytes{static_cast<unsigned char>(byte)});
+        const auto* begin = reinterpret_cast<const unsigned char*>(name.data());
+        json::appendString(words, begin, begin + name.size());
+    }
+    words += "]}";
+    return words.c_str();
 }

@@ -3,7 +3,7 @@
 // took or marked, the words of the header, each step, the summary and the result); this only
 // arranges them for the views. Nothing here touches the page, so all of it is tested without a
 // browser.
-import { MAX_COUNT, cellIndex, emptyCells } from "./bytes.mjs";
+import { cellIndex, emptyCells, gridSide } from "./bytes.mjs";
 
 export const key = (row, column) => `${row},${column}`;
 
@@ -22,7 +22,7 @@ export function pictureRead(report) {
 
 // The picture as read, as the editor holds a drawing; null when it does not fit the grid.
 export function readDrawing(read) {
-  if (!read || read.rows > MAX_COUNT || read.columns > MAX_COUNT) return null;
+  if (!read || read.rows > gridSide() || read.columns > gridSide()) return null;
   const cells = emptyCells();
   for (const cell of read.filled) {
     const [row, column] = cell.split(",").map(Number);

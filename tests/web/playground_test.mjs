@@ -66,6 +66,7 @@ for (const file of ["index.html", "playground.js", "figures_core.js", "pictures.
   }
 }
 
+const { explainedPageWords } = await import("./explained_words.mjs");
 const { test, before, after } = await import("node:test");
 const assert = (await import("node:assert/strict")).default;
 
@@ -430,6 +431,22 @@ test("the shared address shows the same picture and walk in a fresh browser cont
   assert.equal(await text(open, "#result"), "1 SP 1 CR LF", "the ring");
   assert.deepEqual(open.problems, []);
   await open.close();
+});
+
+test("the byte view names every byte and the editor stops at the grid's side, as figures-explain tells them", async () => {
+  const words = explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
+  const every = Buffer.from([...Array(256).keys()]);
+  const page = await openPage(`${base}#dat=${every.toString("base64url")}`);
+  const chips = await page.$$eval("#bytes .byte", (spans) => spans.map((span) => [span.textContent, span.title]));
+  assert.equal(chips.length, 256);
+  chips.forEach(([name, title], byte) => {
+    assert.equal(name, words.byteNames[byte], `byte ${byte}`);
+    assert.ok(title.startsWith(`offset ${byte}: ${name}, `), title);
+  });
+  const limits = await page.$$eval("#rows, #columns", (inputs) => inputs.map((input) => input.max));
+  assert.deepEqual(limits, [String(words.gridSide), String(words.gridSide)]);
+  assert.deepEqual(page.problems, []);
+  await page.close();
 });
 
 test("a file too large for an address: read with its progress shown, and no dead link made", async () => {

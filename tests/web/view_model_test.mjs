@@ -10,9 +10,9 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { ADDRESS_LIMIT, TEXT_LIMIT, drawingBytes, emptyCells, cellIndex, fragmentPicture, shareFragment, bytesWords,
-  textOf, textWords }
-  from "../../src/web/bytes.mjs";
+import { ADDRESS_LIMIT, TEXT_LIMIT, byteName, drawingBytes, emptyCells, cellIndex, fragmentPicture, gridSide,
+  shareFragment, takePageWords, textOf } from "../../src/web/bytes.mjs";
+import { explainedPageWords } from "./explained_words.mjs";
 import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
   resultWords } from "../../src/web/view_model.mjs";
 
@@ -34,6 +34,10 @@ function explain(bytes) {
   };
   return { text: run([]), report: JSON.parse(run(["--json"])) };
 }
+
+// The page's own words, which the program gives it, as figures-explain tells them.
+const pageWords = explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
+takePageWords(pageWords);
 
 // Every example and golden case, and pictures whose walk the cases do not show.
 function cases() {
@@ -183,10 +187,11 @@ test("a drawing in the usual layout, and read back as the editor holds it", () =
   assert.equal(readDrawing({ rows: 61, columns: 1, filled: new Set() }), null, "beyond the grid");
 });
 
-test("bytes in the README's words", () => {
-  const bytes = Uint8Array.from([50, 32, 49, 13, 10, 0, 9, 26, 127, 0xc3]);
-  assert.equal(bytesWords(bytes), "2 SP 1 CR LF NUL TAB SUB 0x7F 0xC3");
-  assert.equal(textWords(Uint8Array.from([79, 75, 32, 13, 10])), "OK  CR LF");
+test("bytes in the README's words, and the grid's side, as the program gives them", () => {
+  const bytes = [50, 32, 49, 13, 10, 0, 9, 26, 127, 0xc3, 34, 92];
+  assert.equal(bytes.map(byteName).join(" "), "2 SP 1 CR LF NUL TAB SUB 0x7F 0xC3 \" \\");
+  assert.equal(new Set(pageWords.byteNames).size, 256, "a name for each byte, no two alike");
+  assert.equal(gridSide(), 60);
 });
 
 test("the text box holds the bytes when it gives them back exactly", () => {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "batch/batch_system.h"
+#include "batch/batch_threads.h"
 #include "platform/posix_error_codes.h"
 #include "platform/posix_file_services.h"
 #include "platform/program_codes.h"
@@ -560,41 +561,11 @@ void catchBreak(void* /*context*/, void (*onBreak)()) {
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-struct ThreadStart {
-    void (*body)(void*);
-    void* argument;
-};
-
-void* threadBody(void* start) {
-    ThreadStart begun = *static_cast<ThreadStart*>(start);
-    delete static_cast<ThreadStart*>(start);
-    begun.body(begun.argument);
-    return nullptr;
-}
-
 int startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
-    auto* start = new (std::nothrow) ThreadStart{body, argument};
-    auto* handle = new (std::nothrow) pthread_t;
-    if (start == nullptr || handle == nullptr) {
-        delete start;
-        delete handle;
-        return ENOMEM;
-    }
-    int error = ::pthread_create(handle, nullptr, threadBody, start);
-    if (error != 0) {
-        delete start;
-        delete handle;
-        return error;
-    }
-    *thread = handle;
-    return 0;
+    return startThreadOf(body, argument, thread, ENOMEM);
 }
 
-void joinThread(void* /*context*/, void* thread) {
-    auto* handle = static_cast<pthread_t*>(thread);
-    ::pthread_join(*handle, nullptr);
-    delete handle;
-}
+void joinThread(void* /*context*/, void* thread) { joinThreadOf(thread); }
 
 void wakeThread(void* /*context*/, void* thread) {
     ::pthread_kill(*static_cast<pthread_t*>(thread), SIGINT);

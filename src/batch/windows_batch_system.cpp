@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch_system.h"
+#include "batch/batch_threads.h"
 #include "platform/program_codes.h"
 #include "platform/windows_error_codes.h"
 #include "platform/windows_file_services.h"
@@ -424,40 +425,11 @@ void catchBreak(void* /*context*/, void (*onBreak)()) {
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-struct ThreadStart {
-    void (*body)(void*);
-    void* argument;
-};
-
-void* threadBody(void* start) {
-    ThreadStart begun = *static_cast<ThreadStart*>(start);
-    delete static_cast<ThreadStart*>(start);
-    begun.body(begun.argument);
-    return nullptr;
-}
-
 int startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
-    auto* start = new (std::nothrow) ThreadStart{body, argument};
-    auto* handle = new (std::nothrow) pthread_t;
-    if (start == nullptr || handle == nullptr) {
-        delete start;
-        delete handle;
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    if (::pthread_create(handle, nullptr, threadBody, start) != 0) {
-        delete start;
-        delete handle;
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    *thread = handle;
-    return 0;
+    return startThreadOf(body, argument, thread, ENOMEM) == 0 ? 0 : ERROR_NOT_ENOUGH_MEMORY;
 }
 
-void joinThread(void* /*context*/, void* thread) {
-    auto* handle = static_cast<pthread_t*>(thread);
-    ::pthread_join(*handle, nullptr);
-    delete handle;
-}
+void joinThread(void* /*context*/, void* thread) { joinThreadOf(thread); }
 
 void wakeThread(void* /*context*/, void* thread) {
     CancelSynchronousIo(

@@ -16,6 +16,7 @@
 
 #include "batch/batch_program.h"
 #include "batch/batch_system.h"
+#include "platform/program_codes.h"
 #include "support/fake_file_system.h"
 
 namespace {
@@ -29,15 +30,19 @@ enum class Call {
     START_THREAD,
     ENTER,
     STATUS,
+    CREATION_CODE,
+    READ_EXISTING,
 };
 
-const char* const CALL_NAMES[] = {"openAccess", "readWholeFile", "walkTree", "writeSome",
-                                  "streamKey",  "startThread",   "enter",    "status"};
+const char* const CALL_NAMES[] = {"openAccess",   "readWholeFile", "walkTree", "writeSome",
+                                  "streamKey",    "startThread",   "enter",    "status",
+                                  "creationCode", "readExisting"};
 
 const char GOOD[] = "3 3\r\n#### ####";
 const char STOPS[] = "x 3 \r\n###";  // stops with 106
 
 struct FakeFolder {
+    std::string name;
     batch::FolderKey key;
     support::FakeFileSystem files;
 };
@@ -64,6 +69,7 @@ public:
 
     void addFolder(const std::string& name, const char* picture, std::uint64_t inode) {
         auto folder = std::make_unique<FakeFolder>();
+        folder->name = name;
         folder->key = {7, inode};
         folder->files.files["test.dat"].bytes = picture;
         folder->files.files["test.res"].bytes = "old";
@@ -81,6 +87,7 @@ public:
     int callCount = 0;
     std::vector<Call> calls;
     int faultsFired = 0;
+    std::string failedIn;  // the folder entered when the fault fired, for the checking calls
     std::string out;
     std::string err;
     std::vector<std::size_t> outWrites;  // where each write to standard output ended
@@ -153,13 +160,25 @@ private:
     static bool isFolder(void* /*context*/, const char* /*name*/) { return false; }
     static void leave(void* context) { accessOf(context).entered = nullptr; }
     // A checking run's questions, answered from the folder's files.
-    static int creationCode(void* /*context*/, const char* /*name*/, bool* device) {
+    static int creationCode(void* context, const char* /*name*/, bool* device) {
+        FakeAccess& access = accessOf(context);
         *device = false;
+        if (access.batch->fails(Call::CREATION_CODE)) {
+            access.batch->failedIn = access.entered->name;
+            return access.batch->error;
+        }
         return 0;
     }
     static void readExisting(void* context, const char* name, batch::ExistingFile* file) {
-        support::FakeFileSystem& files = accessOf(context).entered->files;
+        FakeAccess& access = accessOf(context);
+        support::FakeFileSystem& files = access.entered->files;
         *file = {};
+        if (access.batch->fails(Call::READ_EXISTING)) {
+            access.batch->failedIn = access.entered->name;
+            file->kind = batch::ExistingFile::Kind::UNREADABLE;
+            file->error = access.batch->error;
+            return;
+        }
         if (files.files.count(name) == 0) return;
         std::string bytes = files.contents(name);
         file->kind = batch::ExistingFile::Kind::REGULAR;
@@ -364,6 +383,69 @@ TEST(BatchFaults, CheckingJob) {
     }
 }
 
+// A checking job's own questions failed in turn, each with several answers: the folder asked
+// tells the failure (a run stopped where creating test.res would fail, or a test.res on disk
+// that cannot be read), every other folder's line is as in the clean checking job, and no file
+// changes.
+TEST(BatchFaults, CheckingCallsFailedInTurn) {
+    const std::vector<const char*> checking = {"--compare"};
+    FakeBatch cleanFake;
+    Ended clean = runJob(cleanFake, "1", checking);
+    auto linesOf = [](const std::string& out) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+            lines.push_back(out.substr(at, out.find('\n', at) - at));
+        }
+        return lines;
+    };
+    const std::vector<std::string> cleanLines = linesOf(clean.out);
+    struct Failure {
+        Call call;
+        int error;
+        const char* told;  // what the folder's line says of it
+    };
+    const Failure failures[] = {
+        {Call::CREATION_CODE, platform::CODE_ACCESS_DENIED, "Runtime error 005 at 0001:0004."},
+        {Call::CREATION_CODE, platform::CODE_FILE_IN_USE, "Runtime error 032 at 0001:0004."},
+        {Call::CREATION_CODE, platform::CODE_DISK_FULL, "Runtime error 101 at 0001:0004."},
+        {Call::READ_EXISTING, EACCES, "on disk unreadable: error 13"},
+        {Call::READ_EXISTING, EIO, "on disk unreadable: error 5"},
+    };
+    int trials = 0;
+    for (const Failure& failure : failures) {
+        for (std::size_t at = 0; at < cleanFake.calls.size(); ++at) {
+            if (cleanFake.calls[at] != failure.call) continue;
+            SCOPED_TRACE(std::string(CALL_NAMES[static_cast<int>(failure.call)]) + " " +
+                         std::to_string(failure.error) + ", call " + std::to_string(at + 1));
+            FakeBatch fake;
+            fake.failAt = static_cast<int>(at) + 1;
+            fake.error = failure.error;
+            Ended end = runJob(fake, "1", checking);
+            ++trials;
+            ASSERT_EQ(fake.faultsFired, 1);
+            EXPECT_EQ(end.status, 1);
+            std::vector<std::string> lines = linesOf(end.out);
+            ASSERT_EQ(lines.size(), cleanLines.size()) << end.out;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (lines[i].rfind(fake.failedIn + ": ", 0) == 0) {
+                    EXPECT_NE(lines[i].find(failure.told), std::string::npos) << lines[i];
+                } else {
+                    EXPECT_EQ(lines[i], cleanLines[i]);
+                }
+            }
+            for (auto& [name, folder] : fake.folders) {
+                EXPECT_EQ(folder->files.contents("test.res"),
+                          cleanFake.folders[name]->files.contents("test.res"))
+                    << name;
+                for (platform::Handle h = 3; h < folder->files.nextHandle; ++h) {
+                    EXPECT_FALSE(folder->files.isOpen(h)) << name << " handle " << h;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(trials, 25);  // five folders entered, each asked both questions once
+}
+
 // A thread that cannot start leaves the batch to those that did, said on standard error; with
 // none, nothing is run.
 TEST(BatchFaults, GoesOnWithTheWorkersThatStarted) {
@@ -495,6 +577,10 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                 }
                 case Call::STATUS:
                     break;  // a result file not asked about is created as always
+                case Call::CREATION_CODE:
+                case Call::READ_EXISTING:
+                    ADD_FAILURE() << "a checking call in a plain job";
+                    break;
                 case Call::STREAM_KEY:
                     // Asked first whether the streams are there: a closed one cuts the report.
                     if (streamKeys <= 2 && e.error == EBADF) {

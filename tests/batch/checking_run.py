@@ -2,8 +2,8 @@
 """figures-batch as a checker. Lays out the folders of compare_with_figures.py (every case
 given and RANDOM_COUNT random ones: stopped runs, links, folders in place of the files, and as
 the unprivileged user unreadable pictures, read-only results and folders that cannot be
-written or entered), has figures leave its result in each, changes some of those results by a
-byte, and then:
+written or entered), has figures leave its result in each (through one plain figures-batch
+run), changes some of those results by a byte, and then:
 
 - --compare over the folders: nothing in any of them changes (names, bytes, modes,
   modification and status-change times, the folders' own included); each folder's status and
@@ -14,6 +14,7 @@ byte, and then:
 
     checking_run.py FIGURES BATCH EXPLAIN EMULATOR_WORDS RANDOM_COUNT CASE_FOLDER...
 """
+import concurrent.futures
 import json
 import os
 import random
@@ -107,6 +108,12 @@ def main():
                 return done
         return done
 
+    # The runs of one program in many folders, each alone, several at a time: in the order given.
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1))
+
+    def run_each(program, folders, *arguments):
+        return list(pool.map(lambda folder: run(program, folder, *arguments), folders))
+
     try:
         programs = []
         for program in (figures, batch, explain):
@@ -125,9 +132,8 @@ def main():
             rng = random.Random(seed)
             folders = make_folders(tree, cases, int(count), not wine, rng)
             changed = set()
-            for name, kind in folders:
-                if kind != "run":
-                    continue
+            runnable = [name for name, kind in folders if kind == "run"]
+            for name in runnable:
                 folder = os.path.join(tree, name)
                 picture = os.path.join(folder, b"test.dat")
                 # Some pictures drawn with "." for the empty cells.
@@ -139,7 +145,12 @@ def main():
                     with open(picture, "wb") as out:
                         out.write(data[:end] + data[end:].replace(b" ", b"."))
                     os.chmod(picture, mode)
-                run(figures, folder)
+            # figures leaves its result in each (the batch is figures in every folder, as
+            # batch.matches_figures shows); then some of them are changed by a byte.
+            run(batch, tree, "--quiet", "--from", "-", "-0",
+                input=b"".join(name + b"\0" for name in runnable))
+            for name in runnable:
+                folder = os.path.join(tree, name)
                 if rng.random() < 0.1:
                     mode = stat.S_IMODE(os.stat(folder).st_mode)
                     os.chmod(folder, 0o777)
@@ -152,10 +163,11 @@ def main():
 
         # The model: figures itself in each folder, and whether it changes test.res.
         model_runs, model_differs = {}, set()
-        for name in runnable:
-            folder = os.path.join(model, name)
-            before = result_state(folder)
-            model_runs[name] = run(figures, folder)
+        model_folders = [os.path.join(model, name) for name in runnable]
+        states = [result_state(folder) for folder in model_folders]
+        for name, folder, before, done in zip(runnable, model_folders, states,
+                                              run_each(figures, model_folders)):
+            model_runs[name] = done
             if result_state(folder) != before:
                 model_differs.add(name)
 
@@ -231,6 +243,8 @@ def main():
         for line in checks["--warnings --json"].stdout.splitlines():
             report = json.loads(line)
             warned[report["folder"].encode("latin-1")] = report
+        alone_runs = dict(zip(runnable, run_each(explain, [os.path.join(checked, name)
+                                                           for name in runnable], "--json")))
         for name, kind in folders:
             report = warned.get(name)
             if report is None:
@@ -240,7 +254,7 @@ def main():
                 if report["warnings"] is not None:
                     problems.append(f"{name!r}: not entered, but warnings {report['warnings']}")
                 continue
-            alone = run(explain, os.path.join(checked, name), "--json")
+            alone = alone_runs[name]
             expected = [warning["kind"] for warning in json.loads(alone.stdout)["warnings"]]
             if report["warnings"] != expected:
                 problems.append(f"{name!r}: warnings {report['warnings']}, figures-explain's "
@@ -266,6 +280,7 @@ def main():
               f"{checks['--warnings --json'].stderr.decode(errors='replace').strip()}")
         return 1 if problems else 0
     finally:
+        pool.shutdown()
         for top, names, _ in os.walk(scratch):
             for name in names:
                 os.chmod(os.path.join(top, name), 0o777)

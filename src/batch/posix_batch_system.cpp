@@ -135,11 +135,7 @@ const platform::FileServices* filesIn(void* context) { return &accessOf(context)
 
 int statusIn(void* context, const char* name, FolderKey* key) {
     Status status{};
-#ifdef __GLIBC__
-    int failed = ::fstatat64(accessOf(context).state.folder, name, &status, 0);
-#else
-    int failed = ::fstatat(accessOf(context).state.folder, name, &status, 0);
-#endif
+    int failed = statusFollowing(accessOf(context).state.folder, name, &status);
     if (failed != 0) return errno;
     *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     return 0;
@@ -147,11 +143,7 @@ int statusIn(void* context, const char* name, FolderKey* key) {
 
 bool isFolderIn(void* context, const char* name) {
     Status status{};
-#ifdef __GLIBC__
-    int failed = ::fstatat64(accessOf(context).state.folder, name, &status, 0);
-#else
-    int failed = ::fstatat(accessOf(context).state.folder, name, &status, 0);
-#endif
+    int failed = statusFollowing(accessOf(context).state.folder, name, &status);
     return failed == 0 && S_ISDIR(status.st_mode);
 }
 

@@ -3,24 +3,17 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 
+#include "platform/break_slot.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
 
 namespace platform {
 namespace {
 
-// What the interrupt handler runs: a signal handler has nowhere else to find it. Atomic and
-// lock-free, since the handler may run at any moment. A handler is only ever seen with its own
-// context: the context is stored before the handler that takes it, and the handler taken away
-// before its context.
-std::atomic<void (*)(void*)> breakHandler{nullptr};
-std::atomic<void*> breakContext{nullptr};
-static_assert(std::atomic<void (*)(void*)>::is_always_lock_free &&
-              std::atomic<void*>::is_always_lock_free);
+BreakSlot breakSlot;
 
 // A standard descriptor that the caller left closed gets the null device, so that neither of
 // the program's files can take its number and the stop message never lands in test.res. One
@@ -75,19 +68,12 @@ void writeConsole(void* /*context*/, const char* bytes, int count) {
 void endProcess(void* /*context*/, int status) { ::_exit(status); }
 
 void onInterrupt(int /*signal*/) {
-    void (*handler)(void*) = breakHandler.load();
-    if (handler != nullptr) handler(breakContext.load());
+    breakSlot.run();
     ::_exit(USER_BREAK_STATUS);
 }
 
 void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
-    if (onBreak == nullptr) {
-        breakHandler.store(nullptr);
-        breakContext.store(nullptr);
-    } else {
-        breakContext.store(onBreakContext);
-        breakHandler.store(onBreak);
-    }
+    breakSlot.set(onBreak, onBreakContext);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);

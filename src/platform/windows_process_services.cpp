@@ -2,22 +2,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <atomic>
-
+#include "platform/break_slot.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
 
 namespace platform {
 namespace {
 
-// What the console control handler runs: the handler has nowhere else to find it. Atomic and
-// lock-free, since the handler runs on a thread of its own. A handler is only ever seen with its
-// own context: the context is stored before the handler that takes it, and the handler taken
-// away before its context.
-std::atomic<void (*)(void*)> breakHandler{nullptr};
-std::atomic<void*> breakContext{nullptr};
-static_assert(std::atomic<void (*)(void*)>::is_always_lock_free &&
-              std::atomic<void*>::is_always_lock_free);
+BreakSlot breakSlot;
 
 void prepare(void* /*context*/) {
     // A failing device fails the call at once instead of asking the user what to do.
@@ -39,19 +31,12 @@ void endProcess(void* /*context*/, int status) { ExitProcess(static_cast<UINT>(s
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    void (*handler)(void*) = breakHandler.load();
-    if (handler != nullptr) handler(breakContext.load());
+    breakSlot.run();
     ExitProcess(USER_BREAK_STATUS);
 }
 
 void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
-    if (onBreak == nullptr) {
-        breakHandler.store(nullptr);
-        breakContext.store(nullptr);
-    } else {
-        breakContext.store(onBreakContext);
-        breakHandler.store(onBreak);
-    }
+    breakSlot.set(onBreak, onBreakContext);
     // A parent may have started the program with Ctrl-C ignored (a new process group).
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);

@@ -20,12 +20,11 @@ import os
 import random
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_with_figures import NOBODY, make_folders  # noqa: E402
+from compare_with_figures import NOBODY, make_folders, remove_scratch, run_started  # noqa: E402
 
 
 def snapshot(tree):
@@ -99,14 +98,8 @@ def main():
     os.umask(0o022)
     problems = []
 
-    def run(program, folder, *arguments, input=None):
-        for _ in range(3):
-            done = subprocess.run(runner + emulator + [program, *arguments], cwd=folder,
-                                  capture_output=True, input=input or b"")
-            # Wine now and then ends a process at its start with status 1 and nothing written.
-            if not (wine and done.returncode == 1 and not done.stdout and not done.stderr):
-                return done
-        return done
+    def run(program, folder, *arguments, input=b""):
+        return run_started(runner + emulator + [program, *arguments], folder, wine, input)
 
     # The runs of one program in many folders, each alone, several at a time: in the order given.
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1))
@@ -281,10 +274,7 @@ def main():
         return 1 if problems else 0
     finally:
         pool.shutdown()
-        for top, names, _ in os.walk(scratch):
-            for name in names:
-                os.chmod(os.path.join(top, name), 0o777)
-        shutil.rmtree(scratch)
+        remove_scratch(scratch)
 
 
 if __name__ == "__main__":

@@ -129,6 +129,24 @@ def folder_state(path):
     return state
 
 
+def run_started(command, cwd, wine, input=b""):
+    """Runs the command; under load Wine now and then ends a process at its start with status 1
+    and nothing written, which none of the programs ever does: that start is made again."""
+    for _ in range(3):
+        done = subprocess.run(command, cwd=cwd, capture_output=True, input=input)
+        if not (wine and done.returncode == 1 and not done.stdout and not done.stderr):
+            break
+    return done
+
+
+def remove_scratch(scratch):
+    """Removes the scratch folder, whatever modes the cases left on its folders."""
+    for top, names, _ in os.walk(scratch):
+        for name in names:
+            os.chmod(os.path.join(top, name), 0o777)
+    shutil.rmtree(scratch)
+
+
 def main():
     figures, batch, emulator_words, count, *cases = sys.argv[1:]
     emulator = emulator_words.split()
@@ -165,15 +183,8 @@ def main():
             if kind != "run":
                 continue
             before[name] = folder_state(os.path.join(single, name)).get(b"test.res")
-            for _ in range(3):
-                run = subprocess.run(runner + emulator + [figures],
-                                     cwd=os.path.join(single, name), capture_output=True,
-                                     stdin=subprocess.DEVNULL)
-                # Under load Wine now and then ends a process at its start with status 1 and
-                # nothing written, which figures never does; that start is made again.
-                if not (wine and run.returncode == 1 and not run.stdout and not run.stderr):
-                    break
-            runs[name] = run
+            runs[name] = run_started(runner + emulator + [figures], os.path.join(single, name),
+                                     wine)
 
         listing = b"".join(name + b"\0" for name, _ in folders)
         batch_run = subprocess.run(runner + emulator + [batch, "--json", "--from", "-", "-0"],
@@ -236,10 +247,7 @@ def main():
               f"{batch_run.stderr.decode(errors='replace').strip()}")
         return 1 if problems else 0
     finally:
-        for top, names, _ in os.walk(scratch):
-            for name in names:
-                os.chmod(os.path.join(top, name), 0o777)
-        shutil.rmtree(scratch)
+        remove_scratch(scratch)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include "explain/explanation.h"
 #include "explain/reports.h"
 #include "run/program_entry.h"
+#include "text/shown_bytes.h"
 
 namespace explain {
 namespace {
@@ -77,13 +78,6 @@ int writeAll(const std::string& bytes, WriteOnce writeOnce) {
         done += written;
     }
     return 0;
-}
-
-// An argument as a message quotes it: in quotes when it is plain, else in the report's words
-// for bytes.
-std::string quoted(const std::string& argument) {
-    std::string shown = shownName(argument);
-    return shown == argument ? "'" + argument + "'" : shown;
 }
 
 struct Options {
@@ -224,7 +218,7 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
                 }
                 if (!stepsWanted(value, &options.steps)) {
                     return usageError(system,
-                                      "--steps takes a number or all, not " + quoted(value));
+                                      "--steps takes a number or all, not " + text::quoted(value));
                 }
             } else if (argument == "--color") {
                 options.color = "always";
@@ -233,16 +227,16 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
                 if (options.color != "auto" && options.color != "always" &&
                     options.color != "never") {
                     return usageError(system, "--color takes auto, always or never, not " +
-                                                  quoted(options.color));
+                                                  text::quoted(options.color));
                 }
             } else {
-                return usageError(system, "unknown option " + quoted(argument));
+                return usageError(system, "unknown option " + text::quoted(argument));
             }
             continue;
         }
         if (options.havePicture) {
-            return usageError(system, "one PICTURE only, but " + quoted(argument) + " follows " +
-                                          quoted(options.picture));
+            return usageError(system, "one PICTURE only, but " + text::quoted(argument) +
+                                          " follows " + text::quoted(options.picture));
         }
         options.picture = argument;
         options.havePicture = true;
@@ -251,12 +245,12 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
     if (options.haveSvg) {
         // A drawing whose name leads to the picture would destroy it; one that cannot be told
         // apart from it is not drawn either.
-        std::string drawingName = "the drawing " + quoted(options.svgFile);
+        std::string drawingName = "the drawing " + text::quoted(options.svgFile);
         if (picture.error != 0) return unwritten(system, drawingName, picture.error);
         Identified drawing = identify(system, options.svgFile);
         if (drawing.error != 0) return unwritten(system, drawingName, drawing.error);
         if (picture.identity && drawing.identity && *picture.identity == *drawing.identity) {
-            return usageError(system, "the drawing " + quoted(options.svgFile) +
+            return usageError(system, "the drawing " + text::quoted(options.svgFile) +
                                           " would replace the picture; draw into another file");
         }
     }
@@ -267,7 +261,8 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
     Explanation explanation = explainPicture(options.picture, files, process, isFolder);
     if (options.haveSvg) {
         int error = writeWholeFile(system, options.svgFile, svgReport(explanation));
-        if (error != 0) return unwritten(system, "the drawing " + quoted(options.svgFile), error);
+        if (error != 0)
+            return unwritten(system, "the drawing " + text::quoted(options.svgFile), error);
     }
     std::string report =
         options.json ? jsonReport(explanation)

@@ -5,12 +5,17 @@
 # built, or fails then when FIGURES_WEB_REQUIRED=1 (CI, which installs them all).
 #   playground.sh PROJECT FOLDER EXPLAIN [SCREENSHOT]
 #   playground.sh --check PROJECT    only looks: prints what is missing and exits with 77
+#   playground.sh --build PROJECT FOLDER    only builds the page (the build's own early start)
 # FOLDER is where the page is built, the web preset's build/web unless told otherwise: every build
 # of the tree tests the one page, built once and then only brought up to date, one at a time.
 set -u
 check=0
+build_only=0
 if [ "${1:-}" = --check ]; then
     check=1
+    shift
+elif [ "${1:-}" = --build ]; then
+    build_only=1
     shift
 fi
 project=$1
@@ -35,8 +40,9 @@ command -v python3 >/dev/null || skip "no python3 to serve the page"
 [ "$check" = 1 ] && exit 0
 
 # Emscripten's own settings are its frozen cache's: a compiler of the host build must not leak
-# into the page's build. Builds of the tree that test at the same time take turns.
-unset CC CXX CFLAGS CXXFLAGS LDFLAGS
+# into the page's build, nor the host build's make its job slots when the build starts this.
+# Builds of the tree that test at the same time take turns.
+unset CC CXX CFLAGS CXXFLAGS LDFLAGS MAKEFLAGS MFLAGS MAKELEVEL
 mkdir -p "$folder"
 exec 9>"$folder.lock"
 flock 9
@@ -45,12 +51,13 @@ log=$folder.log
     [ -f "$folder/CMakeCache.txt" ] ||
         cmake -S "$project" -B "$folder" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
             -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-} >"$log" 2>&1 && cmake --build "$folder" >>"$log" 2>&1 || {
+} >"$log" 2>&1 && cmake --build "$folder" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >>"$log" 2>&1 || {
     cat "$log"
     echo "FAIL: the page did not build"
     exit 1
 }
 exec 9>&-
+[ "$build_only" = 1 ] && exit 0
 arguments=(--page "$folder/playground" --project "$project" --explain "$explain")
 [ -n "$screenshot" ] && arguments+=(--screenshot "$screenshot")
 FIGURES_CHROMIUM=$chromium node "$project/tests/web/playground_test.mjs" "${arguments[@]}"

@@ -2,6 +2,7 @@
 // opened relative to them with the program's own POSIX file services.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -510,10 +511,24 @@ std::size_t descriptorsLeft(void* /*context*/) {
     struct rlimit limit {};
     // A limit this high leaves room for every worker that may be asked for.
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= 65536) return 0;
-    // The descriptors open now: the standard three and whatever the caller left open.
+    // The descriptors open now: the standard three and whatever the caller left open. One poll
+    // asks after a thousand numbers at once (a closed one comes back POLLNVAL), where asking
+    // one number at a time cost a short batch a sixth of its time under a high limit.
+    constexpr rlim_t AT_ONCE = 1024;
+    pollfd asked[AT_ONCE];
     std::size_t open = 0;
-    for (rlim_t fd = 0; fd < limit.rlim_cur; ++fd) {
-        if (::fcntl(static_cast<int>(fd), F_GETFD) >= 0) ++open;
+    for (rlim_t first = 0; first < limit.rlim_cur; first += AT_ONCE) {
+        rlim_t count = limit.rlim_cur - first < AT_ONCE ? limit.rlim_cur - first : AT_ONCE;
+        for (rlim_t at = 0; at < count; ++at) asked[at] = {static_cast<int>(first + at), 0, 0};
+        int answered;
+        do {
+            answered = ::poll(asked, static_cast<nfds_t>(count), 0);
+        } while (answered < 0 && errno == EINTR);
+        for (rlim_t at = 0; at < count; ++at) {
+            bool isOpen = answered >= 0 ? (asked[at].revents & POLLNVAL) == 0
+                                        : ::fcntl(asked[at].fd, F_GETFD) >= 0;
+            if (isOpen) ++open;
+        }
     }
     return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 1;
 }

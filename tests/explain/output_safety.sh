@@ -24,8 +24,9 @@ cp test.dat picture.bak
 # Clean output: whatever the names and arguments hold, no control byte but LF is written, with
 # colour off. Each hostile byte string goes in as a picture name, an unknown option, a --color
 # value and a --svg name (in a missing folder, so that the failure names it).
+# tr leaves what is neither LF nor printable ASCII; no interpreter starts for each output.
 only_line_feeds() {
-    python3 -c 'import sys; data = open(sys.argv[1], "rb").read(); sys.exit(any(b < 32 and b != 10 or b >= 127 for b in data))' "$1"
+    [ "$(LC_ALL=C tr -d '\n -~' <"$1" | wc -c)" = 0 ]
 }
 hostile=(
     $'\e[2J'                    # clears the screen

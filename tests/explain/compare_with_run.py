@@ -5,6 +5,7 @@ the figures it lists must sum up to the result line by the summary's rule.
 
     compare_with_run.py FIGURES EXPLAIN EMULATOR_WORDS CASE_FOLDER...
 """
+import concurrent.futures
 import json
 import os
 import shutil
@@ -81,8 +82,10 @@ def main():
     figures, explain, emulator_words, *cases = sys.argv[1:]
     emulator = emulator_words.split()
     failed = 0
-    for case in cases:
-        problems = check_case(figures, explain, emulator, case)
+    # A few cases at a time, each in folders of its own; told in the order given.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        checked = list(pool.map(lambda case: check_case(figures, explain, emulator, case), cases))
+    for case, problems in zip(cases, checked):
         name = os.path.basename(case)
         if problems:
             failed += 1

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # figures-explain stays within a small address space whatever the picture file holds: it keeps
-# a bounded part of what the run read and learns a plain file's size from its status.
-#   memory_bounds.sh EXPLAIN
+# a bounded part of what the run read and learns a plain file's size from its status. Each case
+# is a test of its own, so that the slow ones run side by side.
+#   memory_bounds.sh CASE EXPLAIN      CASE: endless_zeros, sparse_picture, long_skip or all
 set -u
-explain=$1
+part=$1
+explain=$2
 work=$(mktemp -d /tmp/figures-explain-memory-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -13,22 +15,31 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # 200 MB of address space: enough for the program, far too little for a copy of the files below.
 LIMIT_KB=200000
 
-# A good picture at the start of a sparse 1 GB file.
-printf '2 5 \r\n##  #    #' >sparse.dat
-truncate -s 1G sparse.dat
-# A line skip that runs over 256 MB of zero bytes, listed in the JSON; bigger than the whole
-# address space allowed, so any copy of it fails, and a quarter of the 1 GB in the time it takes.
-printf '1 1 ' >long_skip.dat
-truncate -s 256M long_skip.dat
-
-# name | timeout in seconds | expected status | arguments | text the output must hold
+# case | name | timeout in seconds | expected status | arguments | text the output must hold
 cases=(
-    "endless zero bytes|3|124|/dev/zero|"
-    "sparse 1 GB picture|60|1|sparse.dat|Picture file: sparse.dat (1073741824 bytes)"
-    "256 MB line skip as JSON|120|1|--json long_skip.dat|\"bytesLeftOut\":268435196,"
+    "endless_zeros|endless zero bytes|3|124|/dev/zero|"
+    "sparse_picture|sparse 1 GB picture|60|1|sparse.dat|Picture file: sparse.dat (1073741824 bytes)"
+    "long_skip|256 MB line skip as JSON|120|1|--json long_skip.dat|\"bytesLeftOut\":268435196,"
 )
+ran=0
 for row in "${cases[@]}"; do
-    IFS='|' read -r name seconds expected arguments pattern <<<"$row"
+    IFS='|' read -r id name seconds expected arguments pattern <<<"$row"
+    [ "$part" = all ] || [ "$part" = "$id" ] || continue
+    ran=$((ran + 1))
+    case $id in
+        # A good picture at the start of a sparse 1 GB file.
+        sparse_picture)
+            printf '2 5 \r\n##  #    #' >sparse.dat
+            truncate -s 1G sparse.dat
+            ;;
+        # A line skip that runs over 256 MB of zero bytes, listed in the JSON; bigger than the
+        # whole address space allowed, so any copy of it fails, and a quarter of the 1 GB in the
+        # time it takes.
+        long_skip)
+            printf '1 1 ' >long_skip.dat
+            truncate -s 256M long_skip.dat
+            ;;
+    esac
     read -r -a words <<<"$arguments"
     (ulimit -v "$LIMIT_KB" && exec timeout "$seconds" "$explain" "${words[@]}") >out 2>err </dev/null
     status=$?
@@ -36,6 +47,10 @@ for row in "${cases[@]}"; do
     [ -z "$pattern" ] || grep -Fq "$pattern" out || fail "$name: no '$pattern' in the output"
     grep -q 'bad_alloc' err && fail "$name: ran out of memory"
 done
+if [ "$ran" = 0 ]; then
+    echo "no memory case '$part'"
+    exit 2
+fi
 
-[ "$failures" = 0 ] && echo "every memory case passed"
+[ "$failures" = 0 ] && echo "every memory case of '$part' passed"
 [ "$failures" = 0 ]

@@ -6,6 +6,7 @@ for when the output changes on purpose; review the difference (git diff) before 
 
     snapshots.py [--renew] EXPLAIN [EMULATOR_WORDS]
 """
+import concurrent.futures
 import difflib
 import json
 import os
@@ -57,9 +58,13 @@ def main():
     explain = os.path.abspath(arguments[0])
     emulator = arguments[1].split() if len(arguments) > 1 else []
     failed = 0
-    for case in case_folders():
+    # The cases' runs a few at a time, their outputs taken in the cases' order.
+    cases = list(case_folders())
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        made = list(pool.map(lambda case: outputs(explain, emulator, case), cases))
+    for case, now_of in zip(cases, made):
         label = os.path.relpath(case, PROJECT)
-        for name, now in outputs(explain, emulator, case).items():
+        for name, now in now_of.items():
             path = os.path.join(case, name)
             if renew:
                 with open(path, "wb") as kept:

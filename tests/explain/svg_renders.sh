@@ -11,18 +11,20 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# The drawings are made first and parsed by one interpreter at the end; each line of checks
+# names a drawing, what must hold of it (svg: an SVG root; title: the title starts with the
+# name; parses: well-formed only), the name and how to show it in a failure.
+checks=()
 for example in "$project"/examples/*/; do
     name=$(basename "$example")
     (cd "$example" && "${explain[@]}" --svg "$work/$name.svg" >/dev/null)
-    python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); sys.exit(r.tag != "{http://www.w3.org/2000/svg}svg")' \
-        "$work/$name.svg" || fail "$name: not a well-formed SVG"
+    checks+=("$work/$name.svg" svg "" "$name")
 done
 # A name with the bytes XML gives a meaning comes out in the title as itself.
 odd='a&b<c>"d'"'"'e.dat'
 cp "$project/examples/bars/test.dat" "$work/$odd"
 (cd "$work" && "${explain[@]}" --svg "$work/odd-name.svg" "$odd" >/dev/null)
-python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); title = "".join(r.find("{http://www.w3.org/2000/svg}text").itertext()); sys.exit(not title.startswith(sys.argv[2] + ":"))' \
-    "$work/odd-name.svg" "$odd" || fail "a name with & < > \" ' is not given back in the title"
+checks+=("$work/odd-name.svg" title "$odd" "a name with & < > \" '")
 # Names with control bytes, DEL and bytes that are not UTF-8 (where the system allows them)
 # still give a well-formed drawing, rendered below with the rest.
 if [[ "${emulator[*]}" != *wine* ]]; then
@@ -30,10 +32,28 @@ if [[ "${emulator[*]}" != *wine* ]]; then
         number=$((${number:-0} + 1))
         cp "$project/examples/bars/test.dat" "$work/$bytes.dat"
         (cd "$work" && "${explain[@]}" --svg "$work/bytes-$number.svg" "$bytes.dat" >/dev/null)
-        python3 -c 'import sys, xml.etree.ElementTree as t; t.parse(sys.argv[1])' \
-            "$work/bytes-$number.svg" 2>/dev/null || fail "$(printf %q "$bytes"): not a well-formed SVG"
+        checks+=("$work/bytes-$number.svg" parses "" "$(printf %q "$bytes")")
     done
 fi
+problems=$(python3 -c '
+import sys, xml.etree.ElementTree as tree
+SVG = "{http://www.w3.org/2000/svg}"
+words = sys.argv[1:]
+for at in range(0, len(words), 4):
+    path, want, name, shown = words[at:at + 4]
+    try:
+        root = tree.parse(path).getroot()
+    except (OSError, tree.ParseError):
+        print(f"{shown}: not a well-formed SVG")
+        continue
+    if want == "svg" and root.tag != SVG + "svg":
+        print(f"{shown}: not a well-formed SVG")
+    elif want == "title":
+        title = root.find(SVG + "text")
+        if title is None or not "".join(title.itertext()).startswith(name + ":"):
+            print(f"{shown} is not given back in the title")
+' "${checks[@]}") || fail "the drawings could not be checked"
+while IFS= read -r problem; do [ -z "$problem" ] || fail "$problem"; done <<<"$problems"
 (cd "$project/examples/bars" && "${explain[@]}" --svg "$work/bars-now.svg" >/dev/null)
 cmp -s "$work/bars-now.svg" "$project/doc/bars.svg" ||
     fail "doc/bars.svg is not what figures-explain draws now (regenerate it, see HACKING.md)"

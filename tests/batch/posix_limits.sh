@@ -30,14 +30,15 @@ good() {
 # Stopped folders of every kind, 120 of each, then 100 good ones, under a limit of 40 open
 # files: each kind of stop leaves test.dat, test.res or both open when its files are not
 # released, which runs the worker out of descriptors long before the good ones.
-numbers=$(seq -w 1 120)
-mkdir -p $(printf 'stops/b-no-picture-%s stops/c-result-a-folder-%s/test.res stops/e-picture-a-folder-%s/test.dat ' \
-    $(for i in $numbers; do echo "$i $i $i"; done))
-good $(printf 'stops/a-not-a-number-%s stops/d-result-is-picture-%s ' $(for i in $numbers; do echo "$i $i"; done))
-for i in $numbers; do
-    printf 'x 3 \r\n###' >"stops/a-not-a-number-$i/test.dat"
-    printf '3 3\r\n#### ####' >"stops/c-result-a-folder-$i/test.dat"
+folders=()
+pictures=()
+for i in $(seq -w 1 120); do
+    folders+=("stops/b-no-picture-$i" "stops/c-result-a-folder-$i/test.res" "stops/e-picture-a-folder-$i/test.dat")
+    pictures+=("stops/a-not-a-number-$i" "stops/c-result-a-folder-$i" "stops/d-result-is-picture-$i")
 done
+mkdir -p "${folders[@]}"
+good "${pictures[@]}"
+for i in $(seq -w 1 120); do printf 'x 3 \r\n###' >"stops/a-not-a-number-$i/test.dat"; done
 # The links in one process, not one each.
 python3 -c 'import os, sys
 for folder in sys.argv[1:]:

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """figures-batch as a checker. Lays out the folders of compare_with_figures.py (every case
-given and RANDOM_COUNT random ones: stopped runs, links, folders in place of the files, and as
-the unprivileged user unreadable pictures, read-only results and folders that cannot be
-written or entered), has figures leave its result in each (through one plain figures-batch
-run), changes some of those results by a byte, and then:
+given and RANDOM_COUNT random ones, or part K of N of them: stopped runs, links, folders in
+place of the files, and as the unprivileged user unreadable pictures, read-only results and
+folders that cannot be written or entered), has figures leave its result in each (through one
+plain figures-batch run), changes some of those results by a byte, and then:
 
 - --compare over the folders: nothing in any of them changes (names, bytes, modes,
   modification and status-change times, the folders' own included); each folder's status and
-  message are the run's; a folder is reported as differing exactly when figures, run in a
-  copy of it, changes its test.res; the text report has a line for exactly the folders that
+  message are the run's; a folder is reported as differing exactly when figures, run in it
+  afterwards, changes its test.res; the text report has a line for exactly the folders that
   differ or did not complete; the exit status says whether any did;
 - --compare --warnings: each folder's warnings are those of figures-explain run in it alone.
 
-    checking_run.py FIGURES BATCH EXPLAIN EMULATOR_WORDS RANDOM_COUNT CASE_FOLDER...
+    checking_run.py [--part K/N] [--at-once M] FIGURES BATCH EXPLAIN EMULATOR_WORDS RANDOM_COUNT
+                    CASE_FOLDER...
+
+--part and --at-once as for compare_with_figures.py.
 """
 import concurrent.futures
 import json
@@ -24,7 +27,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_with_figures import NOBODY, make_folders, remove_scratch, run_started  # noqa: E402
+from compare_with_figures import (NOBODY, make_folders, options, remove_scratch,  # noqa: E402
+                                  run_started)
 
 
 def snapshot(tree):
@@ -87,7 +91,8 @@ def change_by_a_byte(folder, rng):
 
 
 def main():
-    figures, batch, explain, emulator_words, count, *cases = sys.argv[1:]
+    part, at_once, arguments = options(sys.argv[1:])
+    figures, batch, explain, emulator_words, count, *cases = arguments
     emulator = emulator_words.split()
     wine = any("wine" in word for word in emulator)
     seed = int(os.environ.get("FIGURES_SEED", "20261224"))
@@ -101,8 +106,8 @@ def main():
     def run(program, folder, *arguments, input=b""):
         return run_started(runner + emulator + [program, *arguments], folder, wine, input)
 
-    # The runs of one program in many folders, each alone, several at a time: in the order given.
-    pool = concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1))
+    # The runs of one program in many folders, each alone, a few at a time: in the order given.
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=at_once)
 
     def run_each(program, folders, *arguments):
         return list(pool.map(lambda folder: run(program, folder, *arguments), folders))
@@ -116,54 +121,38 @@ def main():
             programs.append(copy)
         figures, batch, explain = programs
         checked = os.path.join(scratch, "checked").encode()
-        model = os.path.join(scratch, "model").encode()
-        trees = {}
-        for tree in (checked, model):
-            os.mkdir(tree)
-            os.chmod(tree, 0o755)
-            # The same seed lays out the same folders, results and changes in both trees.
-            rng = random.Random(seed)
-            folders = make_folders(tree, cases, int(count), not wine, rng)
-            changed = set()
-            runnable = [name for name, kind in folders if kind == "run"]
-            for name in runnable:
-                folder = os.path.join(tree, name)
-                picture = os.path.join(folder, b"test.dat")
-                # Some pictures drawn with "." for the empty cells.
-                if rng.random() < 0.05 and os.path.isfile(picture) and \
-                        not os.path.islink(os.path.join(folder, b"test.res")):
-                    data = open(picture, "rb").read()
-                    end = data.find(b"\n") + 1
-                    mode = stat.S_IMODE(os.stat(picture).st_mode)
-                    with open(picture, "wb") as out:
-                        out.write(data[:end] + data[end:].replace(b" ", b"."))
-                    os.chmod(picture, mode)
-            # figures leaves its result in each (the batch is figures in every folder, as
-            # batch.matches_figures shows); then some of them are changed by a byte.
-            run(batch, tree, "--quiet", "--from", "-", "-0",
-                input=b"".join(name + b"\0" for name in runnable))
-            for name in runnable:
-                folder = os.path.join(tree, name)
-                if rng.random() < 0.1:
-                    mode = stat.S_IMODE(os.stat(folder).st_mode)
-                    os.chmod(folder, 0o777)
-                    if change_by_a_byte(folder, rng):
-                        changed.add(name)
-                    os.chmod(folder, mode)
-            trees[tree] = changed
-        changed = trees[checked]
+        os.mkdir(checked)
+        os.chmod(checked, 0o755)
+        rng = random.Random(seed)
+        folders = make_folders(checked, cases, int(count), not wine, rng, part)
         runnable = [name for name, kind in folders if kind == "run"]
+        for name in runnable:
+            folder = os.path.join(checked, name)
+            picture = os.path.join(folder, b"test.dat")
+            # Some pictures drawn with "." for the empty cells.
+            if rng.random() < 0.05 and os.path.isfile(picture) and \
+                    not os.path.islink(os.path.join(folder, b"test.res")):
+                data = open(picture, "rb").read()
+                end = data.find(b"\n") + 1
+                mode = stat.S_IMODE(os.stat(picture).st_mode)
+                with open(picture, "wb") as out:
+                    out.write(data[:end] + data[end:].replace(b" ", b"."))
+                os.chmod(picture, mode)
+        # figures leaves its result in each (the batch is figures in every folder, as
+        # batch.matches_figures shows); then some of them are changed by a byte.
+        run(batch, checked, "--quiet", "--from", "-", "-0",
+            input=b"".join(name + b"\0" for name in runnable))
+        changed = set()
+        for name in runnable:
+            folder = os.path.join(checked, name)
+            if rng.random() < 0.1:
+                mode = stat.S_IMODE(os.stat(folder).st_mode)
+                os.chmod(folder, 0o777)
+                if change_by_a_byte(folder, rng):
+                    changed.add(name)
+                os.chmod(folder, mode)
 
-        # The model: figures itself in each folder, and whether it changes test.res.
-        model_runs, model_differs = {}, set()
-        model_folders = [os.path.join(model, name) for name in runnable]
-        states = [result_state(folder) for folder in model_folders]
-        for name, folder, before, done in zip(runnable, model_folders, states,
-                                              run_each(figures, model_folders)):
-            model_runs[name] = done
-            if result_state(folder) != before:
-                model_differs.add(name)
-
+        # The checks, which change nothing in the tree, and figures-explain in each folder.
         listing = b"".join(name + b"\0" for name, _ in folders)
         before = snapshot(checked)
         checks = {}
@@ -175,6 +164,23 @@ def main():
             if before.get(path) != after.get(path):
                 problems.append(f"{path!r}: {before.get(path)} before the check, "
                                 f"{after.get(path)} after")
+        alone_runs = dict(zip(runnable, run_each(explain, [os.path.join(checked, name)
+                                                           for name in runnable], "--json")))
+        after = snapshot(checked)
+        for path in sorted(set(before) | set(after)):
+            if before.get(path) != after.get(path):
+                problems.append(f"{path!r}: {before.get(path)} before figures-explain, "
+                                f"{after.get(path)} after")
+
+        # The model, last, since it changes the tree: figures itself in each folder, and
+        # whether it changes test.res.
+        model_runs, model_differs = {}, set()
+        model_folders = [os.path.join(checked, name) for name in runnable]
+        states = {name: result_state(folder) for name, folder in zip(runnable, model_folders)}
+        for name, folder, done in zip(runnable, model_folders, run_each(figures, model_folders)):
+            model_runs[name] = done
+            if result_state(folder) != states[name]:
+                model_differs.add(name)
 
         reports = {}
         for line in checks["--json"].stdout.splitlines():
@@ -202,7 +208,7 @@ def main():
             message = (report["message"] or "").encode("latin-1")
             if message != alone.stdout:
                 problems.append(f"{shown}: message {message!r}, the run's {alone.stdout!r}")
-            on_disk = result_state(os.path.join(checked, name))
+            on_disk = states[name]
             shown_on_disk = None if report["onDisk"] is None else report["onDisk"].encode("latin-1")
             # A long file is shown by its first 64 bytes.
             if report.get("onDiskLonger"):
@@ -236,8 +242,6 @@ def main():
         for line in checks["--warnings --json"].stdout.splitlines():
             report = json.loads(line)
             warned[report["folder"].encode("latin-1")] = report
-        alone_runs = dict(zip(runnable, run_each(explain, [os.path.join(checked, name)
-                                                           for name in runnable], "--json")))
         for name, kind in folders:
             report = warned.get(name)
             if report is None:
@@ -259,15 +263,11 @@ def main():
         kinds = {kind for report in warned.values() for kind in report["warnings"] or []}
         if len(kinds) < 5:
             problems.append(f"only the warnings {sorted(kinds)} among all the pictures")
-        after = snapshot(checked)
-        for path in sorted(set(before) | set(after)):
-            if before.get(path) != after.get(path):
-                problems.append(f"{path!r}: {before.get(path)} before figures-explain, "
-                                f"{after.get(path)} after")
 
         for problem in problems[:50]:
             print(problem)
-        print(f"{len(folders)} folders, {len(changed)} results changed by a byte, "
+        print(f"part {part[0]} of {part[1]}: {len(folders)} folders, {len(changed)} results "
+              f"changed by a byte, "
               f"{len(model_differs)} the run would change, {len(differing)} reported; "
               f"{len(problems)} problems; the check said: "
               f"{checks['--warnings --json'].stderr.decode(errors='replace').strip()}")

@@ -246,8 +246,7 @@ fi
 
 # The report follows the list, however the workers finish: three runs over the same folders
 # print the same lines, in the list's order, a folder named twice under its first name.
-mkdir many
-for n in $(seq 1000 2499); do mkdir "many/$n"; done
+mkdir many many/{1000..2499}
 for n in $(seq 1000 2499); do printf '1 1 \r\n#' >"many/$n/test.dat"; done
 printf 'x 3 \r\n' >many/1500/test.dat
 ln -s 2400 many/1200.link

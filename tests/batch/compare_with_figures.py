@@ -3,7 +3,11 @@
 compares per folder: the bytes and mode of test.res (or its absence), every other name in the
 folder, and the status and stop message the batch reports against those of the run.
 
-    compare_with_figures.py FIGURES BATCH EMULATOR_WORDS RANDOM_COUNT CASE_FOLDER...
+    compare_with_figures.py [--part K/N] [--at-once M] FIGURES BATCH EMULATOR_WORDS RANDOM_COUNT
+                            CASE_FOLDER...
+
+--part K/N takes part K (from 0) of N of the folders, for tests that run at once; --at-once M
+runs figures in M folders at a time (2 unless given).
 
 The folders: every case folder given (its test.dat and before.res), and RANDOM_COUNT random
 ones: pictures of every shape, headers that are no number, old test.res files, missing
@@ -12,6 +16,7 @@ names with odd bytes (under Wine only those a Windows name may hold), and (run a
 unprivileged user when the tests run as root) an unreadable picture, a read-only test.res, a
 folder that cannot be written and one that cannot be entered. Under Wine the permission cases are left out: its files have no POSIX modes.
 """
+import concurrent.futures
 import json
 import os
 import random
@@ -45,12 +50,18 @@ def random_picture(rng):
     return header.encode() + bytes(body)
 
 
-def make_folders(root, cases, count, posix, rng):
+def make_folders(root, cases, count, posix, rng, part=(0, 1)):
     """Lays the folders out under root; gives back (name, kind) for each, kind telling the
-    folders that the run cannot be started in."""
+    folders that the run cannot be started in. Part (K, N) lays out folders K, K + N, K + 2N
+    and so on of the whole set, each drawn as in the whole, so that the N parts are the whole."""
     folders = []
+    position = -1
 
     def folder(name):
+        nonlocal position
+        position += 1
+        if position % part[1] != part[0]:
+            return None
         path = os.path.join(root, name)
         os.mkdir(path)
         os.chmod(path, 0o777)
@@ -64,6 +75,8 @@ def make_folders(root, cases, count, posix, rng):
 
     for case in cases:
         path = folder(b"case-" + os.path.basename(case).encode())
+        if path is None:
+            continue
         for source, target in (("test.dat", b"test.dat"), ("before.res", b"test.res")):
             if os.path.exists(os.path.join(case, source)):
                 write(os.path.join(path, target), open(os.path.join(case, source), "rb").read(),
@@ -82,16 +95,24 @@ def make_folders(root, cases, count, posix, rng):
                   "unsearchable folder"]
     for number in range(count):
         name = odd[number] if number < len(odd) else b"r%05d" % number
-        path = folder(name)
         kind = rng.choice(kinds)
-        picture = os.path.join(path, b"test.dat")
-        result = os.path.join(path, b"test.res")
+        # Drawn for every folder, laid out or not, so that each part draws as the whole does.
+        picture_data = None
         if "missing picture" not in kind and kind != "picture folder":
-            write(picture, b"" if kind == "empty picture" else random_picture(rng), 0o644)
+            picture_data = b"" if kind == "empty picture" else random_picture(rng)
+        result_data = None
         if "old result" in kind or kind == "read-only result":
             # Never a result line, so that a run's own test.res tells itself from it.
-            write(result, b"old " + bytes(rng.randint(0, 255) for _ in range(rng.randint(0, 20))),
-                  0o444 if kind == "read-only result" else 0o666)
+            result_data = b"old " + bytes(rng.randint(0, 255) for _ in range(rng.randint(0, 20)))
+        path = folder(name)
+        if path is None:
+            continue
+        picture = os.path.join(path, b"test.dat")
+        result = os.path.join(path, b"test.res")
+        if picture_data is not None:
+            write(picture, picture_data, 0o644)
+        if result_data is not None:
+            write(result, result_data, 0o444 if kind == "read-only result" else 0o666)
         if kind == "picture folder":
             os.mkdir(picture)
         elif kind == "result folder":
@@ -139,6 +160,21 @@ def run_started(command, cwd, wine, input=b""):
     return done
 
 
+def options(arguments):
+    """The part (K, N) and the runs at a time that the leading options give, and the arguments
+    after them."""
+    part, at_once = (0, 1), 2
+    while arguments and arguments[0] in ("--part", "--at-once"):
+        option, value, *arguments = arguments
+        if option == "--part":
+            part = tuple(int(number) for number in value.split("/"))
+            if len(part) != 2 or not 0 <= part[0] < part[1]:
+                sys.exit(f"--part {value}: not K/N with 0 <= K < N")
+        else:
+            at_once = int(value)
+    return part, at_once, arguments
+
+
 def remove_scratch(scratch):
     """Removes the scratch folder, whatever modes the cases left on its folders."""
     for top, names, _ in os.walk(scratch):
@@ -148,7 +184,8 @@ def remove_scratch(scratch):
 
 
 def main():
-    figures, batch, emulator_words, count, *cases = sys.argv[1:]
+    part, at_once, arguments = options(sys.argv[1:])
+    figures, batch, emulator_words, count, *cases = arguments
     emulator = emulator_words.split()
     wine = any("wine" in word for word in emulator)
     rng = random.Random(int(os.environ.get("FIGURES_SEED", "20261223")))
@@ -174,17 +211,17 @@ def main():
             os.chmod(tree, 0o755)
         # The same seed lays out the same folders twice.
         seed = rng.random()
-        folders = make_folders(single, cases, int(count), not wine, random.Random(seed))
-        make_folders(together, cases, int(count), not wine, random.Random(seed))
+        folders = make_folders(single, cases, int(count), not wine, random.Random(seed), part)
+        make_folders(together, cases, int(count), not wine, random.Random(seed), part)
 
-        runs = {}
-        before = {}
-        for name, kind in folders:
-            if kind != "run":
-                continue
-            before[name] = folder_state(os.path.join(single, name)).get(b"test.res")
-            runs[name] = run_started(runner + emulator + [figures], os.path.join(single, name),
-                                     wine)
+        # figures alone in each folder, a few folders at a time.
+        runnable = [name for name, kind in folders if kind == "run"]
+        before = {name: folder_state(os.path.join(single, name)).get(b"test.res")
+                  for name in runnable}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
+            runs = dict(zip(runnable, pool.map(
+                lambda name: run_started(runner + emulator + [figures],
+                                         os.path.join(single, name), wine), runnable)))
 
         listing = b"".join(name + b"\0" for name, _ in folders)
         batch_run = subprocess.run(runner + emulator + [batch, "--json", "--from", "-", "-0"],
@@ -243,8 +280,8 @@ def main():
             problems.append(f"figures-batch ended with {batch_run.returncode}, not {expected_status}")
         for problem in problems[:50]:
             print(problem)
-        print(f"{len(folders)} folders, {len(problems)} differences; the batch said: "
-              f"{batch_run.stderr.decode(errors='replace').strip()}")
+        print(f"part {part[0]} of {part[1]}: {len(folders)} folders, {len(problems)} "
+              f"differences; the batch said: {batch_run.stderr.decode(errors='replace').strip()}")
         return 1 if problems else 0
     finally:
         remove_scratch(scratch)

@@ -19,6 +19,24 @@ failures=0
 read -r -a run <<<"$emulator"
 run+=("$program")
 
+# The threads of process PID that wait in a read of a pipe or FIFO, where the system tells what
+# a thread waits in.
+readers() {
+    local wchan count=0
+    for wchan in /proc/"$1"/task/*/wchan; do
+        [[ $(cat "$wchan" 2>/dev/null) == *pipe_read ]] && count=$((count + 1))
+    done
+    echo "$count"
+}
+# The bytes process PID has read so far.
+bytesRead() {
+    local line
+    while read -r line; do
+        [[ $line == rchar:* ]] && { echo "${line#rchar: }"; return; }
+    done <"/proc/$1/io"
+    echo 0
+}
+
 # interrupt SIGNAL JOBS WAITING LATER: JOBS workers, WAITING folders of FIFOs first, then LATER
 # ordinary folders.
 interrupt() {
@@ -43,16 +61,17 @@ interrupt() {
     done
     "${run[@]}" --jobs "$jobs" "${list[@]}" >"$case.out" 2>"$case.err" </dev/null &
     local pid=$!
-    # Every worker waits in a FIFO once each of their test.res files exists.
-    for _ in $(seq 200); do
+    # Every worker has started a FIFO folder once as many test.res files exist, and waits in
+    # its read of the FIFO.
+    for _ in $(seq 400); do
         local created=0
         for i in $(seq "$waiting"); do [ -e "$case/fifo$i/test.res" ] && created=$((created + 1)); done
         [ "$created" -ge "$jobs" ] && break
-        sleep 0.02
+        sleep 0.01
     done
-    sleep 0.1
+    for _ in $(seq 100); do [ "$(readers "$pid")" -ge "$jobs" ] && break; sleep 0.01; done
     kill "-$signal" "$pid"
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
     if kill -0 "$pid" 2>/dev/null; then
         echo "$case: still running 5 s after $signal"
         kill -KILL "$pid"
@@ -126,10 +145,11 @@ skipping() {
         parent "$how" "$(command -v "${run[0]}")" "${run[@]:1}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
     fi
     local pid=$!
-    for _ in $(seq 200); do [ -e "$case/endless/test.res" ] && break; sleep 0.02; done
-    sleep 0.2
+    # The run is under way once its test.res exists, and skipping once it has read a megabyte.
+    for _ in $(seq 400); do [ -e "$case/endless/test.res" ] && break; sleep 0.01; done
+    for _ in $(seq 200); do [ "$(bytesRead "$pid")" -ge 1048576 ] && break; sleep 0.01; done
     kill "-$signal" "$pid"
-    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
     if kill -0 "$pid" 2>/dev/null; then
         echo "$case: still running 1 s after $signal"
         kill -KILL "$pid"

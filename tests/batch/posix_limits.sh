@@ -23,25 +23,26 @@ fail() {
 
 # good NAME...: folders holding a picture that completes with "1 1".
 good() {
-    for name; do
-        mkdir -p "$name"
-        printf '3 3\r\n#### ####' >"$name/test.dat"
-    done
+    mkdir -p -- "$@"
+    for name; do printf '3 3\r\n#### ####' >"$name/test.dat"; done
 }
 
 # Stopped folders of every kind, 120 of each, then 100 good ones, under a limit of 40 open
 # files: each kind of stop leaves test.dat, test.res or both open when its files are not
 # released, which runs the worker out of descriptors long before the good ones.
-mkdir stops
+folders=()
+pictures=()
 for i in $(seq -w 1 120); do
-    mkdir -p stops/a-not-a-number-$i stops/b-no-picture-$i stops/c-result-a-folder-$i \
-        stops/d-result-is-picture-$i stops/e-picture-a-folder-$i/test.dat
-    printf 'x 3 \r\n###' >"stops/a-not-a-number-$i/test.dat"
-    printf '3 3\r\n#### ####' >"stops/c-result-a-folder-$i/test.dat"
-    mkdir "stops/c-result-a-folder-$i/test.res"
-    printf '3 3\r\n#### ####' >"stops/d-result-is-picture-$i/test.dat"
-    ln -s test.dat "stops/d-result-is-picture-$i/test.res"
+    folders+=("stops/b-no-picture-$i" "stops/c-result-a-folder-$i/test.res" "stops/e-picture-a-folder-$i/test.dat")
+    pictures+=("stops/a-not-a-number-$i" "stops/c-result-a-folder-$i" "stops/d-result-is-picture-$i")
 done
+mkdir -p "${folders[@]}"
+good "${pictures[@]}"
+for i in $(seq -w 1 120); do printf 'x 3 \r\n###' >"stops/a-not-a-number-$i/test.dat"; done
+# The links in one process, not one each.
+python3 -c 'import os, sys
+for folder in sys.argv[1:]:
+    os.symlink("test.dat", os.path.join(folder, "test.res"))' stops/d-result-is-picture-*
 good $(printf 'stops/z-good-%s ' $(seq -w 1 100))
 for jobs in 1 4; do
     (ulimit -n 40 && "${run[@]}" -j "$jobs" --json stops/*) >stops.out 2>stops.err

@@ -2,8 +2,10 @@
  * each folder of a NUL-separated list: open the folder; open test.dat in it, read it in 128-byte
  * requests, close it; create test.res, write one short line, close it; close the folder. With
  * --own-table each thread first takes a descriptor table of its own (unshare), as figures-batch's
- * workers do; without it they share the process's one.
- * Usage: figures_batch_floor [--own-table] THREADS LIST */
+ * workers do; without it they share the process's one. With --same-calls it also asks the three
+ * status questions that figures-batch asks of each folder (the folder's identity, what kind of
+ * file test.dat is, whether test.res is test.dat), so that it makes exactly figures-batch's calls.
+ * Usage: figures_batch_floor [--own-table] [--same-calls] THREADS LIST */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <pthread.h>
@@ -19,6 +21,7 @@ static char** names;
 static size_t count;
 static atomic_size_t next;
 static int ownTable;
+static int sameCalls;
 
 static void* work(void* unused) {
     (void)unused;
@@ -27,8 +30,12 @@ static void* work(void* unused) {
     for (size_t at; (at = atomic_fetch_add(&next, 1)) < count;) {
         int folder = open(names[at], O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) continue;
+        struct stat status;
+        if (sameCalls && fstat(folder, &status) != 0) perror("fstat");
         int in = openat(folder, "test.dat", O_RDONLY | O_CLOEXEC);
         if (in >= 0) {
+            if (sameCalls && fstat(in, &status) != 0) perror("fstat");
+            if (sameCalls) (void)fstatat(folder, "test.res", &status, 0);
             while (read(in, buffer, sizeof buffer) > 0) {
             }
             close(in);
@@ -44,8 +51,14 @@ static void* work(void* unused) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && strcmp(argv[1], "--own-table") == 0) {
-        ownTable = 1;
+    for (;;) {
+        if (argc > 3 && strcmp(argv[1], "--own-table") == 0) {
+            ownTable = 1;
+        } else if (argc > 3 && strcmp(argv[1], "--same-calls") == 0) {
+            sameCalls = 1;
+        } else {
+            break;
+        }
         --argc;
         ++argv;
     }

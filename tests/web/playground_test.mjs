@@ -25,6 +25,7 @@
 // Exits with 77 (skipped) when Chromium (FIGURES_CHROMIUM, else /usr/bin/chromium), python3
 // or the npm packages of this folder (npm ci) are missing.
 import { spawn, spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import os from "node:os";
@@ -149,27 +150,63 @@ function caseFolders() {
 }
 
 // figures-explain --json on the case's test.dat, run where test.dat is, as a user would.
+// Run as a child the test waits for, not in the one thread that drives every page at once.
 function explainNatively(picture) {
   const folder = fs.mkdtempSync(path.join(work, "case-"));
   fs.copyFileSync(picture, path.join(folder, "test.dat"));
-  const run = spawnSync(explainProgram, ["--json"], { cwd: folder, encoding: "latin1", maxBuffer: 1 << 26 });
-  if (run.status !== 0 && run.status !== 1) throw new Error(`figures-explain: ${run.stderr}`);
-  return run.stdout;
+  return new Promise((resolve, reject) => {
+    const child = spawn(explainProgram, ["--json"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
+    const out = [];
+    const err = [];
+    child.stdout.on("data", (chunk) => out.push(chunk));
+    child.stderr.on("data", (chunk) => err.push(chunk));
+    child.on("error", reject);
+    child.on("close", (status) => {
+      if (status !== 0 && status !== 1) reject(new Error(`figures-explain: ${Buffer.concat(err).toString()}`));
+      else resolve(Buffer.concat(out).toString("latin1"));
+    });
+  });
 }
 
 // Bytes as the README writes a file: runs of printable characters together, others by name.
 // ---------------------------------------------------------------------------------------------
 // The page
 
-async function openPage(address = base, context = browser) {
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(message.text());
-  });
-  page.problems = problems;
+// Pages are kept and handed on from test to test, each in a browser context of its own: pages
+// side by side in one context share its window, where all but the front one are hidden, with no
+// animation frames and slowed timers, and making a window costs the browser's one main thread
+// more than most tests' own work. A page asked for `fresh` is made anew, in a new context, and
+// closed for good. Each page gathers what it is asked for and the errors it reports.
+const spare = [];
+
+async function newPage(fresh = false) {
+  let page = fresh ? null : spare.pop();
+  if (!page) {
+    const context = await browser.createBrowserContext();
+    page = await context.newPage();
+    page.on("pageerror", (error) => page.problems.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error") page.problems.push(message.text());
+    });
+    page.on("request", (request) => page.requests.push(request.url()));
+    if (!fresh) {
+      // Handed on, away from its document, so that the next test's address loads anew.
+      page.close = async () => {
+        await page.goto("about:blank");
+        spare.push(page);
+      };
+    } else {
+      page.close = () => context.close();
+    }
+  }
+  page.problems = [];
+  page.requests = [];
   await page.setViewport({ width: 1280, height: 1000 });
+  return page;
+}
+
+async function openPage(address = base, fresh = false) {
+  const page = await newPage(fresh);
   await page.goto(address);
   await page.waitForSelector("body[data-ready]", { timeout: 20000 });
   return page;
@@ -181,7 +218,7 @@ const runs = (page) => page.$eval("body", (body) => Number(body.dataset.runs || 
 async function changing(page, action) {
   const before = await runs(page);
   await action();
-  await page.waitForFunction((count) => Number(document.body.dataset.runs) > count, { timeout: 20000 }, before);
+  await page.waitForFunction((count) => Number(document.body.dataset.runs) > count, { timeout: 20000, polling: "mutation" }, before);
 }
 
 async function load(page, picture) {
@@ -225,13 +262,25 @@ function expected(report) {
 // ---------------------------------------------------------------------------------------------
 // The tests
 
+// The JSON the page shows, when it is `expected`; else all of it, for the message. The page
+// tells its digest, since a megabyte of text through the browser's protocol for each case is
+// most of the time of the cases.
+async function shownJson(page, expected) {
+  const digest = await page.$eval("#json", async (pre) => {
+    const hash = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(pre.textContent));
+    return [...new Uint8Array(hash)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+  });
+  if (digest === createHash("sha256").update(expected, "utf8").digest("hex")) return expected;
+  return text(page, "#json");
+}
+
 // The cases in parts, each part a test of its own in a page of its own, run beside the others.
-const CASE_PARTS = 4;
+const CASE_PARTS = 6;
 
 function caseTest(part) {
   return async () => {
-    const folders = caseFolders();
-    const mine = folders.slice(Math.floor((part * folders.length) / CASE_PARTS), Math.floor(((part + 1) * folders.length) / CASE_PARTS));
+    // Every CASE_PARTS-th case, so that the large pictures, whose names run together, are spread.
+    const mine = caseFolders().filter((folder, at) => at % CASE_PARTS === part);
     const page = await openPage();
     await page.$eval("#json-view", (details) => { details.open = true; });
     const left = [];
@@ -243,10 +292,10 @@ function caseTest(part) {
         left.push(name);
         continue;
       }
-      const native = explainNatively(picture);
+      const native = await explainNatively(picture);
       await load(page, picture);
       assert.deepEqual(await shown(page), expected(JSON.parse(native)), name);
-      assert.equal(await text(page, "#json"), native, `${name}: the page's JSON`);
+      assert.equal(await shownJson(page, native), native, `${name}: the page's JSON`);
       ++compared;
     }
     assert.notEqual(compared, 0, "no case was compared");
@@ -329,7 +378,8 @@ function waitForDownload(folder, name) {
 async function download(page, button, name) {
   const folder = fs.mkdtempSync(path.join(work, "download-"));
   const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder,
+    browserContextId: page.browserContext().id });
   await page.click(button);
   const bytes = await waitForDownload(folder, name);
   await session.detach();
@@ -414,7 +464,7 @@ test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows
 
   // Bytes not in the usual layout come back exactly after Clear, and after a new drawing.
   const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
-  const native = explainNatively(bare);
+  const native = await explainNatively(bare);
   await page.$eval("#json-view", (details) => { details.open = true; });
   for (const button of ["#clear", "#redraw"]) {
     await load(page, bare);
@@ -438,37 +488,25 @@ test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows
   await page.close();
 });
 
+// What a shared address shows, opened in a fresh browser context.
+async function shareTo(address) {
+  const page = await openPage(address, true);
+  const seen = { ...(await shown(page)), cells: await filledCells(page),
+    source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden),
+    link: await page.$eval("#share-link", (input) => input.value) };
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  return seen;
+}
+
 test("the shared address shows the same picture and walk in a fresh browser context", async () => {
-  const shareTo = async (address) => {
-    const context = await browser.createBrowserContext();
-    const page = await openPage(address, context);
-    const seen = { ...(await shown(page)), cells: await filledCells(page),
-      source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden),
-      link: await page.$eval("#share-link", (input) => input.value) };
-    assert.deepEqual(page.problems, []);
-    await context.close();
-    return seen;
-  };
   const bars = await shareTo(barsAddress());
-  const report = JSON.parse(explainNatively(path.join(project, "examples", "bars", "test.dat")));
+  const report = JSON.parse(await explainNatively(path.join(project, "examples", "bars", "test.dat")));
   assert.deepEqual({ ...bars, cells: undefined, source: undefined, redraw: undefined, link: undefined },
     { ...expected(report), cells: undefined, source: undefined, redraw: undefined, link: undefined });
   assert.deepEqual(bars.cells, ["1,1", "1,2", "1,5", "2,5"]);
   assert.match(bars.source, /^shared picture: 16 bytes, in the usual layout/);
   assert.equal(bars.redraw, false);
-
-  // Bytes the editor cannot draw travel as they are.
-  const page = await openPage();
-  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
-  await load(page, bare);
-  const address = await page.$eval("#share-link", (input) => input.value);
-  await page.close();
-  const shared = await shareTo(address);
-  const bareReport = JSON.parse(explainNatively(bare));
-  assert.equal(shared.result, expected(bareReport).result);
-  assert.deepEqual(shared.warnings, expected(bareReport).warnings);
-  assert.match(shared.source, new RegExp(`^shared picture: ${fs.statSync(bare).size} bytes, kept exactly`));
-  assert.equal(shared.redraw, true);
 
   // Bytes whose base64url holds - and _, where base64 has + and /.
   const odd = Buffer.from("1 2 \r\n\xfb\xff", "latin1");
@@ -477,11 +515,26 @@ test("the shared address shows the same picture and walk in a fresh browser cont
   fs.writeFileSync(oddFile, odd);
   const oddShared = await shareTo(`${base}#dat=${odd.toString("base64url")}`);
   assert.deepEqual({ ...oddShared, cells: undefined, source: undefined, redraw: undefined, link: undefined },
-    { ...expected(JSON.parse(explainNatively(oddFile))), cells: undefined, source: undefined, redraw: undefined, link: undefined });
+    { ...expected(JSON.parse(await explainNatively(oddFile))), cells: undefined, source: undefined, redraw: undefined, link: undefined });
   assert.match(oddShared.source, /^shared picture: 8 bytes/);
   assert.equal(oddShared.link, `${base}#dat=${odd.toString("base64url")}`, "the address written back the same");
+});
 
-  // A new address set in an open page shows its picture.
+test("a shared address carries bytes the editor cannot draw as they are", async () => {
+  const page = await openPage();
+  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
+  await load(page, bare);
+  const address = await page.$eval("#share-link", (input) => input.value);
+  await page.close();
+  const shared = await shareTo(address);
+  const bareReport = JSON.parse(await explainNatively(bare));
+  assert.equal(shared.result, expected(bareReport).result);
+  assert.deepEqual(shared.warnings, expected(bareReport).warnings);
+  assert.match(shared.source, new RegExp(`^shared picture: ${fs.statSync(bare).size} bytes, kept exactly`));
+  assert.equal(shared.redraw, true);
+});
+
+test("a new address set in an open page shows its picture", async () => {
   const open = await openPage(barsAddress());
   await changing(open, () => open.evaluate(() => { window.location.hash = "#dat=MyAzIA0KIyMjIyAjIyMj"; }));
   assert.match(await text(open, "#source"), /^shared picture: 15 bytes/);
@@ -491,7 +544,7 @@ test("the shared address shows the same picture and walk in a fresh browser cont
 });
 
 test("the byte view names every byte and the editor stops at the grid's side, as figures-explain tells them", async () => {
-  const words = explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
+  const words = await explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
   const every = Buffer.from([...Array(256).keys()]);
   const page = await openPage(`${base}#dat=${every.toString("base64url")}`);
   const chips = await page.$$eval("#bytes .byte", (spans) => spans.map((span) => [span.textContent, span.title]));
@@ -626,7 +679,7 @@ test("the walk of examples/plus, step by step: the cursor and the size after eac
   // On the grid after the fourth step: the three cells of the bar taken in figure 1's colour.
   await page.click("#walk-first");
   for (let step = 1; step < 4; ++step) await page.click("#walk-forward");
-  const colours = JSON.parse(explainNatively(path.join(project, "examples", "plus", "test.dat"))).figures.map((f) => f.colour);
+  const colours = JSON.parse(await explainNatively(path.join(project, "examples", "plus", "test.dat"))).figures.map((f) => f.colour);
   assert.equal(new Set(colours).size, 3, "three figures in three colours");
   assert.deepEqual(await takenCells(page, colours), ["1,2 1", "2,2 1", "3,2 1"]);
 
@@ -634,40 +687,37 @@ test("the walk of examples/plus, step by step: the cursor and the size after eac
   await page.close();
 });
 
-test("the walk of examples/plus played: to its end, and again from the first step", async () => {
-  const page = await openPage();
-  await changing(page, () => page.select("#pictures", "1"));
-  assert.match(await text(page, "#source"), /"plus"/);
-  const steps = PLUS_WALK.length;
-  // Played, the walk runs to the summary and stops there; played from there, it starts again
-  // from the first step.
-  await page.select("#walk-speed", "200");
-  await page.click("#walk-first");
-  for (const from of ["first", "last"]) {
+// Played, the walk runs to the summary and stops there; played from there, it starts again
+// from the first step.
+for (const from of ["first", "last"]) {
+  test(`the walk of examples/plus played from the ${from} step runs from the first to its end and stops`, async () => {
+    const page = await openPage();
+    await changing(page, () => page.select("#pictures", "1"));
+    assert.match(await text(page, "#source"), /"plus"/);
+    const steps = PLUS_WALK.length;
+    await page.select("#walk-speed", "200");
+    await page.click(`#walk-${from}`);
+    assert.equal(await text(page, "#walk-step"), from === "first" ? `1 of ${steps}` : `${steps} of ${steps}`);
     await page.click("#walk-play");
     if (from === "last") assert.equal(await text(page, "#walk-step"), `1 of ${steps}`, "rewound");
     await page.waitForFunction(() => document.getElementById("walk-step").textContent.startsWith("2 of"), { timeout: 10000 });
     await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
       { timeout: 10000 }, `${steps} of ${steps}`);
     await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
-  }
-  assert.deepEqual(page.problems, []);
-  await page.close();
-});
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+}
 
 test("offline: opened from disk it works, and nothing comes from outside its folder", async () => {
-  const requests = [];
-  const page = await browser.newPage();
-  page.on("request", (request) => requests.push(request.url()));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
+  const page = await newPage();
   const address = `${pathToFileURL(path.join(pageDir, "index.html")).href}#dat=MyAzIA0KIyMjIyAjIyMj`;
   await page.goto(address);
   await page.waitForSelector("body[data-ready]", { timeout: 20000 });
   assert.equal(await text(page, "#result"), "1 SP 1 CR LF", "the ring, from the address");
   const folder = pathToFileURL(pageDir).href;
-  assert.deepEqual(requests.filter((url) => !url.startsWith(folder) && !url.startsWith("data:")), []);
-  assert.deepEqual(problems, []);
+  assert.deepEqual(page.requests.filter((url) => !url.startsWith(folder) && !url.startsWith("data:")), []);
+  assert.deepEqual(page.problems, []);
   await page.close();
 
   let size = 0;

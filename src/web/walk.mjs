@@ -84,8 +84,11 @@ export function createWalk() {
     context.fillStyle = fills.line;
     context.fillRect(left, top, columns * size + 1, rows * size + 1);
     grid = { shape: `${read.rows}x${read.columns}`, rows, columns, size, left, top,
-      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null),
+      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null), index: new Map(),
       marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: [], drawnBlanks: "" };
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) grid.index.set(key(row, column), cellAt(row, column));
+    }
     const defs = svgElement("defs", {});
     const marker = svgElement("marker", { id: "arrow", viewBox: "0 0 10 10", refX: "9", refY: "5",
       markerWidth: "6", markerHeight: "6", orient: "auto-start-reverse" });
@@ -133,7 +136,7 @@ export function createWalk() {
   // Items made in one go: a large picture's thousands of steps are added a part at a time after
   // the picture is shown, each part after a frame is painted, since laying out their text is
   // most of the work of showing the picture.
-  const ITEMS_FIRST = 60; // more than the list shows in its box
+  const ITEMS_FIRST = 40; // more than the list shows in its box
   const ITEMS_LATER = 1200;
   let making = 0; // which making of the list the next part belongs to
   let listed = Promise.resolve(); // settled once the list of the run is whole
@@ -234,21 +237,18 @@ export function createWalk() {
     const { owner, blanks, steps } = gridAt(frames, index);
     // The cells that changed, each fill's together: setting the canvas's colour costs more than
     // drawing a cell.
+    const fillAt = grid.base.map((base) => fills[base]);
+    for (const [cell, number] of owner) fillAt[grid.index.get(cell)] = figureColour(run.report, number);
     const changed = new Map();
-    for (let row = 1; row <= grid.rows; ++row) {
-      for (let column = 1; column <= grid.columns; ++column) {
-        const at = cellAt(row, column);
-        const number = owner.get(key(row, column));
-        const fill = number ? figureColour(run.report, number) : fills[grid.base[at]];
-        if (grid.drawn[at] === fill) continue;
-        grid.drawn[at] = fill;
-        if (!changed.has(fill)) changed.set(fill, []);
-        changed.get(fill).push(row, column);
-      }
-    }
+    fillAt.forEach((fill, at) => {
+      if (grid.drawn[at] === fill) return;
+      grid.drawn[at] = fill;
+      if (!changed.has(fill)) changed.set(fill, []);
+      changed.get(fill).push(at);
+    });
     for (const [fill, cells] of changed) {
       context.fillStyle = fill;
-      for (let at = 0; at < cells.length; at += 2) paintCell(cells[at], cells[at + 1]);
+      for (const at of cells) paintCell(Math.floor(at / grid.columns) + 1, (at % grid.columns) + 1);
     }
     const blankKey = [...blanks].join(" ");
     if (grid.drawnBlanks !== blankKey) {
@@ -294,7 +294,7 @@ export function createWalk() {
   let shownPosition = null;
   let shownPlaying = false;
 
-  const IN_SIGHT = 24; // more items than the list's box shows on either side of the current one
+  const IN_SIGHT = 16; // more items than the list's box shows on either side of the current one
 
   function showFrame(index, playing) {
     shownIndex = index;

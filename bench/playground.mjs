@@ -7,7 +7,9 @@
 //   - the picture opened from a shared address, from the start of navigation to the frame
 //     painted after its result is shown, and to the one after the page is ready (its list of
 //     every step whole, which the page may fill in parts after showing the picture);
-//   - one step of the walk with Forward, from the click to the frame painted after it.
+//   - one step of the walk with Forward, from the click to the frame painted after it;
+//   - where the page marks them (performance marks named figures:STAGE), the medians of its
+//     stages on the way to the shared address's picture.
 // "Painted" is a task posted from the frame that paints the change: from the frame itself when
 // the page made the change while drawing it (in an animation callback), else from the next
 // one, so a time includes the wait for that frame, up to 16.7 ms at 60 frames a second (a step,
@@ -88,17 +90,23 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
   args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [] });
 
 // The pages take turns, one run each, so that a change in the machine's load falls on all alike.
-const results = pages.map(() => ({ shown: [], ready: [], cell: [], cellListed: [], step: [] }));
+const results = pages.map(() => ({ shown: [], ready: [], cell: [], cellListed: [], step: [], stages: {} }));
 for (let run = 0; run < runs; ++run) {
   for (const [at, folder] of pages.entries()) {
     const address = `${pathToFileURL(path.join(folder, "index.html")).href}${fragment}`;
-    const { shown, ready, cell, cellListed, step } = results[at];
+    const { shown, ready, cell, cellListed, step, stages } = results[at];
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 1000 });
     await page.evaluateOnNewDocument(watchPaints);
     await page.goto(address);
     shown.push(await page.evaluate(() => window.shownAt));
     ready.push(await page.evaluate(() => window.readyAt));
+    // The stages the page marks on its way to the first picture, where it marks them.
+    for (const [name, at] of await page.evaluate(() => performance.getEntriesByType("mark")
+      .filter((mark) => mark.name.startsWith("figures:")).map((mark) => [mark.name.slice(8), mark.startTime]))) {
+      if (!(name in stages)) stages[name] = [];
+      if (stages[name].length < shown.length) stages[name].push(at);
+    }
 
     // One cell, pressed and released: the page runs the picture in the next frame. Timed to the
     // frame painted after the page counts the run shown (data-shown; a page without that count
@@ -161,5 +169,10 @@ for (const [at, folder] of pages.entries()) {
   console.log(`  shared address, shown:         ${summary(shown)} after navigation starts`);
   console.log(`  shared address, list whole:    ${summary(ready)} after navigation starts`);
   console.log(`  one step forward, painted:     ${summary(step)}`);
+  const { stages } = results[at];
+  if (Object.keys(stages).length) {
+    console.log(`  the shared address's stages, medians after navigation starts: ${Object.entries(stages)
+      .map(([name, times]) => `${name} ${median(times).toFixed(1)}`).join(", ")} ms`);
+  }
 }
 await browser.close();

@@ -136,6 +136,12 @@ function render() {
 
 let pending = null; // the run of the drawing waiting for the next frame
 
+// The stages of the page's way to its first picture, marked for anyone timing it; later runs
+// are not marked, so that the marks do not pile up.
+function stage(name) {
+  if (!document.body.dataset.shown) performance.mark(`figures:${name}`);
+}
+
 // Takes new bytes: runs them through the program and shows what changed.
 function setBytes(bytes, source, options = {}) {
   if (pending !== null) {
@@ -147,11 +153,11 @@ function setBytes(bytes, source, options = {}) {
   state.keepAddress = Boolean(options.notice);
   state.bytes = bytes;
   state.source = source;
-  performance.mark("figures:run");
+  stage("run");
   state.reportText = explainBytes(bytes);
-  performance.mark("figures:explained");
+  stage("explained");
   state.report = JSON.parse(state.reportText);
-  performance.mark("figures:parsed");
+  stage("parsed");
   state.read = pictureRead(state.report);
   state.readDrawing = readDrawing(state.read);
   state.drawable = state.readDrawing !== null && sameBytes(drawingBytes(state.readDrawing), bytes);
@@ -159,9 +165,9 @@ function setBytes(bytes, source, options = {}) {
   if (state.drawable) ++state.drawingVersion;
   state.frames = makeFrames(state.report, state.read);
   state.frame = Math.max(state.frames.length - 1, 0);
-  performance.mark("figures:modelled");
+  stage("modelled");
   render();
-  performance.mark("figures:drawn");
+  stage("drawn");
   // How many pictures the page has run and shown, and how many it has shown whole (its long
   // lists are filled in after the first frame), for anyone waiting on a change.
   document.body.dataset.shown = String(Number(document.body.dataset.shown || 0) + 1);

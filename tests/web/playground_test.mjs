@@ -18,7 +18,7 @@
 //   - the page opened from disk; nothing fetched from anywhere but the page's folder, which
 //     stays under 1 MB;
 //   - a screenshot of the walk of examples/bars.
-// The tests run side by side in the one browser, each in its own page (PAGES_AT_ONCE at most).
+// The tests run side by side, each in its own page (PAGES_AT_ONCE at most, over BROWSERS).
 //
 //   node playground_test.mjs --page DIR --project DIR --explain PROGRAM [--screenshot FILE]
 //
@@ -76,8 +76,11 @@ const { before, after } = nodeTest;
 const assert = (await import("node:assert/strict")).default;
 
 // The tests run side by side, each in a page of its own (a fresh context where it needs one),
-// at most this many pages at once; none waits for another's work.
+// at most this many pages at once, over this many browsers (the browser's main thread, which
+// every page and every command of the protocol goes through, is what limits a browser's pages
+// side by side); none waits for another's work.
 const PAGES_AT_ONCE = 6;
+const BROWSERS = 2;
 const tests = [];
 const test = (...args) => tests.push(args);
 
@@ -85,7 +88,7 @@ const test = (...args) => tests.push(args);
 // The server, the browser and the cases
 
 let server = null;
-let browser = null;
+let browsers = [];
 let base = "";
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "figures-playground-test-"));
 
@@ -123,11 +126,12 @@ before(async () => {
   server = await startServer();
   base = `http://127.0.0.1:${server.port}/`;
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+  browsers = await Promise.all(Array.from({ length: BROWSERS },
+    async () => ({ browser: await puppeteer.launch({ executablePath: chromium, headless: true, args }), spare: [], open: 0 })));
 });
 
 after(async () => {
-  if (browser) await browser.close();
+  await Promise.all(browsers.map(({ browser }) => browser.close()));
   await stopServer();
   fs.rmSync(work, { recursive: true, force: true });
 });
@@ -176,13 +180,14 @@ function explainNatively(picture) {
 // side by side in one context share its window, where all but the front one are hidden, with no
 // animation frames and slowed timers, and making a window costs the browser's one main thread
 // more than most tests' own work. A page asked for `fresh` is made anew, in a new context, and
-// closed for good. Each page gathers what it is asked for and the errors it reports.
-const spare = [];
-
+// closed for good. A page is taken from the browser with the fewest open. Each page gathers what
+// it is asked for and the errors it reports.
 async function newPage(fresh = false) {
-  let page = fresh ? null : spare.pop();
+  const chosen = browsers.reduce((best, next) => (next.open < best.open ? next : best));
+  ++chosen.open;
+  let page = fresh ? null : chosen.spare.pop();
   if (!page) {
-    const context = await browser.createBrowserContext();
+    const context = await chosen.browser.createBrowserContext();
     page = await context.newPage();
     page.on("pageerror", (error) => page.problems.push(error.message));
     page.on("console", (message) => {
@@ -193,10 +198,14 @@ async function newPage(fresh = false) {
       // Handed on, away from its document, so that the next test's address loads anew.
       page.close = async () => {
         await page.goto("about:blank");
-        spare.push(page);
+        chosen.spare.push(page);
+        --chosen.open;
       };
     } else {
-      page.close = () => context.close();
+      page.close = async () => {
+        await context.close();
+        --chosen.open;
+      };
     }
   }
   page.problems = [];
@@ -263,8 +272,8 @@ function expected(report) {
 // The tests
 
 // The JSON the page shows, when it is `expected`; else all of it, for the message. The page
-// tells its digest, since a megabyte of text through the browser's protocol for each case is
-// most of the time of the cases.
+// tells its digest, so that the large cases' megabytes of JSON need not cross the protocol of
+// the browser, whose one main thread all its pages share.
 async function shownJson(page, expected) {
   const digest = await page.$eval("#json", async (pre) => {
     const hash = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(pre.textContent));

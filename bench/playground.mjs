@@ -10,10 +10,11 @@
 //   - one step of the walk with Forward, from the click to the frame painted after it;
 //   - where the page marks them (performance marks named figures:STAGE), the medians of its
 //     stages on the way to the shared address's picture.
-// "Painted" is a task posted from the frame that paints the change: from the frame itself when
-// the page made the change while drawing it (in an animation callback), else from the next
-// one, so a time includes the wait for that frame, up to 16.7 ms at 60 frames a second (a step,
-// drawn at once, always waits). A benchmark, not a test: it prints medians and the worst of each, and
+// "Painted" is a task posted as the frame that paints the change begins, which runs once it is
+// painted: that frame itself when the page made the change while drawing it (in an animation
+// callback), else the next one, so a time includes the wait for that frame, up to 16.7 ms at 60
+// frames a second (a step, drawn at once, always waits). A benchmark, not a test: it prints
+// medians and the worst of each, and
 // asserts nothing.
 //
 //   node bench/playground.mjs [--runs N] PAGE...
@@ -44,39 +45,43 @@ const SIDE = 60;
 const picture = Buffer.from(`${SIDE} ${SIDE} \r\n${"#".repeat(SIDE * SIDE)}`, "latin1");
 const fragment = `#dat=${picture.toString("base64url")}`;
 
-// In the page before its own script: a task posted from the next animation frame marks the
-// time once that frame is painted.
+// In the page before its own script: the time a frame is painted is taken by a task posted as
+// the frame begins, before anything the page's own animation callbacks post, so that work the
+// page leaves for after the frame is not counted in it.
 function watchPaints() {
-  // A task posted while a frame is drawn runs once it is painted.
-  window.afterThisFrame = () => new Promise((resolve) => {
+  let painted = null; // settles with the time once the frame being drawn is painted
+  const begun = () => {
+    if (painted) return;
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve(performance.now());
+    painted = new Promise((resolve) => {
+      channel.port1.onmessage = () => {
+        painted = null;
+        resolve(performance.now());
+      };
+    });
     channel.port2.postMessage(0);
-  });
-  window.afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => window.afterThisFrame().then(resolve)));
-  // Whether the page is drawing a frame: from its first animation callback of a frame until the
-  // frame is painted. A change made then is painted in that frame, any other in the next.
-  let drawing = false;
+  };
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((time) => {
-    if (!drawing) {
-      drawing = true;
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { drawing = false; };
-      channel.port2.postMessage(0);
-    }
+    begun();
     callback(time);
   });
-  window.whenPainted = () => (drawing ? window.afterThisFrame() : window.afterPaint());
-  const painted = (happened) => new Promise((resolve) => {
+  window.afterPaint = () => new Promise((resolve) => request(() => {
+    begun();
+    painted.then(resolve);
+  }));
+  // A change made while a frame is drawn (in an animation callback) is painted in it, any other
+  // in the next.
+  window.whenPainted = () => painted || window.afterPaint();
+  const paintedOnce = (happened) => new Promise((resolve) => {
     new MutationObserver((changes, observer) => {
       if (!happened()) return;
       observer.disconnect();
       window.whenPainted().then(resolve);
     }).observe(document, { attributes: true, childList: true, characterData: true, subtree: true });
   });
-  window.shownAt = painted(() => document.getElementById("result") && document.getElementById("result").textContent);
-  window.readyAt = painted(() => document.body && document.body.dataset.ready);
+  window.shownAt = paintedOnce(() => document.getElementById("result") && document.getElementById("result").textContent);
+  window.readyAt = paintedOnce(() => document.body && document.body.dataset.ready);
 }
 
 const median = (values) => {

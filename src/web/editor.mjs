@@ -253,6 +253,9 @@ export function createEditor(hooks) {
     }
     event.preventDefault();
     showActive();
+    // Said aloud after each key, where the label of a focused element changing is not.
+    const said = `Row ${active.row}, column ${active.column}, ${filledAt(active.row, active.column) ? "filled" : "empty"}`;
+    if ($("editor-cell").textContent !== said) $("editor-cell").textContent = said;
   });
 
   return { show, showOne };

@@ -432,7 +432,11 @@ test("examples/bars drawn cell by cell gives the example's test.dat and test.res
   // The keyboard: from (2, 3) right twice and up, Space fills (1, 5); down and # fills (2, 5).
   for (const key of ["ArrowRight", "ArrowRight", "ArrowUp"]) await page.keyboard.press(key);
   await changing(page, () => page.keyboard.press("Space"));
+  // The grid tells the cell under the keyboard's cursor in its label and aloud.
+  assert.match(await page.$eval("#editor", (editor) => editor.getAttribute("aria-label")), /^Row 1, column 5, filled; /);
+  assert.equal(await text(page, "#editor-cell"), "Row 1, column 5, filled");
   await page.keyboard.press("ArrowDown");
+  assert.equal(await text(page, "#editor-cell"), "Row 2, column 5, empty");
   await changing(page, () => page.keyboard.type("#"));
   assert.deepEqual(await filledCells(page), ["1,1", "1,2", "1,5", "2,5"]);
   assert.equal(await text(page, "#result"), "2 SP 1 CR LF");

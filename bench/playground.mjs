@@ -1,15 +1,20 @@
 // How fast the playground page paints on a full 60 x 60 picture (3,641 steps), in the system's
 // headless Chromium, for each page folder given (a built build/web/playground, or an older one
 // to set beside it):
-//   - one cell changed with the mouse, from the press to the frame painted after the run;
+//   - one cell changed with the mouse, from the press to the frame painted after the run, and to
+//     the one after the page has shown it whole (its list of every step brought up to date,
+//     which the page may do in parts after the first frame);
 //   - the picture opened from a shared address, from the start of navigation to the frame
 //     painted after its result is shown, and to the one after the page is ready (its list of
 //     every step whole, which the page may fill in parts after showing the picture);
-//   - one step of the walk with Forward, from the click to the frame painted after it.
-// "Painted" is a task posted from the animation frame in which the page draws (the page runs a
-// drawn cell's picture in one, so its change is painted in that frame; a step, drawn at once, is
-// painted in the next, and its time includes the wait for that frame, up to 16.7 ms at 60
-// frames a second). A benchmark, not a test: it prints medians and the worst of each, and
+//   - one step of the walk with Forward, from the click to the frame painted after it;
+//   - where the page marks them (performance marks named figures:STAGE), the medians of its
+//     stages on the way to the shared address's picture.
+// "Painted" is a task posted as the frame that paints the change begins, which runs once it is
+// painted: that frame itself when the page made the change while drawing it (in an animation
+// callback), else the next one, so a time includes the wait for that frame, up to 16.7 ms at 60
+// frames a second (a step, drawn at once, always waits). A benchmark, not a test: it prints
+// medians and the worst of each, and
 // asserts nothing.
 //
 //   node bench/playground.mjs [--runs N] PAGE...
@@ -40,25 +45,43 @@ const SIDE = 60;
 const picture = Buffer.from(`${SIDE} ${SIDE} \r\n${"#".repeat(SIDE * SIDE)}`, "latin1");
 const fragment = `#dat=${picture.toString("base64url")}`;
 
-// In the page before its own script: a task posted from the next animation frame marks the
-// time once that frame is painted.
+// In the page before its own script: the time a frame is painted is taken by a task posted as
+// the frame begins, before anything the page's own animation callbacks post, so that work the
+// page leaves for after the frame is not counted in it.
 function watchPaints() {
-  // A task posted while a frame is drawn runs once it is painted.
-  window.afterThisFrame = () => new Promise((resolve) => {
+  let painted = null; // settles with the time once the frame being drawn is painted
+  const begun = () => {
+    if (painted) return;
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve(performance.now());
+    painted = new Promise((resolve) => {
+      channel.port1.onmessage = () => {
+        painted = null;
+        resolve(performance.now());
+      };
+    });
     channel.port2.postMessage(0);
+  };
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((time) => {
+    begun();
+    callback(time);
   });
-  window.afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => window.afterThisFrame().then(resolve)));
-  const painted = (happened) => new Promise((resolve) => {
+  window.afterPaint = () => new Promise((resolve) => request(() => {
+    begun();
+    painted.then(resolve);
+  }));
+  // A change made while a frame is drawn (in an animation callback) is painted in it, any other
+  // in the next.
+  window.whenPainted = () => painted || window.afterPaint();
+  const paintedOnce = (happened) => new Promise((resolve) => {
     new MutationObserver((changes, observer) => {
       if (!happened()) return;
       observer.disconnect();
-      window.afterPaint().then(resolve);
+      window.whenPainted().then(resolve);
     }).observe(document, { attributes: true, childList: true, characterData: true, subtree: true });
   });
-  window.shownAt = painted(() => document.getElementById("result") && document.getElementById("result").textContent);
-  window.readyAt = painted(() => document.body && document.body.dataset.ready);
+  window.shownAt = paintedOnce(() => document.getElementById("result") && document.getElementById("result").textContent);
+  window.readyAt = paintedOnce(() => document.body && document.body.dataset.ready);
 }
 
 const median = (values) => {
@@ -72,35 +95,59 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
   args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [] });
 
 // The pages take turns, one run each, so that a change in the machine's load falls on all alike.
-const results = pages.map(() => ({ shown: [], ready: [], cell: [], step: [] }));
+const results = pages.map(() => ({ shown: [], ready: [], cell: [], cellListed: [], step: [], stages: {} }));
 for (let run = 0; run < runs; ++run) {
   for (const [at, folder] of pages.entries()) {
     const address = `${pathToFileURL(path.join(folder, "index.html")).href}${fragment}`;
-    const { shown, ready, cell, step } = results[at];
+    const { shown, ready, cell, cellListed, step, stages } = results[at];
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 1000 });
     await page.evaluateOnNewDocument(watchPaints);
     await page.goto(address);
     shown.push(await page.evaluate(() => window.shownAt));
     ready.push(await page.evaluate(() => window.readyAt));
+    // The stages the page marks on its way to the first picture, where it marks them.
+    for (const [name, at] of await page.evaluate(() => performance.getEntriesByType("mark")
+      .filter((mark) => mark.name.startsWith("figures:")).map((mark) => [mark.name.slice(8), mark.startTime]))) {
+      if (!(name in stages)) stages[name] = [];
+      if (stages[name].length < shown.length) stages[name].push(at);
+    }
 
-    // One cell, pressed and released: the page runs the picture in the next frame.
-    const box = await (await page.$("#cell-30-30")).boundingBox();
-    const runsBefore = await page.$eval("body", (body) => Number(body.dataset.runs));
-    await page.evaluate((count) => {
+    // One cell, pressed and released: the page runs the picture in the next frame. Timed to the
+    // frame painted after the page counts the run shown (data-shown; a page without that count
+    // shows each run whole at once) and after it counts it whole (data-runs).
+    const [x, y] = await page.evaluate((row, column) => {
+      const cell = document.getElementById(`cell-${row}-${column}`);
+      if (cell) {
+        const box = cell.getBoundingClientRect();
+        return [box.left + box.width / 2, box.top + box.height / 2];
+      }
+      const canvas = document.querySelector("#editor canvas");
+      const box = canvas.getBoundingClientRect();
+      const size = Number(canvas.dataset.size);
+      return [box.left + 1 + (column - 1) * (size + 1) + size / 2, box.top + 1 + (row - 1) * (size + 1) + size / 2];
+    }, 30, 30);
+    await page.evaluate(() => {
+      const count = (name) => Number(document.body.dataset[name] || 0);
+      const painted = (name, pressed) => new Promise((resolve) => {
+        const before = count(name);
+        new MutationObserver((changes, observer) => {
+          if (count(name) === before) return;
+          observer.disconnect();
+          window.whenPainted().then((at) => resolve(at - pressed));
+        }).observe(document.body, { attributes: true, attributeFilter: [`data-${name}`] });
+      });
       window.cellPainted = new Promise((resolve) => {
         document.addEventListener("pointerdown", (event) => {
-          const pressed = event.timeStamp;
-          new MutationObserver((changes, observer) => {
-            if (Number(document.body.dataset.runs) === count) return;
-            observer.disconnect();
-            window.afterThisFrame().then((painted) => resolve(painted - pressed));
-          }).observe(document.body, { attributes: true, attributeFilter: ["data-runs"] });
+          const shown = "shown" in document.body.dataset ? "shown" : "runs";
+          resolve(Promise.all([painted(shown, event.timeStamp), painted("runs", event.timeStamp)]));
         }, { once: true, capture: true });
       });
-    }, runsBefore);
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    cell.push(await page.evaluate(() => window.cellPainted));
+    });
+    await page.mouse.click(x, y);
+    const [cellShown, cellWhole] = await page.evaluate(() => window.cellPainted);
+    cell.push(cellShown);
+    cellListed.push(cellWhole);
 
     // Steps from the first: each click to its painted frame.
     await page.click("#walk-first");
@@ -120,11 +167,17 @@ for (let run = 0; run < runs; ++run) {
   }
 }
 for (const [at, folder] of pages.entries()) {
-  const { shown, ready, cell, step } = results[at];
+  const { shown, ready, cell, cellListed, step } = results[at];
   console.log(`${folder} (${runs} runs, a full ${SIDE} x ${SIDE} picture)`);
   console.log(`  one cell changed, painted:     ${summary(cell)}`);
+  console.log(`  one cell changed, list whole:  ${summary(cellListed)}`);
   console.log(`  shared address, shown:         ${summary(shown)} after navigation starts`);
   console.log(`  shared address, list whole:    ${summary(ready)} after navigation starts`);
   console.log(`  one step forward, painted:     ${summary(step)}`);
+  const { stages } = results[at];
+  if (Object.keys(stages).length) {
+    console.log(`  the shared address's stages, medians after navigation starts: ${Object.entries(stages)
+      .map(([name, times]) => `${name} ${median(times).toFixed(1)}`).join(", ")} ms`);
+  }
 }
 await browser.close();

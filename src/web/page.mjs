@@ -136,6 +136,12 @@ function render() {
 
 let pending = null; // the run of the drawing waiting for the next frame
 
+// The stages of the page's way to its first picture, marked for anyone timing it; later runs
+// are not marked, so that the marks do not pile up.
+function stage(name) {
+  if (!document.body.dataset.shown) performance.mark(`figures:${name}`);
+}
+
 // Takes new bytes: runs them through the program and shows what changed.
 function setBytes(bytes, source, options = {}) {
   if (pending !== null) {
@@ -147,8 +153,11 @@ function setBytes(bytes, source, options = {}) {
   state.keepAddress = Boolean(options.notice);
   state.bytes = bytes;
   state.source = source;
+  stage("run");
   state.reportText = explainBytes(bytes);
+  stage("explained");
   state.report = JSON.parse(state.reportText);
+  stage("parsed");
   state.read = pictureRead(state.report);
   state.readDrawing = readDrawing(state.read);
   state.drawable = state.readDrawing !== null && sameBytes(drawingBytes(state.readDrawing), bytes);
@@ -156,8 +165,12 @@ function setBytes(bytes, source, options = {}) {
   if (state.drawable) ++state.drawingVersion;
   state.frames = makeFrames(state.report, state.read);
   state.frame = Math.max(state.frames.length - 1, 0);
+  stage("modelled");
   render();
-  // How many pictures the page has run and shown whole, for anyone waiting on a change.
+  stage("drawn");
+  // How many pictures the page has run and shown, and how many it has shown whole (its long
+  // lists are filled in after the first frame), for anyone waiting on a change.
+  document.body.dataset.shown = String(Number(document.body.dataset.shown || 0) + 1);
   return Promise.all([walk.whenListed(), whenBytesShown()]).then(() => {
     document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
   });
@@ -190,14 +203,17 @@ function undo() {
   setBytes(last.bytes, last.source, { keepDrawing: true });
 }
 
-// A drawn cell shows at once; the run follows within the next frame, so that a drag over a
-// large picture runs it once per frame rather than once per cell.
-function paint(row, column, filled) {
+// A drawn cell shows at once. The first cell of a stroke is run at once too; the cells a drag
+// crosses after it are run within the next frame, so that a drag over a large picture runs it
+// once per frame rather than once per cell.
+function paint(row, column, filled, first) {
   const index = cellIndex(row, column);
   if (state.drawing.cells[index] === (filled ? 1 : 0)) return;
   state.drawing.cells[index] = filled ? 1 : 0;
   editor.showOne(row, column);
-  if (pending === null) {
+  if (first && pending === null) {
+    drawingChanged();
+  } else if (pending === null) {
     pending = requestAnimationFrame(() => {
       pending = null;
       drawingChanged();
@@ -401,8 +417,13 @@ function setUpPicture() {
   });
 }
 
-window.createFiguresCore().then((module) => {
-  core = module;
+// The program's module is compiled and started within this call (the build asks for that): the
+// picture is then run and drawn in the same task, before the browser first lays the page out, so
+// that it does so once.
+performance.mark("figures:script");
+core = window.createFiguresCore();
+performance.mark("figures:core");
+{
   takePageWords(JSON.parse(core.UTF8ToString(core._pageWords())));
   state.drawing = { rows: 2, columns: 5, cells: emptyCells() };
   editor = createEditor({ paint, count: setCount, beforeChange: beforeGridChange });
@@ -430,4 +451,4 @@ window.createFiguresCore().then((module) => {
   shown.then(() => {
     document.body.dataset.ready = "true";
   });
-});
+}

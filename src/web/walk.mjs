@@ -28,13 +28,39 @@ function cellBase(read, row, column) {
 }
 
 export function createWalk() {
+  const board = $("walk-board");
+  const canvas = $("walk-cells");
   const svg = $("walk-grid");
   const list = $("steps");
+  const context = canvas.getContext("2d", { alpha: false });
+  // The colours are the style sheet's, read once; the cells beyond the picture are hatched.
+  const style = getComputedStyle(board);
+  const colour = (name) => style.getPropertyValue(name).trim();
+  const hatch = document.createElement("canvas");
+  hatch.width = 6;
+  hatch.height = 6;
+  const hatching = hatch.getContext("2d");
+  hatching.fillStyle = colour("--walk-beyond");
+  hatching.fillRect(0, 0, 6, 6);
+  hatching.fillStyle = colour("--walk-beyond-line");
+  hatching.fillRect(0, 0, 1, 6);
+  const beyond = context.createPattern(hatch, "repeat");
+  beyond.setTransform(new DOMMatrix().rotate(45));
+  const fills = { line: colour("--walk-line"), empty: colour("--walk-empty"), filled: colour("--filled"), border: beyond };
   let run = null; // {report, read, frames}
-  let grid = null; // the drawn grid: its shape, cell elements by key, the layers
+  let grid = null; // the drawn grid: its shape and geometry, what each cell shows, the layers
   let items = []; // the step list's items, by frame
   let noneItem = null;
 
+  const cellAt = (row, column) => (row - 1) * grid.columns + (column - 1);
+
+  function paintCell(row, column) {
+    context.fillRect(grid.left + (column - 1) * grid.size + 1, grid.top + (row - 1) * grid.size + 1,
+      grid.size - 1, grid.size - 1);
+  }
+
+  // The cells are drawn on a canvas, the few marks, arrows and labels over it in SVG: a cell per
+  // element was thousands of elements to style, lay out and paint.
   function buildGrid(read) {
     const parts = document.createDocumentFragment();
     // One row and one column beyond the picture: the walk may take cells there.
@@ -43,19 +69,31 @@ export function createWalk() {
     const size = Math.max(9, Math.min(44, Math.floor(560 / columns)));
     const left = 24;
     const top = 20;
-    svg.setAttribute("viewBox", `0 0 ${left + columns * size + 4} ${top + rows * size + 4}`);
-    svg.style.maxWidth = `${left + columns * size + 4}px`;
-    grid = { shape: `${read.rows}x${read.columns}`, size, left, top, cells: new Map(),
+    const width = left + columns * size + 4;
+    const height = top + rows * size + 4;
+    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
+    board.style.maxWidth = `${width}px`;
+    const scale = window.devicePixelRatio || 1;
+    canvas.width = Math.round(width * scale);
+    canvas.height = Math.round(height * scale);
+    // For anyone reading the drawing by its pixels: where the cells lie.
+    Object.assign(canvas.dataset, { rows, columns, size, left, top });
+    context.setTransform(scale, 0, 0, scale, 0, 0);
+    context.fillStyle = "#fff";
+    context.fillRect(0, 0, width, height);
+    context.fillStyle = fills.line;
+    context.fillRect(left, top, columns * size + 1, rows * size + 1);
+    grid = { shape: `${read.rows}x${read.columns}`, rows, columns, size, left, top,
+      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null), index: new Map(),
       marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: [], drawnBlanks: "" };
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) grid.index.set(key(row, column), cellAt(row, column));
+    }
     const defs = svgElement("defs", {});
     const marker = svgElement("marker", { id: "arrow", viewBox: "0 0 10 10", refX: "9", refY: "5",
       markerWidth: "6", markerHeight: "6", orient: "auto-start-reverse" });
     marker.append(svgElement("path", { d: "M0 0 L10 5 L0 10 z", fill: "#222" }));
-    const hatch = svgElement("pattern", { id: "beyond", width: "6", height: "6",
-      patternUnits: "userSpaceOnUse", patternTransform: "rotate(45)" });
-    hatch.append(svgElement("rect", { width: "6", height: "6", fill: "#f1f1f1" }),
-      svgElement("line", { x1: "0", y1: "0", x2: "0", y2: "6", stroke: "#d4d4d4", "stroke-width": "2" }));
-    defs.append(marker, hatch);
+    defs.append(marker);
     parts.append(defs);
     const labelEvery = columns > 30 || rows > 30 ? 5 : 1;
     for (let column = 1; column <= columns; ++column) {
@@ -70,26 +108,6 @@ export function createWalk() {
       label.textContent = row;
       parts.append(label);
     }
-    // The cells as one text for the parser, which makes thousands of elements faster than
-    // as many calls; only numbers go into it.
-    let cells = "";
-    for (let row = 1; row <= rows; ++row) {
-      for (let column = 1; column <= columns; ++column) {
-        const base = cellBase(read, row, column);
-        cells += `<rect x="${left + (column - 1) * size}" y="${top + (row - 1) * size}" width="${size}" ` +
-          `height="${size}" class="grid-cell ${base}" data-base="${base}" data-row="${row}" data-column="${column}"/>`;
-      }
-    }
-    const layer = svgElement("g", {});
-    layer.innerHTML = cells;
-    let at = 0;
-    for (let row = 1; row <= rows; ++row) {
-      for (let column = 1; column <= columns; ++column) {
-        const base = cellBase(read, row, column);
-        grid.cells.set(key(row, column), { rect: layer.children[at++], row, column, base, drawn: base });
-      }
-    }
-    parts.append(...layer.childNodes);
     grid.first = svgElement("rect", { width: size - 4, height: size - 4, class: "first-cell" });
     grid.cursor = svgElement("rect", { width: size - 2, height: size - 2, rx: size * 0.25, class: "cursor" });
     parts.append(grid.marks, grid.path, grid.first, grid.cursor);
@@ -118,11 +136,35 @@ export function createWalk() {
   // Items made in one go: a large picture's thousands of steps are added a part at a time after
   // the picture is shown, each part after a frame is painted, since laying out their text is
   // most of the work of showing the picture.
-  const ITEMS_FIRST = 60; // more than the list shows in its box
+  const ITEMS_FIRST = 40; // more than the list shows in its box
   const ITEMS_LATER = 1200;
   let making = 0; // which making of the list the next part belongs to
   let listed = Promise.resolve(); // settled once the list of the run is whole
   let whole = () => {};
+
+  // Item `index` of the list shows its frame; an item whose label and figure are the same is
+  // left as it is, since the label tells every field of the item but its figure.
+  function showItem(index) {
+    const { report, frames } = run;
+    const frame = frames[index];
+    const entry = items[index];
+    const label = stepLabel(report, frame);
+    const figure = frame.figure ? frame.figure.number : null;
+    if (entry.label === label && entry.figure === figure) return;
+    const data = stepData(frame);
+    for (const name of Object.keys(entry.data)) if (!(name in data)) delete entry.item.dataset[name];
+    for (const [name, value] of Object.entries(data)) {
+      if (entry.data[name] !== value) entry.item.dataset[name] = value;
+    }
+    entry.data = data;
+    if (entry.label !== label) entry.item.textContent = label;
+    entry.label = label;
+    if (entry.figure !== figure) {
+      if (figure) entry.item.style.setProperty("--figure", figureColour(report, figure));
+      else entry.item.style.removeProperty("--figure");
+      entry.figure = figure;
+    }
+  }
 
   // The list of every step, its items kept and changed in place, from item `from` on.
   function showList(from = 0) {
@@ -134,34 +176,17 @@ export function createWalk() {
     }
     while (items.length > frames.length) items.pop().item.remove();
     const added = document.createDocumentFragment();
-    const end = Math.min(frames.length, Math.max(items.length, from + (from ? ITEMS_LATER : ITEMS_FIRST)));
+    // Items already there are brought up to date a part at a time too, the ones in sight first
+    // (showFrame): a change of one cell may change the words of thousands of steps.
+    const end = Math.min(frames.length, from + (from ? ITEMS_LATER : ITEMS_FIRST));
     for (let index = from; index < end; ++index) {
-      const frame = frames[index];
-      let entry = items[index];
-      if (!entry) {
+      if (!items[index]) {
         const item = document.createElement("li");
         item.dataset.frame = index;
         added.append(item);
-        entry = items[index] = { item, data: {}, label: null, figure: null };
+        items[index] = { item, data: {}, label: null, figure: null };
       }
-      // The label tells every field of the item but its figure: an item whose label and figure
-      // are the same is left as it is.
-      const label = stepLabel(report, frame);
-      const figure = frame.figure ? frame.figure.number : null;
-      if (entry.label === label && entry.figure === figure) continue;
-      const data = stepData(frame);
-      for (const name of Object.keys(entry.data)) if (!(name in data)) delete entry.item.dataset[name];
-      for (const [name, value] of Object.entries(data)) {
-        if (entry.data[name] !== value) entry.item.dataset[name] = value;
-      }
-      entry.data = data;
-      if (entry.label !== label) entry.item.textContent = label;
-      entry.label = label;
-      if (entry.figure !== figure) {
-        if (figure) entry.item.style.setProperty("--figure", figureColour(report, figure));
-        else entry.item.style.removeProperty("--figure");
-        entry.figure = figure;
-      }
+      showItem(index);
     }
     list.append(added);
     if (frames.length === 0) {
@@ -195,16 +220,13 @@ export function createWalk() {
     if (!read || read.rows === 0 || read.columns === 0) {
       svg.replaceChildren();
       grid = null;
-      svg.setAttribute("viewBox", "0 0 10 10");
-      svg.style.display = "none";
+      board.style.display = "none";
       return;
     }
-    svg.style.display = "";
+    board.style.display = "";
     if (!grid || grid.shape !== `${read.rows}x${read.columns}`) buildGrid(read);
-    for (const entry of grid.cells.values()) {
-      const base = cellBase(read, entry.row, entry.column);
-      if (entry.base !== base) entry.rect.dataset.base = base;
-      entry.base = base;
+    for (let row = 1; row <= grid.rows; ++row) {
+      for (let column = 1; column <= grid.columns; ++column) grid.base[cellAt(row, column)] = cellBase(read, row, column);
     }
     grid.drawnSteps = null; // the path is drawn again for the new run
   }
@@ -213,13 +235,20 @@ export function createWalk() {
     const { frames } = run;
     const frame = frames[index];
     const { owner, blanks, steps } = gridAt(frames, index);
-    for (const [cell, entry] of grid.cells) {
-      const number = owner.get(cell);
-      const drawn = number ? `taken ${number}` : entry.base;
-      if (entry.drawn === drawn) continue;
-      entry.drawn = drawn;
-      entry.rect.setAttribute("class", `grid-cell ${number ? "taken" : entry.base}`);
-      entry.rect.style.fill = number ? figureColour(run.report, number) : "";
+    // The cells that changed, each fill's together: setting the canvas's colour costs more than
+    // drawing a cell.
+    const fillAt = grid.base.map((base) => fills[base]);
+    for (const [cell, number] of owner) fillAt[grid.index.get(cell)] = figureColour(run.report, number);
+    const changed = new Map();
+    fillAt.forEach((fill, at) => {
+      if (grid.drawn[at] === fill) return;
+      grid.drawn[at] = fill;
+      if (!changed.has(fill)) changed.set(fill, []);
+      changed.get(fill).push(at);
+    });
+    for (const [fill, cells] of changed) {
+      context.fillStyle = fill;
+      for (const at of cells) paintCell(Math.floor(at / grid.columns) + 1, (at % grid.columns) + 1);
     }
     const blankKey = [...blanks].join(" ");
     if (grid.drawnBlanks !== blankKey) {
@@ -265,10 +294,13 @@ export function createWalk() {
   let shownPosition = null;
   let shownPlaying = false;
 
+  const IN_SIGHT = 16; // more items than the list's box shows on either side of the current one
+
   function showFrame(index, playing) {
     shownIndex = index;
     shownPlaying = playing;
     const { report, read, frames } = run;
+    for (let at = Math.max(index - IN_SIGHT, 0); at < Math.min(index + IN_SIGHT, items.length, frames.length); ++at) showItem(at);
     if (shownPosition !== index) $("walk-position").value = index;
     shownPosition = index;
     const item = items[index] && index < frames.length ? items[index].item : null;

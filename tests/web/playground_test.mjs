@@ -4,10 +4,12 @@
 //     steps and the warnings shown, and the JSON, equal to figures-explain --json on the same
 //     bytes;
 //   - examples/bars drawn cell by cell with the mouse and the keyboard, its downloaded test.dat
-//     and test.res equal to the example's files;
+//     and test.res equal to the example's files, and the cells shown read off the editor's
+//     canvas;
 //   - the walk of examples/plus stepped through, the cursor and the size after each step as the
-//     README's worked example tells them, Back at the first step staying there, then played to
-//     its end, and played again from there, which starts from the first step;
+//     README's worked example tells them, Back at the first step staying there, the cells taken
+//     read off the grid's canvas; then played to its end, and played again from there, which
+//     starts from the first step;
 //   - a shared address opened in a fresh browser context shows the same picture and result, bytes
 //     whose base64url holds - and _ included, and a new address set in an open page its picture;
 //   - Ctrl-Z undoing the grid's changes, and the text box following the grid;
@@ -16,12 +18,14 @@
 //   - the page opened from disk; nothing fetched from anywhere but the page's folder, which
 //     stays under 1 MB;
 //   - a screenshot of the walk of examples/bars.
+// The tests run side by side, each in its own page (PAGES_AT_ONCE at most, over BROWSERS).
 //
 //   node playground_test.mjs --page DIR --project DIR --explain PROGRAM [--screenshot FILE]
 //
 // Exits with 77 (skipped) when Chromium (FIGURES_CHROMIUM, else /usr/bin/chromium), python3
 // or the npm packages of this folder (npm ci) are missing.
 import { spawn, spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import os from "node:os";
@@ -67,14 +71,24 @@ for (const file of ["index.html", "playground.js", "figures_core.js", "pictures.
 }
 
 const { explainedPageWords } = await import("./explained_words.mjs");
-const { test, before, after } = await import("node:test");
+const nodeTest = await import("node:test");
+const { before, after } = nodeTest;
 const assert = (await import("node:assert/strict")).default;
+
+// The tests run side by side, each in a page of its own (a fresh context where it needs one),
+// at most this many pages at once, over this many browsers (the browser's main thread, which
+// every page and every command of the protocol goes through, is what limits a browser's pages
+// side by side); none waits for another's work.
+const PAGES_AT_ONCE = 6;
+const BROWSERS = 2;
+const tests = [];
+const test = (...args) => tests.push(args);
 
 // ---------------------------------------------------------------------------------------------
 // The server, the browser and the cases
 
 let server = null;
-let browser = null;
+let browsers = [];
 let base = "";
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "figures-playground-test-"));
 
@@ -112,11 +126,12 @@ before(async () => {
   server = await startServer();
   base = `http://127.0.0.1:${server.port}/`;
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+  browsers = await Promise.all(Array.from({ length: BROWSERS },
+    async () => ({ browser: await puppeteer.launch({ executablePath: chromium, headless: true, args }), spare: [], open: 0 })));
 });
 
 after(async () => {
-  if (browser) await browser.close();
+  await Promise.all(browsers.map(({ browser }) => browser.close()));
   await stopServer();
   fs.rmSync(work, { recursive: true, force: true });
 });
@@ -139,27 +154,68 @@ function caseFolders() {
 }
 
 // figures-explain --json on the case's test.dat, run where test.dat is, as a user would.
+// Run as a child the test waits for, not in the one thread that drives every page at once.
 function explainNatively(picture) {
   const folder = fs.mkdtempSync(path.join(work, "case-"));
   fs.copyFileSync(picture, path.join(folder, "test.dat"));
-  const run = spawnSync(explainProgram, ["--json"], { cwd: folder, encoding: "latin1", maxBuffer: 1 << 26 });
-  if (run.status !== 0 && run.status !== 1) throw new Error(`figures-explain: ${run.stderr}`);
-  return run.stdout;
+  return new Promise((resolve, reject) => {
+    const child = spawn(explainProgram, ["--json"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
+    const out = [];
+    const err = [];
+    child.stdout.on("data", (chunk) => out.push(chunk));
+    child.stderr.on("data", (chunk) => err.push(chunk));
+    child.on("error", reject);
+    child.on("close", (status) => {
+      if (status !== 0 && status !== 1) reject(new Error(`figures-explain: ${Buffer.concat(err).toString()}`));
+      else resolve(Buffer.concat(out).toString("latin1"));
+    });
+  });
 }
 
 // Bytes as the README writes a file: runs of printable characters together, others by name.
 // ---------------------------------------------------------------------------------------------
 // The page
 
-async function openPage(address = base, context = browser) {
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(message.text());
-  });
-  page.problems = problems;
+// Pages are kept and handed on from test to test, each in a browser context of its own: pages
+// side by side in one context share its window, where all but the front one are hidden, with no
+// animation frames and slowed timers, and making a window costs the browser's one main thread
+// more than most tests' own work. A page asked for `fresh` is made anew, in a new context, and
+// closed for good. A page is taken from the browser with the fewest open. Each page gathers what
+// it is asked for and the errors it reports.
+async function newPage(fresh = false) {
+  const chosen = browsers.reduce((best, next) => (next.open < best.open ? next : best));
+  ++chosen.open;
+  let page = fresh ? null : chosen.spare.pop();
+  if (!page) {
+    const context = await chosen.browser.createBrowserContext();
+    page = await context.newPage();
+    page.on("pageerror", (error) => page.problems.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error") page.problems.push(message.text());
+    });
+    page.on("request", (request) => page.requests.push(request.url()));
+    if (!fresh) {
+      // Handed on, away from its document, so that the next test's address loads anew.
+      page.close = async () => {
+        await page.goto("about:blank");
+        chosen.spare.push(page);
+        --chosen.open;
+      };
+    } else {
+      page.close = async () => {
+        await context.close();
+        --chosen.open;
+      };
+    }
+  }
+  page.problems = [];
+  page.requests = [];
   await page.setViewport({ width: 1280, height: 1000 });
+  return page;
+}
+
+async function openPage(address = base, fresh = false) {
+  const page = await newPage(fresh);
   await page.goto(address);
   await page.waitForSelector("body[data-ready]", { timeout: 20000 });
   return page;
@@ -171,7 +227,7 @@ const runs = (page) => page.$eval("body", (body) => Number(body.dataset.runs || 
 async function changing(page, action) {
   const before = await runs(page);
   await action();
-  await page.waitForFunction((count) => Number(document.body.dataset.runs) > count, { timeout: 20000 }, before);
+  await page.waitForFunction((count) => Number(document.body.dataset.runs) > count, { timeout: 20000, polling: "mutation" }, before);
 }
 
 async function load(page, picture) {
@@ -215,34 +271,61 @@ function expected(report) {
 // ---------------------------------------------------------------------------------------------
 // The tests
 
-test("every example and golden case shows what figures-explain --json tells", async () => {
-  const page = await openPage();
-  await page.$eval("#json-view", (details) => { details.open = true; });
-  const left = [];
-  let compared = 0;
-  for (const folder of caseFolders()) {
-    const picture = path.join(folder, "test.dat");
-    const name = path.relative(project, folder);
-    if (!fs.existsSync(picture)) {
-      left.push(name);
-      continue;
-    }
-    const native = explainNatively(picture);
-    await load(page, picture);
-    assert.deepEqual(await shown(page), expected(JSON.parse(native)), name);
-    assert.equal(await text(page, "#json"), native, `${name}: the page's JSON`);
-    ++compared;
-  }
-  assert.notEqual(compared, 0, "no case was compared");
-  console.log(`# compared ${compared} cases; without a test.dat, so left out: ${left.join(", ")}`);
-  assert.deepEqual(page.problems, []);
-  await page.close();
-});
+// The JSON the page shows, when it is `expected`; else all of it, for the message. The page
+// tells its digest, so that the large cases' megabytes of JSON need not cross the protocol of
+// the browser, whose one main thread all its pages share.
+async function shownJson(page, expected) {
+  const digest = await page.$eval("#json", async (pre) => {
+    const hash = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(pre.textContent));
+    return [...new Uint8Array(hash)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+  });
+  if (digest === createHash("sha256").update(expected, "utf8").digest("hex")) return expected;
+  return text(page, "#json");
+}
 
-// Where a cell of the editor is on the screen.
+// The cases in parts, each part a test of its own in a page of its own, run beside the others.
+const CASE_PARTS = 6;
+
+function caseTest(part) {
+  return async () => {
+    // Every CASE_PARTS-th case, so that the large pictures, whose names run together, are spread.
+    const mine = caseFolders().filter((folder, at) => at % CASE_PARTS === part);
+    const page = await openPage();
+    await page.$eval("#json-view", (details) => { details.open = true; });
+    const left = [];
+    let compared = 0;
+    for (const folder of mine) {
+      const picture = path.join(folder, "test.dat");
+      const name = path.relative(project, folder);
+      if (!fs.existsSync(picture)) {
+        left.push(name);
+        continue;
+      }
+      const native = await explainNatively(picture);
+      await load(page, picture);
+      assert.deepEqual(await shown(page), expected(JSON.parse(native)), name);
+      assert.equal(await shownJson(page, native), native, `${name}: the page's JSON`);
+      ++compared;
+    }
+    assert.notEqual(compared, 0, "no case was compared");
+    console.log(`# part ${part + 1}: compared ${compared} cases; without a test.dat, so left out: ${left.join(", ") || "none"}`);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  };
+}
+
+// Where a cell of the editor is on the screen: the editor draws its cells on a canvas, one
+// pixel of line around each, and says on it how many there are and how large.
 async function cellCentre(page, row, column) {
-  const box = await (await page.$(`#cell-${row}-${column}`)).boundingBox();
-  return [box.x + box.width / 2, box.y + box.height / 2];
+  return page.$eval("#editor canvas", (canvas, row, column) => {
+    const box = canvas.getBoundingClientRect();
+    const size = Number(canvas.dataset.size);
+    assert(row <= Number(canvas.dataset.rows) && column <= Number(canvas.dataset.columns));
+    return [box.left + 1 + (column - 1) * (size + 1) + size / 2, box.top + 1 + (row - 1) * (size + 1) + size / 2];
+    function assert(ok) {
+      if (!ok) throw new Error(`no cell (${row}, ${column}) in the editor`);
+    }
+  }, row, column);
 }
 
 async function setCount(page, id, value) {
@@ -252,8 +335,36 @@ async function setCount(page, id, value) {
   });
 }
 
+// The cells the editor shows filled, "row,column" each, read off the canvas's pixels: each
+// cell's middle is in the colour of a filled cell (as drawn or as read), or of an empty one.
 async function filledCells(page) {
-  return page.$$eval("#editor .cell.filled", (cells) => cells.map((cell) => cell.id).sort());
+  return page.$eval("#editor", (editor) => {
+    const canvas = editor.querySelector("canvas");
+    if (canvas.hidden) return [];
+    const style = getComputedStyle(editor);
+    const rgb = (colour) => {
+      const probe = document.createElement("canvas").getContext("2d");
+      probe.fillStyle = colour;
+      probe.fillRect(0, 0, 1, 1);
+      return [...probe.getImageData(0, 0, 1, 1).data.slice(0, 3)].join(" ");
+    };
+    const filled = [rgb(style.getPropertyValue("--filled")), rgb(style.getPropertyValue("--editor-readonly"))];
+    const empty = rgb(style.getPropertyValue("--editor-empty"));
+    const context = canvas.getContext("2d");
+    const scale = canvas.width / canvas.getBoundingClientRect().width;
+    const size = Number(canvas.dataset.size);
+    const cells = [];
+    for (let row = 1; row <= Number(canvas.dataset.rows); ++row) {
+      for (let column = 1; column <= Number(canvas.dataset.columns); ++column) {
+        const x = Math.floor((1 + (column - 1) * (size + 1) + size / 2) * scale);
+        const y = Math.floor((1 + (row - 1) * (size + 1) + size / 2) * scale);
+        const pixel = [...context.getImageData(x, y, 1, 1).data.slice(0, 3)].join(" ");
+        if (filled.includes(pixel)) cells.push(`${row},${column}`);
+        else if (pixel !== empty) throw new Error(`cell (${row}, ${column}) is drawn in ${pixel}`);
+      }
+    }
+    return cells.sort();
+  });
 }
 
 function waitForDownload(folder, name) {
@@ -276,14 +387,20 @@ function waitForDownload(folder, name) {
 async function download(page, button, name) {
   const folder = fs.mkdtempSync(path.join(work, "download-"));
   const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder,
+    browserContextId: page.browserContext().id });
   await page.click(button);
   const bytes = await waitForDownload(folder, name);
   await session.detach();
   return bytes;
 }
 
-let barsAddress = null;
+// The share address of examples/bars, which the drawing of it must give and which opens it.
+const barsAddress = () => `${base}#dat=${fs.readFileSync(path.join(project, "examples", "bars", "test.dat")).toString("base64url")}`;
+
+for (let part = 0; part < CASE_PARTS; ++part) {
+  test(`every example and golden case shows what figures-explain --json tells, part ${part + 1} of ${CASE_PARTS}`, caseTest(part));
+}
 
 test("examples/bars drawn cell by cell gives the example's test.dat and test.res", async () => {
   const page = await openPage();
@@ -305,27 +422,31 @@ test("examples/bars drawn cell by cell gives the example's test.dat and test.res
     await page.mouse.move(x12, y12, { steps: 4 });
     await page.mouse.up();
   });
-  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2"]);
+  assert.deepEqual(await filledCells(page), ["1,1", "1,2"]);
   assert.equal(await text(page, "#result"), "1 SP 1 CR LF", "the result follows each change");
   const [x23, y23] = await cellCentre(page, 2, 3);
   await changing(page, () => page.mouse.click(x23, y23));
-  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2", "cell-2-3"]);
+  assert.deepEqual(await filledCells(page), ["1,1", "1,2", "2,3"]);
   await changing(page, () => page.mouse.click(x23, y23));
 
   // The keyboard: from (2, 3) right twice and up, Space fills (1, 5); down and # fills (2, 5).
   for (const key of ["ArrowRight", "ArrowRight", "ArrowUp"]) await page.keyboard.press(key);
   await changing(page, () => page.keyboard.press("Space"));
+  // The grid tells the cell under the keyboard's cursor in its label and aloud.
+  assert.match(await page.$eval("#editor", (editor) => editor.getAttribute("aria-label")), /^Row 1, column 5, filled; /);
+  assert.equal(await text(page, "#editor-cell"), "Row 1, column 5, filled");
   await page.keyboard.press("ArrowDown");
+  assert.equal(await text(page, "#editor-cell"), "Row 2, column 5, empty");
   await changing(page, () => page.keyboard.type("#"));
-  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"]);
+  assert.deepEqual(await filledCells(page), ["1,1", "1,2", "1,5", "2,5"]);
   assert.equal(await text(page, "#result"), "2 SP 1 CR LF");
 
   const dat = await download(page, "#download-dat", "test.dat");
   assert.deepEqual(dat, fs.readFileSync(path.join(project, "examples", "bars", "test.dat")));
   const res = await download(page, "#download-res", "test.res");
   assert.deepEqual(res, fs.readFileSync(path.join(project, "examples", "bars", "expected.res")));
-  barsAddress = await page.$eval("#share-link", (input) => input.value);
-  assert.equal(barsAddress, page.url());
+  assert.equal(await page.$eval("#share-link", (input) => input.value), barsAddress());
+  assert.equal(page.url(), barsAddress());
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -337,7 +458,7 @@ test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows
     await page.keyboard.press("z");
     await page.keyboard.up("Control");
   });
-  const bars = ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"];
+  const bars = ["1,1", "1,2", "1,5", "2,5"];
   const textBox = () => page.evaluate(() => [document.getElementById("text").value, document.getElementById("line-ends").value]);
   assert.deepEqual(await textBox(), ["2 5 \n##  #    #", "crlf"]);
 
@@ -348,7 +469,7 @@ test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows
   assert.deepEqual(await filledCells(page), []);
   assert.deepEqual(await textBox(), ["2 5 \n          ", "crlf"]);
   await undo();
-  assert.deepEqual(await filledCells(page), ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-1", "cell-2-5"]);
+  assert.deepEqual(await filledCells(page), ["1,1", "1,2", "1,5", "2,1", "2,5"]);
   await undo();
   assert.deepEqual(await filledCells(page), bars);
   assert.match(await text(page, "#source"), /^ready-made picture "bars": 16 bytes/);
@@ -356,7 +477,7 @@ test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows
 
   // Bytes not in the usual layout come back exactly after Clear, and after a new drawing.
   const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
-  const native = explainNatively(bare);
+  const native = await explainNatively(bare);
   await page.$eval("#json-view", (details) => { details.open = true; });
   for (const button of ["#clear", "#redraw"]) {
     await load(page, bare);
@@ -380,38 +501,25 @@ test("Ctrl-Z undoes the grid's last change, Clear included; the text box follows
   await page.close();
 });
 
+// What a shared address shows, opened in a fresh browser context.
+async function shareTo(address) {
+  const page = await openPage(address, true);
+  const seen = { ...(await shown(page)), cells: await filledCells(page),
+    source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden),
+    link: await page.$eval("#share-link", (input) => input.value) };
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  return seen;
+}
+
 test("the shared address shows the same picture and walk in a fresh browser context", async () => {
-  assert.ok(barsAddress, "the drawing test gives the address");
-  const shareTo = async (address) => {
-    const context = await browser.createBrowserContext();
-    const page = await openPage(address, context);
-    const seen = { ...(await shown(page)), cells: await filledCells(page),
-      source: await text(page, "#source"), redraw: await page.$eval("#redraw-note", (note) => !note.hidden),
-      link: await page.$eval("#share-link", (input) => input.value) };
-    assert.deepEqual(page.problems, []);
-    await context.close();
-    return seen;
-  };
-  const bars = await shareTo(barsAddress);
-  const report = JSON.parse(explainNatively(path.join(project, "examples", "bars", "test.dat")));
+  const bars = await shareTo(barsAddress());
+  const report = JSON.parse(await explainNatively(path.join(project, "examples", "bars", "test.dat")));
   assert.deepEqual({ ...bars, cells: undefined, source: undefined, redraw: undefined, link: undefined },
     { ...expected(report), cells: undefined, source: undefined, redraw: undefined, link: undefined });
-  assert.deepEqual(bars.cells, ["cell-1-1", "cell-1-2", "cell-1-5", "cell-2-5"]);
+  assert.deepEqual(bars.cells, ["1,1", "1,2", "1,5", "2,5"]);
   assert.match(bars.source, /^shared picture: 16 bytes, in the usual layout/);
   assert.equal(bars.redraw, false);
-
-  // Bytes the editor cannot draw travel as they are.
-  const page = await openPage();
-  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
-  await load(page, bare);
-  const address = await page.$eval("#share-link", (input) => input.value);
-  await page.close();
-  const shared = await shareTo(address);
-  const bareReport = JSON.parse(explainNatively(bare));
-  assert.equal(shared.result, expected(bareReport).result);
-  assert.deepEqual(shared.warnings, expected(bareReport).warnings);
-  assert.match(shared.source, new RegExp(`^shared picture: ${fs.statSync(bare).size} bytes, kept exactly`));
-  assert.equal(shared.redraw, true);
 
   // Bytes whose base64url holds - and _, where base64 has + and /.
   const odd = Buffer.from("1 2 \r\n\xfb\xff", "latin1");
@@ -420,12 +528,27 @@ test("the shared address shows the same picture and walk in a fresh browser cont
   fs.writeFileSync(oddFile, odd);
   const oddShared = await shareTo(`${base}#dat=${odd.toString("base64url")}`);
   assert.deepEqual({ ...oddShared, cells: undefined, source: undefined, redraw: undefined, link: undefined },
-    { ...expected(JSON.parse(explainNatively(oddFile))), cells: undefined, source: undefined, redraw: undefined, link: undefined });
+    { ...expected(JSON.parse(await explainNatively(oddFile))), cells: undefined, source: undefined, redraw: undefined, link: undefined });
   assert.match(oddShared.source, /^shared picture: 8 bytes/);
   assert.equal(oddShared.link, `${base}#dat=${odd.toString("base64url")}`, "the address written back the same");
+});
 
-  // A new address set in an open page shows its picture.
-  const open = await openPage(barsAddress);
+test("a shared address carries bytes the editor cannot draw as they are", async () => {
+  const page = await openPage();
+  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
+  await load(page, bare);
+  const address = await page.$eval("#share-link", (input) => input.value);
+  await page.close();
+  const shared = await shareTo(address);
+  const bareReport = JSON.parse(await explainNatively(bare));
+  assert.equal(shared.result, expected(bareReport).result);
+  assert.deepEqual(shared.warnings, expected(bareReport).warnings);
+  assert.match(shared.source, new RegExp(`^shared picture: ${fs.statSync(bare).size} bytes, kept exactly`));
+  assert.equal(shared.redraw, true);
+});
+
+test("a new address set in an open page shows its picture", async () => {
+  const open = await openPage(barsAddress());
   await changing(open, () => open.evaluate(() => { window.location.hash = "#dat=MyAzIA0KIyMjIyAjIyMj"; }));
   assert.match(await text(open, "#source"), /^shared picture: 15 bytes/);
   assert.equal(await text(open, "#result"), "1 SP 1 CR LF", "the ring");
@@ -434,7 +557,7 @@ test("the shared address shows the same picture and walk in a fresh browser cont
 });
 
 test("the byte view names every byte and the editor stops at the grid's side, as figures-explain tells them", async () => {
-  const words = explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
+  const words = await explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
   const every = Buffer.from([...Array(256).keys()]);
   const page = await openPage(`${base}#dat=${every.toString("base64url")}`);
   const chips = await page.$$eval("#bytes .byte", (spans) => spans.map((span) => [span.textContent, span.title]));
@@ -500,25 +623,54 @@ test("a share address that holds no readable picture says so and is left as it w
   await page.close();
 });
 
+// The cells of the walk's grid drawn in a figure's colour, "row,column figure" each, read off
+// the canvas's pixels at each cell's middle (the marks and arrows are drawn over it apart).
+function takenCells(page, colours) {
+  return page.$eval("#walk-cells", (canvas, colours) => {
+    const rgb = (colour) => {
+      const probe = document.createElement("canvas").getContext("2d");
+      probe.fillStyle = colour;
+      probe.fillRect(0, 0, 1, 1);
+      return [...probe.getImageData(0, 0, 1, 1).data.slice(0, 3)].join(" ");
+    };
+    const figures = colours.map(rgb);
+    const { rows, columns, size, left, top } = Object.fromEntries(Object.entries(canvas.dataset).map(([k, v]) => [k, Number(v)]));
+    const scale = canvas.width / (left + columns * size + 4);
+    const context = canvas.getContext("2d");
+    const taken = [];
+    for (let row = 1; row <= rows; ++row) {
+      for (let column = 1; column <= columns; ++column) {
+        const x = Math.floor((left + (column - 0.5) * size) * scale);
+        const y = Math.floor((top + (row - 0.5) * size) * scale);
+        const figure = figures.indexOf([...context.getImageData(x, y, 1, 1).data.slice(0, 3)].join(" "));
+        if (figure >= 0) taken.push(`${row},${column} ${figure + 1}`);
+      }
+    }
+    return taken.sort();
+  }, colours);
+}
+
+// The README's worked example: figure 1 from (1, 2) with the direction none, its first move
+// staying put, then down twice; figures 2 and 3 single cells, with the direction down.
+const PLUS_WALK = [
+  ["1 of 3", "(1, 2)", "none", "1", "1"],
+  ["1 of 3", "(1, 2)", "none", "1", "1"],
+  ["1 of 3", "(2, 2)", "down", "1", "2"],
+  ["1 of 3", "(3, 2)", "down", "1", "3"],
+  ["1 of 3", "(3, 2)", "down", "1", "3"],
+  ["2 of 3", "(2, 1)", "down", "1", "1"],
+  ["2 of 3", "(2, 1)", "down", "1", "1"],
+  ["3 of 3", "(2, 3)", "down", "1", "1"],
+  ["3 of 3", "(2, 3)", "down", "1", "1"],
+  ["–", "–", "–", "–", "–"],
+];
+
 test("the walk of examples/plus, step by step: the cursor and the size after each", async () => {
   const page = await openPage();
   await changing(page, () => page.select("#pictures", "1"));
   assert.match(await text(page, "#source"), /"plus"/);
   await page.click("#walk-first");
-  // The README's worked example: figure 1 from (1, 2) with the direction none, its first move
-  // staying put, then down twice; figures 2 and 3 single cells, with the direction down.
-  const walk = [
-    ["1 of 3", "(1, 2)", "none", "1", "1"],
-    ["1 of 3", "(1, 2)", "none", "1", "1"],
-    ["1 of 3", "(2, 2)", "down", "1", "2"],
-    ["1 of 3", "(3, 2)", "down", "1", "3"],
-    ["1 of 3", "(3, 2)", "down", "1", "3"],
-    ["2 of 3", "(2, 1)", "down", "1", "1"],
-    ["2 of 3", "(2, 1)", "down", "1", "1"],
-    ["3 of 3", "(2, 3)", "down", "1", "1"],
-    ["3 of 3", "(2, 3)", "down", "1", "1"],
-    ["–", "–", "–", "–", "–"],
-  ];
+  const walk = PLUS_WALK;
   const facts = () => page.evaluate(() =>
     ["walk-figure", "walk-cursor", "walk-direction", "walk-size", "walk-taken"].map(
       (id) => document.getElementById(id).textContent));
@@ -540,40 +692,45 @@ test("the walk of examples/plus, step by step: the cursor and the size after eac
   // On the grid after the fourth step: the three cells of the bar taken in figure 1's colour.
   await page.click("#walk-first");
   for (let step = 1; step < 4; ++step) await page.click("#walk-forward");
-  const taken = await page.$$eval("#walk-grid rect.taken", (rects) =>
-    rects.map((rect) => `${rect.dataset.row},${rect.dataset.column} ${rect.style.fill}`));
-  assert.deepEqual(taken.map((cell) => cell.split(" ")[0]).sort(), ["1,2", "2,2", "3,2"]);
-  assert.equal(new Set(taken.map((cell) => cell.split(" ").slice(1).join(" "))).size, 1);
+  const colours = JSON.parse(await explainNatively(path.join(project, "examples", "plus", "test.dat"))).figures.map((f) => f.colour);
+  assert.equal(new Set(colours).size, 3, "three figures in three colours");
+  assert.deepEqual(await takenCells(page, colours), ["1,2 1", "2,2 1", "3,2 1"]);
 
-  // Played, the walk runs to the summary and stops there; played from there, it starts again
-  // from the first step.
-  await page.select("#walk-speed", "200");
-  await page.click("#walk-first");
-  for (const from of ["first", "last"]) {
-    await page.click("#walk-play");
-    if (from === "last") assert.equal(await text(page, "#walk-step"), `1 of ${walk.length}`, "rewound");
-    await page.waitForFunction(() => document.getElementById("walk-step").textContent.startsWith("2 of"), { timeout: 10000 });
-    await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
-      { timeout: 10000 }, `${walk.length} of ${walk.length}`);
-    await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
-  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });
 
+// Played, the walk runs to the summary and stops there; played from there, it starts again
+// from the first step.
+for (const from of ["first", "last"]) {
+  test(`the walk of examples/plus played from the ${from} step runs from the first to its end and stops`, async () => {
+    const page = await openPage();
+    await changing(page, () => page.select("#pictures", "1"));
+    assert.match(await text(page, "#source"), /"plus"/);
+    const steps = PLUS_WALK.length;
+    await page.select("#walk-speed", "200");
+    await page.click(`#walk-${from}`);
+    assert.equal(await text(page, "#walk-step"), from === "first" ? `1 of ${steps}` : `${steps} of ${steps}`);
+    await page.click("#walk-play");
+    if (from === "last") assert.equal(await text(page, "#walk-step"), `1 of ${steps}`, "rewound");
+    await page.waitForFunction(() => document.getElementById("walk-step").textContent.startsWith("2 of"), { timeout: 10000 });
+    await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
+      { timeout: 10000 }, `${steps} of ${steps}`);
+    await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+}
+
 test("offline: opened from disk it works, and nothing comes from outside its folder", async () => {
-  const requests = [];
-  const page = await browser.newPage();
-  page.on("request", (request) => requests.push(request.url()));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
+  const page = await newPage();
   const address = `${pathToFileURL(path.join(pageDir, "index.html")).href}#dat=MyAzIA0KIyMjIyAjIyMj`;
   await page.goto(address);
   await page.waitForSelector("body[data-ready]", { timeout: 20000 });
   assert.equal(await text(page, "#result"), "1 SP 1 CR LF", "the ring, from the address");
   const folder = pathToFileURL(pageDir).href;
-  assert.deepEqual(requests.filter((url) => !url.startsWith(folder) && !url.startsWith("data:")), []);
-  assert.deepEqual(problems, []);
+  assert.deepEqual(page.requests.filter((url) => !url.startsWith(folder) && !url.startsWith("data:")), []);
+  assert.deepEqual(page.problems, []);
   await page.close();
 
   let size = 0;
@@ -596,4 +753,8 @@ test("a screenshot of the walk of examples/bars", { skip: screenshotFile === nul
   assert.deepEqual([...png.subarray(1, 4)], [..."PNG"].map((c) => c.charCodeAt(0)));
   console.log(`# screenshot: ${screenshotFile}`);
   await page.close();
+});
+
+nodeTest.describe("the playground page", { concurrency: PAGES_AT_ONCE }, () => {
+  for (const args of tests) nodeTest.test(...args);
 });

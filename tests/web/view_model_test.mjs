@@ -36,7 +36,7 @@ function explain(bytes) {
 }
 
 // The page's own words, which the program gives it, as figures-explain tells them.
-const pageWords = explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
+const pageWords = await explainedPageWords(explainProgram, fs.mkdtempSync(path.join(work, "words-")));
 takePageWords(pageWords);
 
 // Every example and golden case, and pictures whose walk the cases do not show.

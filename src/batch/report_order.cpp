@@ -23,7 +23,8 @@ OrderedReport::OrderedReport(const FolderList& folders, ReportStyle reportStyle,
     : list(folders),
       style(reportStyle),
       output(std::move(sink)),
-      window(std::max<std::size_t>(windowSize, 1)),
+      // No more slots than folders: a short batch makes no window it cannot fill.
+      window(std::max<std::size_t>(std::min(windowSize, folders.size()), 1)),
       held(std::make_unique<Held[]>(window)),
       awaited(NOTHING_AWAITED) {
     lines.reserve(WRITE_AT * 2);
@@ -55,22 +56,13 @@ void OrderedReport::finish(std::size_t index, const FolderResult& result, std::s
     if (kept > 0) std::memcpy(slot.bytes, result.result, static_cast<std::size_t>(kept));
     slot.result.result = slot.bytes;
     slot.result.resultLength = kept;
-    if (result.reason != nullptr) {
-        std::size_t length = std::min(std::strlen(result.reason), sizeof slot.reason - 1);
-        std::memcpy(slot.reason, result.reason, length);
-        slot.reason[length] = '\0';
-    } else {
-        slot.reason[0] = '\0';
-    }
-    slot.result.reason = slot.reason;
+    slot.reason.assign(result.reason != nullptr ? result.reason : "");
+    slot.result.reason = slot.reason.c_str();
     if (result.onDisk != nullptr) {
         slot.onDisk = *result.onDisk;
         slot.result.onDisk = &slot.onDisk;
-        std::size_t length =
-            std::min(std::strlen(result.onDiskReason), sizeof slot.onDiskReason - 1);
-        std::memcpy(slot.onDiskReason, result.onDiskReason, length);
-        slot.onDiskReason[length] = '\0';
-        slot.result.onDiskReason = slot.onDiskReason;
+        slot.onDiskReason.assign(result.onDiskReason);
+        slot.result.onDiskReason = slot.onDiskReason.c_str();
     }
     if (result.warnings != nullptr) {
         slot.warnings = *result.warnings;

@@ -54,10 +54,12 @@ private:
         FolderResult result{};
         std::size_t owner = 0;
         unsigned char bytes[32] = {};
-        char reason[256] = {};
+        // Strings, not buffers: the words are seldom there, and a window of small slots costs
+        // a short batch less memory to make.
+        std::string reason;
         // --compare and --warnings.
         ExistingFile onDisk{};
-        char onDiskReason[256] = {};
+        std::string onDiskReason;
         std::vector<explain::Warning> warnings;
         std::string line;  // its report as its worker wrote it, told unless renamed
     };

@@ -55,11 +55,6 @@ export function createWalk() {
 
   const cellAt = (row, column) => (row - 1) * grid.columns + (column - 1);
 
-  function paintCell(row, column) {
-    context.fillRect(grid.left + (column - 1) * grid.size + 1, grid.top + (row - 1) * grid.size + 1,
-      grid.size - 1, grid.size - 1);
-  }
-
   // The cells are drawn on a canvas, the few marks, arrows and labels over it in SVG: a cell per
   // element was thousands of elements to style, lay out and paint.
   function buildGrid(read) {
@@ -247,8 +242,8 @@ export function createWalk() {
   // The grid at `frame`: the cells taken as gridAt gives them (owner) or as the first sight does
   // (taken), the cells marked while not filled and the steps of the path.
   function drawGrid(frame, { owner, taken, blanks, steps }) {
-    // The cells that changed, each fill's together: setting the canvas's colour costs more than
-    // drawing a cell.
+    // The cells that changed, each fill's as one path filled once: a fill per cell costs more
+    // than adding the cell to a path.
     const fillAt = grid.base.map((base) => fills[base]);
     if (owner) {
       for (const [cell, number] of owner) fillAt[indexOf(cell)] = figureColour(run.report, number);
@@ -266,7 +261,12 @@ export function createWalk() {
     });
     for (const [fill, cells] of changed) {
       context.fillStyle = fill;
-      for (const at of cells) paintCell(Math.floor(at / grid.columns) + 1, (at % grid.columns) + 1);
+      context.beginPath();
+      for (const at of cells) {
+        context.rect(grid.left + (at % grid.columns) * grid.size + 1, grid.top + Math.floor(at / grid.columns) * grid.size + 1,
+          grid.size - 1, grid.size - 1);
+      }
+      context.fill();
     }
     const blankKey = [...blanks].join(" ");
     if (grid.drawnBlanks !== blankKey) {

@@ -1,15 +1,17 @@
 // How fast the playground page paints on a full 60 x 60 picture (3,641 steps), in the system's
 // headless Chromium, for each page folder given (a built build/web/playground, or an older one
 // to set beside it):
-//   - one cell changed with the mouse, from the press to the frame painted after the run, and to
-//     the one after the page has shown it whole (its list of every step brought up to date,
-//     which the page may do in parts after the first frame);
+//   - one cell changed with the mouse, from the press to the frame painted after the run is
+//     shown (data-shown: the page may first draw it from a report without the walk's steps),
+//     and to the one after the page has shown it whole (data-runs: the whole report, and its
+//     list of every step brought up to date, which the page may do in parts after the first
+//     frame);
 //   - the picture opened from a shared address, from the start of navigation to the frame
 //     painted after its result is shown, and to the one after the page is ready (its list of
 //     every step whole, which the page may fill in parts after showing the picture);
 //   - one step of the walk with Forward, from the click to the frame painted after it;
 //   - where the page marks them (performance marks named figures:STAGE), the medians of its
-//     stages on the way to the shared address's picture.
+//     stages on the way to the shared address's picture, and to it shown whole.
 // "Painted" is a task posted as the frame that paints the change begins, which runs once it is
 // painted: that frame itself when the page made the change while drawing it (in an animation
 // callback), else the next one, so a time includes the wait for that frame, up to 16.7 ms at 60

@@ -169,8 +169,9 @@ void frameWords(Json& json, const Explanation& explanation, const Frame& frame) 
     json.key("story").words(frameStory(explanation, frame));
 }
 
-void figures(Json& json, const Explanation& explanation) {
+void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
     // The walk's frames go in the figures' order: a start, one per step, an end.
+    const bool whole = detail == JsonDetail::WHOLE;
     const Frame* frame = explanation.walk.data();
     const Frame* lastFrame = frame + explanation.walk.size();
     auto next = [&frame, lastFrame]() { return frame != lastFrame ? frame++ : nullptr; };
@@ -182,6 +183,13 @@ void figures(Json& json, const Explanation& explanation) {
         json.key("carriedStep").string(std::string(stepName(figure.remembered)));
         json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
         json.key("colour").string(figureColour(figure.number));
+        if (!whole) {
+            json.key("stepCount").number(static_cast<long long>(figure.steps.size()));
+            json.key("cells").open('[');
+            for (const auto& [row, column] : figure.cells) json.pair(row, column);
+            json.close(']').close('}');
+            continue;
+        }
         if (const Frame* start = next()) {
             json.key("start").open('{');
             frameWords(json, explanation, *start);
@@ -283,7 +291,7 @@ void roles(Json& json, const Explanation& explanation) {
 
 }  // namespace
 
-std::string jsonReport(const Explanation& explanation) {
+std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
     const Outcome& outcome = explanation.outcome;
     Json json;
     json.open('{');
@@ -319,7 +327,7 @@ std::string jsonReport(const Explanation& explanation) {
     header(json, explanation);
     json.key("figureCount").number(explanation.figureCount);
     json.key("figures");
-    figures(json, explanation);
+    figures(json, explanation, detail);
     json.key("summary");
     summary(json, explanation);
     json.key("warnings").open('[');
@@ -343,6 +351,21 @@ std::string jsonReport(const Explanation& explanation) {
     roles(json, explanation);
     json.key("resultWords").words(resultWords(outcome));
     json.key("messageWords").words(messageWords(outcome));
+    if (detail == JsonDetail::FIRST_SIGHT) {
+        // In the steps' place: how many moments the walk has, and the cells its marks leave
+        // while not filled.
+        json.key("walkLength").number(static_cast<long long>(explanation.walk.size()));
+        json.key("blanks").open('[');
+        for (std::uint32_t row = 1; !explanation.cells.empty() && row <= explanation.rowCount + 1U;
+             ++row) {
+            for (std::uint32_t column = 1; column <= explanation.columnCount + 1U; ++column) {
+                if (explanation.cell(row, column).plusBy != 0) {
+                    json.pair(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
+                }
+            }
+        }
+        json.close(']');
+    }
     json.close('}');
     return json.text + "\n";
 }

@@ -17,8 +17,13 @@ constexpr std::size_t EVERY_STEP = static_cast<std::size_t>(-1);
 std::string textReport(const Explanation& explanation, bool color,
                        std::size_t stepsShown = STEPS_SHOWN);
 
+// What a JSON report holds: everything, or what a page shows of a run before it lists the walk,
+// which is all but each figure's steps and the words of the walk's moments before the summary,
+// with the walk's length and the cells marked while not filled in their place.
+enum class JsonDetail { WHOLE, FIRST_SIGHT };
+
 // One JSON object, ended by a line end.
-std::string jsonReport(const Explanation& explanation);
+std::string jsonReport(const Explanation& explanation, JsonDetail detail = JsonDetail::WHOLE);
 
 // The grid with each figure in its own colour, its first cell marked and the walk's steps as
 // arrows.

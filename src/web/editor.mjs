@@ -146,8 +146,8 @@ export function createEditor(hooks) {
     } else if (redraw) {
       shown.fill(2);
     }
-    // The cells that changed, each fill's together: setting the canvas's colour costs more
-    // than drawing a cell.
+    // The cells that changed, each fill's as one path filled once: a fill per cell costs more
+    // than adding the cell to a path.
     const changed = [[], []];
     for (let row = 1; row <= picture.rows; ++row) {
       for (let column = 1; column <= picture.columns; ++column) {
@@ -157,11 +157,14 @@ export function createEditor(hooks) {
     }
     for (const filled of [0, 1]) {
       const cells = changed[filled];
+      if (cells.length === 0) continue;
       context.fillStyle = filled ? (drawable ? colours.filled : colours.readonly) : colours.empty;
+      context.beginPath();
       for (let at = 0; at < cells.length; at += 2) {
-        context.fillRect(1 + (cells[at + 1] - 1) * (size + 1), 1 + (cells[at] - 1) * (size + 1), size, size);
+        context.rect(1 + (cells[at + 1] - 1) * (size + 1), 1 + (cells[at] - 1) * (size + 1), size, size);
         shown[cellIndex(cells[at], cells[at + 1])] = filled;
       }
+      context.fill();
     }
     if (activeShown && activeShown.row <= picture.rows && activeShown.column <= picture.columns) {
       drawCell(activeShown.row, activeShown.column);

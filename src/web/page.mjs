@@ -1,12 +1,12 @@
 // The playground page's wiring. Every fact it shows comes from a call into the program's own
-// code (explainBytes: the picture's bytes in, figures-explain's JSON out; pageWords, once: the
-// grid's side and the byte names); the page keeps one state, and each view is drawn again only
-// when what it shows has changed.
+// code (explainBytes: the picture's bytes in, figures-explain's JSON out, first without the
+// walk's steps and then whole; pageWords, once: the grid's side and the byte names); the page
+// keeps one state, and each view is drawn again only when what it shows has changed.
 import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, shareFragment,
   stringBytes, takePageWords, textOf } from "./bytes.mjs";
 import { createEditor } from "./editor.mjs";
 import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, whenBytesShown } from "./run_view.mjs";
-import { makeFrames, pictureRead, readDrawing } from "./view_model.mjs";
+import { firstSight, makeFrames, pictureRead, readDrawing } from "./view_model.mjs";
 import { createWalk } from "./walk.mjs";
 
 const $ = (id) => document.getElementById(id);
@@ -18,31 +18,41 @@ const UNREADABLE = "This address holds no readable picture: after #dat= come the
 
 const utf8 = new TextDecoder();
 
-// The JSON text as the program wrote it, byte for byte what figures-explain --json prints. Its
-// end is found by the array's own search: a megabyte of JSON is not scanned a byte at a time.
-function explainBytes(bytes) {
+// A JSON text the program wrote. Its end is found by the array's own search: a megabyte of JSON
+// is not scanned a byte at a time.
+function coreText(json) {
+  const heap = core.HEAPU8; // taken after the call, which may have grown the memory
+  return utf8.decode(heap.subarray(json, heap.indexOf(0, json)));
+}
+
+// The first sight of the bytes: the run's report without the walk's steps and their words,
+// which is what the page draws at once.
+function explainFirst(bytes) {
   const at = core._malloc(Math.max(bytes.length, 1));
   core.HEAPU8.set(bytes, at);
-  const json = core._explainBytes(at, bytes.length);
-  const heap = core.HEAPU8; // taken after the call, which may have grown the memory
-  const text = utf8.decode(heap.subarray(json, heap.indexOf(0, json)));
+  const text = coreText(core._explainBytes(at, bytes.length, 0));
   core._free(at);
   return text;
 }
 
+// The whole report of the bytes explained last, byte for byte what figures-explain --json prints.
+const explainedWhole = () => coreText(core._explainedWhole());
+
 const state = {
   bytes: new Uint8Array(0),
   source: "",
-  reportText: "",
-  report: null,
-  read: null, // the picture as read: {rows, columns, filled: Set of "row,column"}
+  reportText: null, // the whole report's text, once it is known
+  report: null, // the first sight's report, then the whole one
+  run: 0, // counts the pictures run
+  read: null, // the picture as read (pictureRead)
   readDrawing: null, // the same as the editor holds a drawing, when it fits the grid
   // The editor's picture; cells outside the counts are kept, so shrinking and growing again
   // loses nothing. Made once the grid's side is known.
   drawing: null,
   drawingVersion: 0, // counts changes made to the drawing in place
   drawable: true, // the bytes are the usual layout of the drawing
-  frames: [],
+  frames: null, // the walk's frames, once the whole report is known
+  sight: null, // the walk as the first sight tells it
   frame: 0,
   playing: null,
   jsonOpen: false,
@@ -121,8 +131,8 @@ function setUpViews() {
     view(() => [state.report], showHeader),
     view(() => [state.report], showWarnings),
     view(() => [state.report], showResult),
-    view(() => [state.report, state.read, state.frames], walk.showRun),
-    view(() => [state.frames, state.frame, state.playing !== null], () => walk.showFrame(state.frame, state.playing !== null)),
+    view(() => [state.report, state.read, state.frames, state.sight], walk.showRun),
+    view(() => [state.frames, state.sight, state.frame, state.playing !== null], () => walk.showFrame(state.frame, state.playing !== null)),
     view(() => [state.bytes, state.keepAddress], showShare),
     view(() => [state.notice], showNotice),
     view(() => [state.bytes], showText),
@@ -135,46 +145,89 @@ function render() {
 }
 
 let pending = null; // the run of the drawing waiting for the next frame
+let completing = null; // the whole report waiting for the frame that shows the first sight
 
-// The stages of the page's way to its first picture, marked for anyone timing it; later runs
-// are not marked, so that the marks do not pile up.
+// The stages of the page's way to its first picture, marked for anyone timing it, up to the
+// picture shown whole; later runs are not marked, so that the marks do not pile up.
 function stage(name) {
-  if (!document.body.dataset.shown) performance.mark(`figures:${name}`);
+  if (!document.body.dataset.runs) performance.mark(`figures:${name}`);
 }
 
-// Takes new bytes: runs them through the program and shows what changed.
+const count = (name) => Number(document.body.dataset[name] || 0);
+
+// Takes new bytes: runs them through the program and shows what changed, first as the run's
+// first sight tells it, and after that frame is painted whole (completeRun). The list of
+// every step is what takes the time, in words to make, parse and lay out, and the first sight
+// has none of it.
 function setBytes(bytes, source, options = {}) {
   if (pending !== null) {
     cancelAnimationFrame(pending);
     pending = null;
   }
+  dropCompletion();
   stopTimer();
   state.notice = options.notice || null;
   state.keepAddress = Boolean(options.notice);
   state.bytes = bytes;
   state.source = source;
+  const run = ++state.run;
   stage("run");
-  state.reportText = explainBytes(bytes);
+  const first = explainFirst(bytes);
   stage("explained");
-  state.report = JSON.parse(state.reportText);
+  state.report = JSON.parse(first);
+  state.reportText = null;
   stage("parsed");
   state.read = pictureRead(state.report);
   state.readDrawing = readDrawing(state.read);
   state.drawable = state.readDrawing !== null && sameBytes(drawingBytes(state.readDrawing), bytes);
   if (state.drawable && !options.keepDrawing) state.drawing = state.readDrawing;
   if (state.drawable) ++state.drawingVersion;
-  state.frames = makeFrames(state.report, state.read);
-  state.frame = Math.max(state.frames.length - 1, 0);
+  state.frames = null;
+  state.sight = firstSight(state.report, state.read);
+  state.frame = Math.max(state.sight.count - 1, 0);
   stage("modelled");
   render();
   stage("drawn");
   // How many pictures the page has run and shown, and how many it has shown whole (its long
   // lists are filled in after the first frame), for anyone waiting on a change.
-  document.body.dataset.shown = String(Number(document.body.dataset.shown || 0) + 1);
-  return Promise.all([walk.whenListed(), whenBytesShown()]).then(() => {
-    document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+  document.body.dataset.shown = String(count("shown") + 1);
+  completing = { run, timer: null, frame: requestAnimationFrame(() => {
+    completing.frame = null;
+    completing.timer = setTimeout(completeRun, 0);
+  }) };
+}
+
+function dropCompletion() {
+  if (completing === null) return;
+  if (completing.frame !== null) cancelAnimationFrame(completing.frame);
+  if (completing.timer !== null) clearTimeout(completing.timer);
+  completing = null;
+}
+
+// The run of the picture shown, whole: its report as figures-explain --json prints it and the
+// walk's frames, counted in data-runs once its lists are whole. Done at once when asked before its time (a
+// step of the walk before the frames are known).
+function completeRun() {
+  if (completing === null) return;
+  const { run } = completing;
+  dropCompletion();
+  stage("whole");
+  state.reportText = explainedWhole();
+  state.report = JSON.parse(state.reportText);
+  state.frames = makeFrames(state.report, state.read);
+  state.sight = null;
+  stage("whole modelled");
+  render();
+  stage("whole drawn");
+  Promise.all([walk.whenListed(), whenBytesShown()]).then(() => {
+    if (run !== state.run) return; // a newer picture is on its way
+    document.body.dataset.runs = String(count("runs") + 1);
+    // Ready once the first picture is shown whole.
+    if (!document.body.dataset.ready) document.body.dataset.ready = "true";
   });
 }
+
+const frameCount = () => (state.frames ? state.frames.length : state.sight.count);
 
 function drawingChanged() {
   setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true });
@@ -232,6 +285,7 @@ function setCount(field, value) {
 // The walk's controls
 
 function goTo(index) {
+  completeRun();
   if (state.frames.length === 0) return;
   state.frame = Math.min(Math.max(index, 0), state.frames.length - 1);
   render();
@@ -252,6 +306,7 @@ function play() {
     stopPlaying();
     return;
   }
+  completeRun();
   if (state.frames.length === 0) return;
   if (state.frame >= state.frames.length - 1) state.frame = 0;
   state.playing = setInterval(() => {
@@ -272,7 +327,7 @@ function setUpWalk() {
   $("walk-first").addEventListener("click", () => stepTo(0));
   $("walk-back").addEventListener("click", () => stepTo(state.frame - 1));
   $("walk-forward").addEventListener("click", () => stepTo(state.frame + 1));
-  $("walk-last").addEventListener("click", () => stepTo(state.frames.length - 1));
+  $("walk-last").addEventListener("click", () => stepTo(frameCount() - 1));
   $("walk-play").addEventListener("click", play);
   $("walk-speed").addEventListener("change", () => {
     if (state.playing) {
@@ -290,7 +345,7 @@ function setUpWalk() {
     const keys = { ArrowLeft: -1, ArrowRight: 1 };
     if (keys[event.key]) stepTo(state.frame + keys[event.key]);
     else if (event.key === "Home") stepTo(0);
-    else if (event.key === "End") stepTo(state.frames.length - 1);
+    else if (event.key === "End") stepTo(frameCount() - 1);
     else if (event.key === "p" || event.key === "P") play();
     else return;
     event.preventDefault();
@@ -439,16 +494,12 @@ performance.mark("figures:core");
   setUpPicture();
   setUpWalk();
   const shared = fragmentPicture(window.location.hash);
-  let shown;
   if (shared && shared.bytes) {
-    shown = setBytes(shared.bytes, "shared picture");
+    setBytes(shared.bytes, "shared picture");
   } else {
     const bars = (window.FIGURES_PICTURES || []).find((picture) => picture.name === "bars");
     const notice = shared && shared.broken ? `${UNREADABLE} Shown instead: the ready-made picture "bars".` : null;
-    if (bars) shown = setBytes(hexBytes(bars.hex), `ready-made picture "bars"`, { notice });
-    else shown = setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true, notice });
+    if (bars) setBytes(hexBytes(bars.hex), `ready-made picture "bars"`, { notice });
+    else setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true, notice });
   }
-  shown.then(() => {
-    document.body.dataset.ready = "true";
-  });
 }

@@ -81,20 +81,42 @@ int bytesLeftOfPicture(void* context, Handle handle, std::int64_t* left) {
     return 0;
 }
 
+// The picture last explained, kept for its whole report.
+explain::Explanation& lastExplained() {
+    static explain::Explanation explanation;
+    return explanation;
+}
+
+std::string& reportText() {
+    static std::string report;
+    return report;
+}
+
 }  // namespace
 
 // The explanation of the picture whose length bytes start at bytes, as figures-explain --json
-// prints it for a test.dat holding them. The text stays valid until the next call. The link
-// exports it by name (src/web/CMakeLists.txt), so it needs no mark of its own here.
-extern "C" const char* explainBytes(const unsigned char* bytes, int length) {
-    static std::string report;
+// prints it for a test.dat holding them when whole is set, else the first sight of it (what the
+// page draws at once: all but the walk's steps and their words). The text stays valid until the
+// next call. The link exports it by name (src/web/CMakeLists.txt), so it needs no mark of its
+// own here.
+extern "C" const char* explainBytes(const unsigned char* bytes, int length, int whole) {
     MemoryPicture picture{bytes, length > 0 ? static_cast<std::size_t>(length) : 0, 0};
     platform::FileServices services{&picture,    openPicture,       createNothing,
                                     readPicture, writeNothing,      releasePicture,
                                     isNoDevice,  bytesLeftOfPicture};
-    report = explain::jsonReport(
-        explain::explainPicture(program::PICTURE_NAME, services, explain::hostedProcess()));
-    return report.c_str();
+    lastExplained() =
+        explain::explainPicture(program::PICTURE_NAME, services, explain::hostedProcess());
+    reportText() =
+        explain::jsonReport(lastExplained(), whole != 0 ? explain::JsonDetail::WHOLE
+                                                        : explain::JsonDetail::FIRST_SIGHT);
+    return reportText().c_str();
+}
+
+// The whole explanation of the picture last explained, as explainBytes gives it with whole set,
+// without running the picture again: the page asks for it after drawing the first sight.
+extern "C" const char* explainedWhole() {
+    reportText() = explain::jsonReport(lastExplained());
+    return reportText().c_str();
 }
 
 // The words the page shows of its own, which no run holds: the grid's side, which the editor's

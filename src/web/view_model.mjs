@@ -7,27 +7,32 @@ import { cellIndex, emptyCells, gridSide } from "./bytes.mjs";
 
 export const key = (row, column) => `${row},${column}`;
 
-// The picture as the run read it: its counts and its filled cells, from the grid as loaded
-// (# filled, * filled by the end of the data).
+// The picture as the run read it: its counts, the grid as loaded (# filled, * filled by the end
+// of the data) and its filled cells, their rows and columns one after the other.
 export function pictureRead(report) {
   if (!report.summary || report.rows === null) return null;
-  const filled = new Set();
-  (report.grid || []).forEach((line, at) => {
+  const grid = report.grid || [];
+  const cells = [];
+  grid.forEach((line, at) => {
     for (let column = 1; column <= line.length; ++column) {
-      if (line[column - 1] === "#" || line[column - 1] === "*") filled.add(key(at + 1, column));
+      if (line[column - 1] === "#" || line[column - 1] === "*") cells.push(at + 1, column);
     }
   });
-  return { rows: report.rows, columns: report.columns, filled };
+  return { rows: report.rows, columns: report.columns, grid, cells };
+}
+
+// Whether the picture as read has the cell filled.
+export function isFilled(read, row, column) {
+  const line = read.grid[row - 1];
+  const cell = line === undefined ? undefined : line[column - 1];
+  return cell === "#" || cell === "*";
 }
 
 // The picture as read, as the editor holds a drawing; null when it does not fit the grid.
 export function readDrawing(read) {
   if (!read || read.rows > gridSide() || read.columns > gridSide()) return null;
   const cells = emptyCells();
-  for (const cell of read.filled) {
-    const [row, column] = cell.split(",").map(Number);
-    cells[cellIndex(row, column)] = 1;
-  }
+  for (let at = 0; at < read.cells.length; at += 2) cells[cellIndex(read.cells[at], read.cells[at + 1])] = 1;
   return { rows: read.rows, columns: read.columns, cells };
 }
 
@@ -128,16 +133,16 @@ export function stepData(frame) {
 
 const NONE = "–";
 
-// The facts beside the grid after frame `index`, and the words that tell it.
-export function frameFacts(report, read, frames, index) {
-  const frame = frames[index];
+// The facts beside the grid at `frame`, the `index`-th of the `count` frames of the walk, and
+// the words that tell it.
+export function frameFacts(report, frame, index, count) {
   if (!frame) {
     return { step: NONE, figure: NONE, cursor: NONE, direction: NONE, size: NONE, taken: NONE,
       text: report.noWalk || "" };
   }
   const figure = frame.figure;
   return {
-    step: `${index + 1} of ${frames.length}`,
+    step: `${index + 1} of ${count}`,
     figure: figure ? `${figure.number} of ${report.figures.length}` : NONE,
     cursor: frame.cursor ? where(frame.cursor[0], frame.cursor[1]) : NONE,
     direction: frame.lastStep || NONE,
@@ -145,4 +150,24 @@ export function frameFacts(report, read, frames, index) {
     taken: frame.taken === undefined ? NONE : String(frame.taken),
     text: frame.words.story,
   };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The first sight of a run
+
+// The walk as the first sight of a run shows it (the report without the steps, explainBytes's
+// lighter answer): its length, and its last frame, the summary, with the grid as the walk leaves
+// it: the cells taken, as row, column and figure one after the other, and the cells marked while
+// not filled. The grid's other parts are shaped as gridAt gives them.
+export function firstSight(report, read) {
+  const count = read ? report.walkLength : 0;
+  const taken = [];
+  const blanks = new Set();
+  if (count === 0) return { count, last: null, taken, blanks, steps: [] };
+  for (const figure of report.figures) {
+    const cells = figure.cells;
+    for (let at = 0; at < cells.length; ++at) taken.push(cells[at][0], cells[at][1], figure.number);
+  }
+  for (const [row, column] of report.blanks) blanks.add(key(row, column));
+  return { count, last: { kind: "summary", words: report.summary }, taken, blanks, steps: [] };
 }

@@ -1,8 +1,9 @@
 // The walk view: the grid with the figures' cells, the marks and the path so far, the facts of
 // the current step, and the list of every step. It shows a run's frames (view_model.mjs) and one
-// frame of them; elements are kept and changed in place, so a new run of a picture of the same
-// size, or another step, touches only what differs.
-import { figureColour, frameFacts, gridAt, key, stepData, stepLabel } from "./view_model.mjs";
+// frame of them, or before the frames are known the run's first sight (its last frame alone,
+// with the list left to the frames); elements are kept and changed in place, so a new run of a
+// picture of the same size, or another step, touches only what differs.
+import { figureColour, frameFacts, gridAt, isFilled, key, stepData, stepLabel } from "./view_model.mjs";
 
 const $ = (id) => document.getElementById(id);
 const SVG = "http://www.w3.org/2000/svg";
@@ -24,7 +25,7 @@ function setText(id, text) {
 // What a cell of the grid is before the walk: beyond the picture, filled or empty.
 function cellBase(read, row, column) {
   if (row > read.rows || column > read.columns) return "border";
-  return read.filled.has(key(row, column)) ? "filled" : "empty";
+  return isFilled(read, row, column) ? "filled" : "empty";
 }
 
 export function createWalk() {
@@ -47,17 +48,12 @@ export function createWalk() {
   const beyond = context.createPattern(hatch, "repeat");
   beyond.setTransform(new DOMMatrix().rotate(45));
   const fills = { line: colour("--walk-line"), empty: colour("--walk-empty"), filled: colour("--filled"), border: beyond };
-  let run = null; // {report, read, frames}
+  let run = null; // {report, read, frames, sight, count}: frames null while only the sight is known
   let grid = null; // the drawn grid: its shape and geometry, what each cell shows, the layers
   let items = []; // the step list's items, by frame
   let noneItem = null;
 
   const cellAt = (row, column) => (row - 1) * grid.columns + (column - 1);
-
-  function paintCell(row, column) {
-    context.fillRect(grid.left + (column - 1) * grid.size + 1, grid.top + (row - 1) * grid.size + 1,
-      grid.size - 1, grid.size - 1);
-  }
 
   // The cells are drawn on a canvas, the few marks, arrows and labels over it in SVG: a cell per
   // element was thousands of elements to style, lay out and paint.
@@ -84,11 +80,8 @@ export function createWalk() {
     context.fillStyle = fills.line;
     context.fillRect(left, top, columns * size + 1, rows * size + 1);
     grid = { shape: `${read.rows}x${read.columns}`, rows, columns, size, left, top,
-      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null), index: new Map(),
+      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null), index: null,
       marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: [], drawnBlanks: "" };
-    for (let row = 1; row <= rows; ++row) {
-      for (let column = 1; column <= columns; ++column) grid.index.set(key(row, column), cellAt(row, column));
-    }
     const defs = svgElement("defs", {});
     const marker = svgElement("marker", { id: "arrow", viewBox: "0 0 10 10", refX: "9", refY: "5",
       markerWidth: "6", markerHeight: "6", orient: "auto-start-reverse" });
@@ -206,17 +199,21 @@ export function createWalk() {
     }
   }
 
-  // A new run: its frames, shown at `index`.
-  function showRun(report, read, frames) {
-    run = { report, read, frames };
+  // A new run: its frames, or its first sight (firstSight) until they are known.
+  function showRun(report, read, frames, sight) {
+    const count = frames ? frames.length : sight.count;
+    run = { report, read, frames, sight, count };
     listed = new Promise((resolve) => {
       whole = resolve;
     });
     const controls = $("walk-controls").querySelectorAll("button, select");
-    for (const control of controls) control.disabled = frames.length === 0;
-    $("walk-position").disabled = frames.length === 0;
-    $("walk-position").max = Math.max(frames.length - 1, 0);
-    showList();
+    for (const control of controls) control.disabled = count === 0;
+    $("walk-position").disabled = count === 0;
+    $("walk-position").max = Math.max(count - 1, 0);
+    // The list waits for the frames; the parts of an older one still to come are dropped.
+    list.setAttribute("aria-busy", String(!frames));
+    if (frames) showList();
+    else ++making;
     if (!read || read.rows === 0 || read.columns === 0) {
       svg.replaceChildren();
       grid = null;
@@ -231,14 +228,30 @@ export function createWalk() {
     grid.drawnSteps = null; // the path is drawn again for the new run
   }
 
-  function drawGrid(index) {
-    const { frames } = run;
-    const frame = frames[index];
-    const { owner, blanks, steps } = gridAt(frames, index);
-    // The cells that changed, each fill's together: setting the canvas's colour costs more than
-    // drawing a cell.
+  // Each cell's place by its "row,column" key, made when first asked for.
+  function indexOf(cell) {
+    if (grid.index === null) {
+      grid.index = new Map();
+      for (let row = 1; row <= grid.rows; ++row) {
+        for (let column = 1; column <= grid.columns; ++column) grid.index.set(key(row, column), cellAt(row, column));
+      }
+    }
+    return grid.index.get(cell);
+  }
+
+  // The grid at `frame`: the cells taken as gridAt gives them (owner) or as the first sight does
+  // (taken), the cells marked while not filled and the steps of the path.
+  function drawGrid(frame, { owner, taken, blanks, steps }) {
+    // The cells that changed, each fill's as one path filled once: a fill per cell costs more
+    // than adding the cell to a path.
     const fillAt = grid.base.map((base) => fills[base]);
-    for (const [cell, number] of owner) fillAt[grid.index.get(cell)] = figureColour(run.report, number);
+    if (owner) {
+      for (const [cell, number] of owner) fillAt[indexOf(cell)] = figureColour(run.report, number);
+    } else {
+      for (let at = 0; at < taken.length; at += 3) {
+        fillAt[cellAt(taken[at], taken[at + 1])] = figureColour(run.report, taken[at + 2]);
+      }
+    }
     const changed = new Map();
     fillAt.forEach((fill, at) => {
       if (grid.drawn[at] === fill) return;
@@ -248,7 +261,12 @@ export function createWalk() {
     });
     for (const [fill, cells] of changed) {
       context.fillStyle = fill;
-      for (const at of cells) paintCell(Math.floor(at / grid.columns) + 1, (at % grid.columns) + 1);
+      context.beginPath();
+      for (const at of cells) {
+        context.rect(grid.left + (at % grid.columns) * grid.size + 1, grid.top + Math.floor(at / grid.columns) * grid.size + 1,
+          grid.size - 1, grid.size - 1);
+      }
+      context.fill();
     }
     const blankKey = [...blanks].join(" ");
     if (grid.drawnBlanks !== blankKey) {
@@ -299,26 +317,32 @@ export function createWalk() {
   function showFrame(index, playing) {
     shownIndex = index;
     shownPlaying = playing;
-    const { report, read, frames } = run;
-    for (let at = Math.max(index - IN_SIGHT, 0); at < Math.min(index + IN_SIGHT, items.length, frames.length); ++at) showItem(at);
+    const { report, frames, sight, count } = run;
+    if (frames) {
+      for (let at = Math.max(index - IN_SIGHT, 0); at < Math.min(index + IN_SIGHT, items.length, frames.length); ++at) showItem(at);
+    }
     if (shownPosition !== index) $("walk-position").value = index;
     shownPosition = index;
-    const item = items[index] && index < frames.length ? items[index].item : null;
-    if (item !== current) {
-      if (current) current.removeAttribute("aria-current");
-      current = item;
-      scrolled = false;
-    }
-    // The list is scrolled to a new current step once: reading where it lies lays the page out.
-    if (current && !scrolled) {
-      scrolled = true;
-      current.setAttribute("aria-current", "step");
-      const top = current.offsetTop - list.offsetTop;
-      if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - current.offsetHeight) {
-        list.scrollTop = top - list.clientHeight / 2;
+    if (frames) {
+      const item = items[index] && index < frames.length ? items[index].item : null;
+      if (item !== current) {
+        if (current) current.removeAttribute("aria-current");
+        current = item;
+        scrolled = false;
+      }
+      // The list is scrolled to a new current step once: reading where it lies lays the page out.
+      if (current && !scrolled) {
+        scrolled = true;
+        current.setAttribute("aria-current", "step");
+        const top = current.offsetTop - list.offsetTop;
+        if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - current.offsetHeight) {
+          list.scrollTop = top - list.clientHeight / 2;
+        }
       }
     }
-    const facts = frameFacts(report, read, frames, index);
+    // Before the frames are known, the list stays as it is, and the sight has one frame: the last.
+    const frame = frames ? frames[index] : index === count - 1 ? sight.last : undefined;
+    const facts = frameFacts(report, frame, index, count);
     setText("walk-step", facts.step);
     setText("walk-figure", facts.figure);
     setText("walk-cursor", facts.cursor);
@@ -327,7 +351,7 @@ export function createWalk() {
     setText("walk-taken", facts.taken);
     setText("walk-text", facts.text);
     setText("walk-play", playing ? "⏸ Pause" : "▶ Play");
-    if (grid && frames[index]) drawGrid(index);
+    if (grid && frame) drawGrid(frame, frames ? gridAt(frames, index) : sight);
   }
 
   // Settles once the list of the last run shown is whole.

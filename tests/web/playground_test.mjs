@@ -17,7 +17,9 @@
 //     address that holds no readable picture said to be one and left as it was;
 //   - the page opened from disk; nothing fetched from anywhere but the page's folder, which
 //     stays under 1 MB;
-//   - a screenshot of the walk of examples/bars.
+//   - a screenshot of the walk of examples/bars;
+//   - in every page, each run's first sight (drawn from the report without the walk's steps)
+//     showing what the run shows once whole, its step list and JSON aside.
 // The tests run side by side, each in its own page (PAGES_AT_ONCE at most, over BROWSERS).
 //
 //   node playground_test.mjs --page DIR --project DIR --explain PROGRAM [--screenshot FILE]
@@ -176,6 +178,62 @@ function explainNatively(picture) {
 // ---------------------------------------------------------------------------------------------
 // The page
 
+// In every page before its own script: the page draws each run first from the lighter report
+// (its first sight, counted in data-shown) and then whole (counted in data-runs). What the first
+// sight showed is read off the page as it is counted, before anything else runs, and compared
+// with the same once the run is shown whole; a difference is reported as the page's own error.
+// The list of every step and the JSON, which the first sight leaves to the whole report, and
+// the byte chips not made yet are not compared.
+function watchFirstSight() {
+  const seen = () => {
+    const $ = (id) => document.getElementById(id);
+    const texts = (selector) => [...document.querySelectorAll(selector)].map((element) => element.textContent);
+    const canvas = (element) => (element && !element.hidden ? element.toDataURL() : null);
+    const fields = {};
+    for (const id of ["result", "message", "status", "source", "notice", "walk-step", "walk-figure", "walk-cursor",
+      "walk-direction", "walk-size", "walk-taken", "walk-text", "walk-play", "redraw-note"]) {
+      fields[id] = [$(id).textContent, $(id).hidden];
+    }
+    for (const id of ["rows", "columns", "walk-position", "share-link"]) fields[id] = [$(id).value, $(id).max, $(id).disabled];
+    fields.controls = [...document.querySelectorAll("#walk-controls button, #walk-controls select, #download-res")]
+      .map((control) => `${control.id} ${control.disabled}`);
+    fields.board = $("walk-board").style.display;
+    const svg = $("walk-grid");
+    return {
+      fields,
+      header: texts("#header li"),
+      warnings: texts("#warnings li"),
+      chips: [...document.querySelectorAll("#bytes .byte")].map((chip) => `${chip.className} ${chip.textContent} ${chip.title}`),
+      marks: [...svg.querySelectorAll(".mark")].map((mark) => `${mark.getAttribute("x")} ${mark.getAttribute("y")}`).sort(),
+      drawn: [...svg.querySelectorAll(".arrow, .stay, .first-cell, .cursor")].map((mark) =>
+        `${mark.getAttribute("class")} ${mark.style.display} ${mark.getAttribute("x")} ${mark.getAttribute("y")}`),
+      walkCells: canvas($("walk-cells")),
+      editorCells: canvas(document.querySelector("#editor canvas")),
+    };
+  };
+  let sight = null;
+  new MutationObserver((changes) => {
+    for (const change of changes) {
+      const body = change.target;
+      if (change.attributeName === "data-shown") {
+        sight = { run: body.dataset.shown, seen: seen() };
+      } else if (change.attributeName === "data-runs" && sight && sight.run === body.dataset.shown) {
+        const whole = seen();
+        const first = sight.seen;
+        whole.chips = whole.chips.slice(0, first.chips.length);
+        const differing = Object.keys(whole).filter((part) => JSON.stringify(whole[part]) !== JSON.stringify(first[part]));
+        for (const part of differing) {
+          // A canvas's pixels, as the image they make, would tell nothing read as text.
+          const told = part.endsWith("Cells") ? ""
+            : `: ${JSON.stringify(first[part]).slice(0, 300)} against ${JSON.stringify(whole[part]).slice(0, 300)}`;
+          console.error(`run ${sight.run}: its first sight shows other ${part} than the run shown whole${told}`);
+        }
+        sight = null;
+      }
+    }
+  }).observe(document, { attributes: true, attributeFilter: ["data-shown", "data-runs"], subtree: true });
+}
+
 // Pages are kept and handed on from test to test, each in a browser context of its own: pages
 // side by side in one context share its window, where all but the front one are hidden, with no
 // animation frames and slowed timers, and making a window costs the browser's one main thread
@@ -194,6 +252,7 @@ async function newPage(fresh = false) {
       if (message.type() === "error") page.problems.push(message.text());
     });
     page.on("request", (request) => page.requests.push(request.url()));
+    await page.evaluateOnNewDocument(watchFirstSight);
     if (!fresh) {
       // Handed on, away from its document, so that the next test's address loads anew.
       page.close = async () => {

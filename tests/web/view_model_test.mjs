@@ -13,7 +13,7 @@ import assert from "node:assert/strict";
 import { ADDRESS_LIMIT, TEXT_LIMIT, byteName, drawingBytes, emptyCells, cellIndex, fragmentPicture, gridSide,
   shareFragment, takePageWords, textOf } from "../../src/web/bytes.mjs";
 import { explainedPageWords } from "./explained_words.mjs";
-import { byteRoles, frameFacts, gridAt, headerLines, key, makeFrames, pictureRead, readDrawing,
+import { byteRoles, frameFacts, gridAt, headerLines, isFilled, key, makeFrames, pictureRead, readDrawing,
   resultWords } from "../../src/web/view_model.mjs";
 
 const project = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..", "..");
@@ -94,12 +94,15 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     if (pictureLines === null) {
       // A count of 0: a picture of no cells, which figures-explain does not draw.
       assert.equal(read.rows * read.columns, 0, `${name}: figures-explain draws no picture of cells`);
-      assert.equal(read.filled.size, 0, name);
+      assert.equal(read.cells.length, 0, name);
       continue;
     }
     // The filled cells.
     const filled = [...gridCells(pictureLines.slice(1), 1)].filter(([, label]) => label !== ".").map(([cell]) => cell);
-    assert.deepEqual([...read.filled].sort(), filled.sort(), `${name}: the filled cells`);
+    const readCells = [];
+    for (let at = 0; at < read.cells.length; at += 2) readCells.push(key(read.cells[at], read.cells[at + 1]));
+    assert.deepEqual(readCells.sort(), filled.sort(), `${name}: the filled cells`);
+    assert.deepEqual(filled.filter((cell) => !isFilled(read, ...cell.split(",").map(Number))), [], `${name}: filled as asked`);
 
     // After the last frame: which figure took each cell, and the cells marked while not filled.
     const frames = makeFrames(report, read);
@@ -124,7 +127,7 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     // The second number, as the summary works it out.
     const second = /second number P \+ 1 - L = (\d+) \+ 1 - (\d+) = (\d+)/.exec(part(text, "Summary").join("\n"));
     assert.ok(second, `${name}: figures-explain's summary gives the second number`);
-    assert.match(frameFacts(report, read, frames, frames.length - 1).text,
+    assert.match(frameFacts(report, frames.at(-1), frames.length - 1, frames.length).text,
       new RegExp(`P \\+ 1 − L = ${second[1]} \\+ 1 − ${second[2]} = ${second[3]}\\.`), name);
     ++compared;
   }
@@ -136,7 +139,7 @@ test("the README's walk of examples/plus: the cursor, the direction, the size an
   const read = pictureRead(report);
   const frames = makeFrames(report, read);
   const facts = frames.map((frame, index) => {
-    const shown = frameFacts(report, read, frames, index);
+    const shown = frameFacts(report, frame, index, frames.length);
     return [shown.figure, shown.cursor, shown.direction, shown.size, shown.taken].join(" ");
   });
   assert.deepEqual(facts, [
@@ -144,9 +147,9 @@ test("the README's walk of examples/plus: the cursor, the direction, the size an
     "1 of 3 (3, 2) down 1 3", "2 of 3 (2, 1) down 1 1", "2 of 3 (2, 1) down 1 1", "3 of 3 (2, 3) down 1 1",
     "3 of 3 (2, 3) down 1 1", "– – – – –",
   ]);
-  assert.match(frameFacts(report, read, frames, frames.length - 1).text, /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
+  assert.match(frameFacts(report, frames.at(-1), frames.length - 1, frames.length).text, /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
   // Past the frames: nothing to tell but that there is no walk.
-  assert.equal(frameFacts(report, read, [], 0).step, "–");
+  assert.equal(frameFacts(report, undefined, 0, 0).step, "–");
 });
 
 test("each byte's role, from the header the JSON reports", () => {
@@ -173,7 +176,7 @@ test("each byte's role, from the header the JSON reports", () => {
 test("a run that stops before the walk says so, in the list and beside the grid", () => {
   const { report } = explain(Buffer.from("2 x \r\n", "latin1"));
   assert.deepEqual(makeFrames(report, pictureRead(report)), []);
-  assert.equal(frameFacts(report, null, [], 0).text, "No walk: the run stops before it reads the cells: Runtime error 106 at 0001:0005.");
+  assert.equal(frameFacts(report, undefined, 0, 0).text, "No walk: the run stops before it reads the cells: Runtime error 106 at 0001:0005.");
   assert.equal(resultWords(report).message, "Runtime error 106 at 0001:0005. CR LF");
 });
 

@@ -128,8 +128,13 @@ before(async () => {
   server = await startServer();
   base = `http://127.0.0.1:${server.port}/`;
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-  browsers = await Promise.all(Array.from({ length: BROWSERS },
-    async () => ({ browser: await puppeteer.launch({ executablePath: chromium, headless: true, args }), spare: [], open: 0 })));
+  // Each browser that started is kept, even when another did not, so that it is closed.
+  const launched = await Promise.allSettled(Array.from({ length: BROWSERS },
+    () => puppeteer.launch({ executablePath: chromium, headless: true, args })));
+  browsers = launched.filter((start) => start.status === "fulfilled")
+    .map((start) => ({ browser: start.value, spare: [], open: 0 }));
+  const refused = launched.find((start) => start.status === "rejected");
+  if (refused) throw refused.reason;
 });
 
 after(async () => {
@@ -138,8 +143,13 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
+// Whatever way the test ends, the server and the browsers it started end with it.
 process.on("exit", () => {
   if (server && running(server.child)) process.kill(server.child.pid, "SIGTERM");
+  for (const { browser } of browsers) {
+    const child = browser.process();
+    if (child && running(child)) child.kill("SIGKILL");
+  }
 });
 
 // Every folder of examples/ and tests/golden/; those without a test.dat are left out, since the

@@ -3,6 +3,7 @@
 // each byte's name from the warning or note of one byte left over after the last cell, a
 // printable byte's quotes aside (the README writes a lone printable byte as it is).
 //   await explainedPageWords(PROGRAM, FOLDER) -> {gridSide, byteNames}
+//   await explainJson(PROGRAM, FOLDER) -> figures-explain --json's text, run in FOLDER
 // The 257 runs go a few at a time, as children waited for without holding up the caller's
 // thread, which may be driving a browser meanwhile.
 import { spawn } from "node:child_process";
@@ -11,9 +12,8 @@ import path from "node:path";
 
 const AT_ONCE = 8;
 
-function warnings(program, folder, bytes) {
-  fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, "test.dat"), bytes);
+// figures-explain --json run in the folder, as a child waited for: its JSON as Latin-1 text.
+export function explainJson(program, folder) {
   return new Promise((resolve, reject) => {
     const child = spawn(program, ["--json"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
     const out = [];
@@ -23,9 +23,15 @@ function warnings(program, folder, bytes) {
     child.on("error", reject);
     child.on("close", (status) => {
       if (status !== 0 && status !== 1) reject(new Error(`figures-explain: ${Buffer.concat(err).toString()}`));
-      else resolve(JSON.parse(Buffer.concat(out).toString("latin1")).warnings.map((warning) => warning.text));
+      else resolve(Buffer.concat(out).toString("latin1"));
     });
   });
+}
+
+async function warnings(program, folder, bytes) {
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, "test.dat"), bytes);
+  return JSON.parse(await explainJson(program, folder)).warnings.map((warning) => warning.text);
 }
 
 export async function explainedPageWords(program, folder) {

@@ -72,7 +72,7 @@ for (const file of ["index.html", "playground.js", "figures_core.js", "pictures.
   }
 }
 
-const { explainedPageWords } = await import("./explained_words.mjs");
+const { explainedPageWords, explainJson } = await import("./explained_words.mjs");
 const nodeTest = await import("node:test");
 const { before, after } = nodeTest;
 const assert = (await import("node:assert/strict")).default;
@@ -170,18 +170,7 @@ function caseFolders() {
 function explainNatively(picture) {
   const folder = fs.mkdtempSync(path.join(work, "case-"));
   fs.copyFileSync(picture, path.join(folder, "test.dat"));
-  return new Promise((resolve, reject) => {
-    const child = spawn(explainProgram, ["--json"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
-    const out = [];
-    const err = [];
-    child.stdout.on("data", (chunk) => out.push(chunk));
-    child.stderr.on("data", (chunk) => err.push(chunk));
-    child.on("error", reject);
-    child.on("close", (status) => {
-      if (status !== 0 && status !== 1) reject(new Error(`figures-explain: ${Buffer.concat(err).toString()}`));
-      else resolve(Buffer.concat(out).toString("latin1"));
-    });
-  });
+  return explainJson(explainProgram, folder);
 }
 
 // Bytes as the README writes a file: runs of printable characters together, others by name.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/file_services.h"
+#include "platform/system_services.h"
 
 namespace explain {
 
@@ -82,6 +83,18 @@ struct ExplainSystem {
     // ones whose opening gives the process's standard input, which stays open.
     const platform::FileServices* (*pictureFiles)(void* context, bool standardInput);
 };
+
+// pictureFiles for a system whose standard input is opened by OPEN_INPUT: the system's own
+// file services, or for standard input the same with that opening.
+template <int (*OPEN_INPUT)(void*, const char*, platform::Handle*, bool*)>
+const platform::FileServices* systemPictureFiles(void* /*context*/, bool standardInput) {
+    static const platform::FileServices fromInput = [] {
+        platform::FileServices services = platform::systemFileServices();
+        services.openExisting = OPEN_INPUT;
+        return services;
+    }();
+    return standardInput ? &fromInput : &platform::systemFileServices();
+}
 
 // The system's table.
 const ExplainSystem& systemExplainSystem();

@@ -220,14 +220,7 @@ int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle*
     return 0;
 }
 
-const platform::FileServices* pictureFiles(void* /*context*/, bool standardInput) {
-    static const platform::FileServices fromInput = [] {
-        platform::FileServices services = platform::systemFileServices();
-        services.openExisting = openStandardInput;
-        return services;
-    }();
-    return standardInput ? &fromInput : &platform::systemFileServices();
-}
+constexpr auto pictureFiles = &systemPictureFiles<openStandardInput>;
 
 const ExplainSystem WINDOWS_EXPLAIN_SYSTEM{
     &streams,   prepareStreams, writeStandard, terminalTakesColours,

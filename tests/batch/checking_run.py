@@ -28,7 +28,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compare_with_figures import (NOBODY, make_folders, options, remove_scratch,  # noqa: E402
-                                  run_started)
+                                  reports_by_folder, run_started)
 
 
 def snapshot(tree):
@@ -182,10 +182,7 @@ def main():
             if result_state(folder) != states[name]:
                 model_differs.add(name)
 
-        reports = {}
-        for line in checks["--json"].stdout.splitlines():
-            report = json.loads(line)
-            reports[report["folder"].encode("latin-1")] = report
+        reports = reports_by_folder(checks["--json"].stdout)
         if len(reports) != len(folders):
             problems.append(f"{len(reports)} reports for {len(folders)} folders")
         differing = set()
@@ -238,10 +235,7 @@ def main():
             problems.append("--all: not a line for every folder")
 
         # --warnings: figures-explain's own warnings, run in each folder alone.
-        warned = {}
-        for line in checks["--warnings --json"].stdout.splitlines():
-            report = json.loads(line)
-            warned[report["folder"].encode("latin-1")] = report
+        warned = reports_by_folder(checks["--warnings --json"].stdout)
         for name, kind in folders:
             report = warned.get(name)
             if report is None:

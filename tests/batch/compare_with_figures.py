@@ -175,6 +175,15 @@ def options(arguments):
     return part, at_once, arguments
 
 
+def reports_by_folder(json_lines):
+    """The JSON report's objects, a line each, by their folder's name as bytes."""
+    reports = {}
+    for line in json_lines.splitlines():
+        report = json.loads(line)
+        reports[report["folder"].encode("latin-1")] = report
+    return reports
+
+
 def remove_scratch(scratch):
     """Removes the scratch folder, whatever modes the cases left on its folders."""
     for top, names, _ in os.walk(scratch):
@@ -226,10 +235,7 @@ def main():
         listing = b"".join(name + b"\0" for name, _ in folders)
         batch_run = subprocess.run(runner + emulator + [batch, "--json", "--from", "-", "-0"],
                                    cwd=together, input=listing, capture_output=True)
-        reports = {}
-        for line in batch_run.stdout.splitlines():
-            report = json.loads(line)
-            reports[report["folder"].encode("latin-1")] = report
+        reports = reports_by_folder(batch_run.stdout)
 
         problems = []
         for name, kind in folders:

@@ -37,6 +37,22 @@ bytesRead() {
     echo 0
 }
 
+# signalled CASE PID SIGNAL SECONDS: sends SIGNAL to the batch PID, which must end within
+# SECONDS with status 255.
+signalled() {
+    local case=$1 pid=$2 signal=$3 seconds=$4
+    kill "-$signal" "$pid"
+    for _ in $(seq $((seconds * 100))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "$case: still running $seconds s after $signal"
+        kill -KILL "$pid"
+        failures=1
+    fi
+    wait "$pid"
+    local status=$?
+    [ "$status" = 255 ] || { echo "$case: status $status, expected 255"; failures=1; }
+}
+
 # interrupt SIGNAL JOBS WAITING LATER: JOBS workers, WAITING folders of FIFOs first, then LATER
 # ordinary folders.
 interrupt() {
@@ -70,16 +86,7 @@ interrupt() {
         sleep 0.01
     done
     for _ in $(seq 100); do [ "$(readers "$pid")" -ge "$jobs" ] && break; sleep 0.01; done
-    kill "-$signal" "$pid"
-    for _ in $(seq 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "$case: still running 5 s after $signal"
-        kill -KILL "$pid"
-        failures=1
-    fi
-    wait "$pid"
-    local status=$?
-    [ "$status" = 255 ] || { echo "$case: status $status, expected 255"; failures=1; }
+    signalled "$case" "$pid" "$signal" 5
     local expected=""
     for i in $(seq "$jobs"); do
         expected+="$case/fifo$i: interrupted (status 255)"$'\n'
@@ -148,16 +155,7 @@ skipping() {
     # The run is under way once its test.res exists, and skipping once it has read a megabyte.
     for _ in $(seq 400); do [ -e "$case/endless/test.res" ] && break; sleep 0.01; done
     for _ in $(seq 200); do [ "$(bytesRead "$pid")" -ge 1048576 ] && break; sleep 0.01; done
-    kill "-$signal" "$pid"
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "$case: still running 1 s after $signal"
-        kill -KILL "$pid"
-        failures=1
-    fi
-    wait "$pid"
-    local status=$?
-    [ "$status" = 255 ] || { echo "$case: status $status, expected 255"; failures=1; }
+    signalled "$case" "$pid" "$signal" 1
     [ -f "$case/endless/test.res" ] && [ ! -s "$case/endless/test.res" ] ||
         { echo "$case: test.res is not there and empty"; failures=1; }
     grep -q "1 interrupted, 0 not started; " "$case.err" ||

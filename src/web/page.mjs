@@ -205,8 +205,8 @@ function dropCompletion() {
 }
 
 // The run of the picture shown, whole: its report as figures-explain --json prints it and the
-// walk's frames, counted in data-runs once its lists are whole. Done at once when asked before its time (a
-// step of the walk before the frames are known).
+// walk's frames, counted in data-runs once its lists are whole. Done at once when asked before
+// its time (a step of the walk before the frames are known).
 function completeRun() {
   if (completing === null) return;
   const { run } = completing;

@@ -252,19 +252,21 @@ async function newPage(fresh = false) {
     });
     page.on("request", (request) => page.requests.push(request.url()));
     await page.evaluateOnNewDocument(watchFirstSight);
-    if (!fresh) {
+    // Closing a page also fails its test when the page reported an error (a first sight that
+    // differs from its run shown whole among them), whether or not the test looked.
+    const release = fresh
+      ? () => context.close()
       // Handed on, away from its document, so that the next test's address loads anew.
-      page.close = async () => {
+      : async () => {
         await page.goto("about:blank");
         chosen.spare.push(page);
-        --chosen.open;
       };
-    } else {
-      page.close = async () => {
-        await context.close();
-        --chosen.open;
-      };
-    }
+    page.close = async () => {
+      const problems = page.problems;
+      await release();
+      --chosen.open;
+      assert.deepEqual(problems, [], "the page reported errors");
+    };
   }
   page.problems = [];
   page.requests = [];

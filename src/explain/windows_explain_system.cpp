@@ -220,13 +220,13 @@ int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle*
     return 0;
 }
 
-constexpr auto pictureFiles = &systemPictureFiles<openStandardInput>;
+constexpr auto PICTURE_FILES = &systemPictureFiles<openStandardInput>;
 
 const ExplainSystem WINDOWS_EXPLAIN_SYSTEM{
     &streams,   prepareStreams, writeStandard, terminalTakesColours,
     identify,   findTarget,     openStraight,  createBeside,
     writeFile,  settle,         closeFile,     replace,
-    removeFile, errorText,      pictureFiles};
+    removeFile, errorText,      PICTURE_FILES};
 
 }  // namespace
 

@@ -35,8 +35,7 @@ expect() {
 }
 
 summary='figures-batch: [0-9]+ folders?: .*folders per second'
-usage="figures-batch: .*
-Try 'figures-batch --help'."
+usage="figures-batch: .* \\(see figures-batch --help\\)"
 # The system's words for a missing file differ between systems.
 reason='[^
 ]+'
@@ -100,10 +99,8 @@ expect shardNoNumber 2 '' "$usage" -- --shard x/2 a
 expect jobsZero 2 '' "$usage" -- --jobs 0 a
 expect jobsNoNumber 2 '' "$usage" -- --jobs=many a
 expect unknownOption 2 '' "$usage" -- --frobnicate a
-expect valueForAFlag 2 '' "figures-batch: --all takes no value
-Try 'figures-batch --help'." -- --all=yes a
-expect valueForHelp 2 '' "figures-batch: --help takes no value
-Try 'figures-batch --help'." -- --help=x
+expect valueForAFlag 2 '' "figures-batch: --all takes no value \\(see figures-batch --help\\)" -- --all=yes a
+expect valueForHelp 2 '' "figures-batch: --help takes no value \\(see figures-batch --help\\)" -- --help=x
 expect missingValue 2 '' "$usage" -- a --from
 expect unreadableList 2 '' "$usage" -- --from missing-list
 expect help 0 'Usage: figures-batch .*' '' -- --help
@@ -132,10 +129,8 @@ if [[ $emulator != *wine* ]] && [ "$escapes" != 9 ]; then
     echo "escapes: $escapes of 9 shown in byte names"
     failures=1
 fi
-expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\"
-Try 'figures-batch --help'." -- $'--frob\e[2J'
-expect plainValueQuoted 2 '' "figures-batch: --jobs wants a number from 1 to 4096, not 'many'
-Try 'figures-batch --help'." -- --jobs many a
+expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\" \\(see figures-batch --help\\)" -- $'--frob\e[2J'
+expect plainValueQuoted 2 '' "figures-batch: --jobs takes a number from 1 to 4096, not 'many' \\(see figures-batch --help\\)" -- --jobs many a
 
 # Two stops with one code tell their causes apart, in the text and in the JSON.
 mkdir -p causes/datFolder/test.dat
@@ -192,8 +187,7 @@ if [ -n "${FIGURES_ADDRESS_LIMIT:-}" ]; then
     for separator in '' -0; do
         (ulimit -v 300000 && exec "${run[@]}" $separator --from /dev/zero) >"$scratch/out" 2>"$scratch/err"
         got=$?
-        if [ "$got" != 2 ] || [ "$(cat "$scratch/err")" != "figures-batch: the folder list is too large
-Try 'figures-batch --help'." ]; then
+        if [ "$got" != 2 ] || [ "$(cat "$scratch/err")" != "figures-batch: the folder list is too large (see figures-batch --help)" ]; then
             echo "endlessList$separator: status $got, said [$(head -c 300 "$scratch/err")]"
             failures=1
         fi

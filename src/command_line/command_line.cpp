@@ -279,89 +279,83 @@ std::string helpText(const Command& command) {
 std::string bashCompletion(const Command& command) {
     std::string function = std::string("_") + command.program;
     std::replace(function.begin(), function.end(), '-', '_');
-    // The options that take their value in the next word, and every spelling of every option.
-    std::string valued;
+    // Every spelling of every option, those that take their value in the next word, and what
+    // each value is completed with.
     std::string spellings;
-    for (const Option& option : command.options) {
-        auto spell = [&](const std::string& word) {
-            spellings += (spellings.empty() ? "" : " ") + word;
-        };
-        if (option.letter != 0) spell(std::string("-") + option.letter);
-        spell(option.name);
-        if (option.alone != nullptr) spell(std::string(option.name) + "=");
-        if (option.value != ValueKind::NONE && option.alone == nullptr) {
-            valued += (valued.empty() ? "" : "|") + std::string(option.name);
-            if (option.letter != 0) valued += std::string("|-") + option.letter;
-        }
-    }
-    // What each option's value is completed with.
+    std::string valued;
     std::string values;
     for (const Option& option : command.options) {
-        if (option.value == ValueKind::NONE) continue;
         std::string patterns = option.name;
         if (option.letter != 0) patterns += std::string("|-") + option.letter;
-        std::string complete;
-        switch (option.value) {
-            case ValueKind::FILE_NAME:
-                complete = "compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")";
-                break;
-            case ValueKind::FOLDER_NAME:
-                complete = "compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")";
-                break;
-            case ValueKind::CHOICE:
-            case ValueKind::COUNT_OR_ALL: {
-                std::string words;
-                for (const char* word : option.words) words += (words.empty() ? "" : " ") + std::string(word);
-                complete = "mapfile -t COMPREPLY < <(compgen -W " + shellQuoted(words) + " -- \"$cur\")";
-                break;
-            }
-            default:
-                complete = "COMPREPLY=()";
-                break;
+        if (option.letter != 0) spellings += std::string(" -") + option.letter;
+        spellings += std::string(" ") + option.name;
+        if (option.alone != nullptr) spellings += std::string(" ") + option.name + "=";
+        if (option.value == ValueKind::NONE) continue;
+        if (option.alone == nullptr) valued += (valued.empty() ? "" : "|") + patterns;
+        std::string complete = "COMPREPLY=()";
+        if (option.value == ValueKind::FILE_NAME || option.value == ValueKind::FOLDER_NAME) {
+            complete = function + "_names " +
+                       (option.value == ValueKind::FILE_NAME ? "-f" : "-d") + " \"$cur\"";
+        } else if (option.value == ValueKind::CHOICE || option.value == ValueKind::COUNT_OR_ALL) {
+            std::string words;
+            for (const char* word : option.words) words += (words.empty() ? "" : " ") + std::string(word);
+            complete = "mapfile -t COMPREPLY < <(compgen -W " + shellQuoted(words) + " -- \"$cur\")";
         }
-        values += "        " + patterns + ") " + complete + " ;;\n";
+        values += "    " + patterns + ") " + complete + " ;;\n";
     }
-    bool folders = command.operandKind == OperandKind::FOLDER_NAME;
-    std::string text;
-    text += std::string("# bash completion for ") + command.program +
-            ": its options, their values and its operands, as its\n# table of options gives them.\n";
-    text += function + "() {\n";
-    text += "    local cur=${COMP_WORDS[COMP_CWORD]} option= at=1 word\n";
-    text += "    # The words before: \"--\" ends the options, and the option whose value is being\n";
-    text += "    # written is found (bash makes \"--name=value\" three words when \"=\" breaks words).\n";
-    text += "    while ((at < COMP_CWORD)); do\n";
-    text += "        word=${COMP_WORDS[at]}\n";
-    text += "        if [[ $word == -- ]]; then\n";
-    text += "            option=--\n";
-    text += "            break\n";
-    text += "        elif [[ ${COMP_WORDS[at + 1]} == = ]]; then\n";
-    text += "            ((at + 2 >= COMP_CWORD)) && option=$word\n";
-    text += "            ((at += 3))\n";
-    text += "        else\n";
-    text += "            case $word in\n";
-    text += "            " + valued + ")\n";
-    text += "                ((at + 1 == COMP_CWORD)) && option=$word\n";
-    text += "                ((at += 2)) ;;\n";
-    text += "            *) ((at += 1)) ;;\n";
-    text += "            esac\n";
-    text += "        fi\n";
-    text += "    done\n";
-    text += "    [[ $cur == = ]] && cur=\n";
-    text += "    case $option in\n";
-    text += values;
-    text += "        --) ;;\n";
-    text += "        ?*) COMPREPLY=() ;;\n";
-    text += "    esac\n";
-    text += "    [[ -n $option && $option != -- ]] && return\n";
-    text += "    if [[ $option != -- && $cur == -?* ]]; then\n";
-    text += "        mapfile -t COMPREPLY < <(compgen -W " + shellQuoted(spellings) + " -- \"$cur\")\n";
-    text += "        [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null\n";
-    text += "        return\n";
-    text += "    fi\n";
-    text += "    compopt -o filenames 2>/dev/null\n";
-    text += std::string("    mapfile -t COMPREPLY < <(compgen ") + (folders ? "-d" : "-f") + " -- \"$cur\")\n";
-    text += "}\n";
-    text += "complete -F " + function + " " + command.program + "\n";
+    std::string text = R"(# bash completion for @PROGRAM@: its options, their values and its operands, as its
+# table of options gives them.
+@FUNCTION@_names() {
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen "$1" -- "$2")
+}
+@FUNCTION@() {
+    local cur=${COMP_WORDS[COMP_CWORD]} option= at=1 word
+    # The words before: "--" ends the options, and the option whose value is being written is
+    # found (bash makes "--name=value" three words when "=" breaks words, as it does by default).
+    while ((at < COMP_CWORD)); do
+        word=${COMP_WORDS[at]}
+        if [[ $word == -- ]]; then
+            option=--
+            break
+        elif [[ ${COMP_WORDS[at + 1]} == = ]]; then
+            ((at + 2 >= COMP_CWORD)) && option=$word
+            ((at += 3))
+        else
+            case $word in
+            @VALUED@) ((at + 1 == COMP_CWORD)) && option=$word; ((at += 2)) ;;
+            *) ((at += 1)) ;;
+            esac
+        fi
+    done
+    [[ $cur == = ]] && cur=
+    case $option in
+    --) @FUNCTION@_names @OPERANDS@ "$cur" ;;
+@VALUES@    ?*) COMPREPLY=() ;;
+    *)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '@SPELLINGS@' -- "$cur")
+            [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+        else
+            @FUNCTION@_names @OPERANDS@ "$cur"
+        fi
+        ;;
+    esac
+}
+complete -F @FUNCTION@ @PROGRAM@
+)";
+    auto put = [&text](const std::string& mark, const std::string& with) {
+        for (std::size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + with.size())) {
+            text.replace(at, mark.size(), with);
+        }
+    };
+    put("@PROGRAM@", command.program);
+    put("@FUNCTION@", function);
+    put("@VALUED@", valued);
+    put("@VALUES@", values);
+    put("@SPELLINGS@", spellings.substr(1));
+    put("@OPERANDS@", command.operandKind == OperandKind::FOLDER_NAME ? "-d" : "-f");
     return text;
 }
 

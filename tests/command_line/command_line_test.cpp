@@ -175,6 +175,8 @@ const Row ROWS[] = {
     {EXPLAIN, {"--color", "never"}, "--color=always [never]"},
     {EXPLAIN, {"--color="}, "error: --color takes auto, always or never, not ''"},
     {EXPLAIN, {"--color=Always"}, "error: --color takes auto, always or never, not 'Always'"},
+    {EXPLAIN, {"--color=al"}, "error: --color takes auto, always or never, not 'al'"},
+    {EXPLAIN, {"--color=nevermore"}, "error: --color takes auto, always or never, not 'nevermore'"},
     {EXPLAIN, {"--colour"}, "error: unknown option '--colour'"},
     // --svg FILE: never empty; "-" and an option's name are names.
     {EXPLAIN, {"--svg", "walk.svg"}, "--svg=walk.svg"},

@@ -24,12 +24,12 @@ for program in figures-explain figures-batch; do
 done
 
 # offered LINE EXPECTED: what completing the end of LINE offers (sorted, one space apart).
-# The line is split into words as bash splits it by default: at spaces, and "=" a word of its
-# own.
+# The line is split into words as bash splits it by default: at spaces, with "=" a word of its
+# own (so that "--color=" ends in the word "=", and "--color " in an empty one).
 offered() {
-    local line=$1 expected=$2 words=() word
+    local line=$1 expected=$2 words=()
     read -r -a words <<<"${line//=/ = }"
-    [[ $line == *" " || $line == *= ]] && words+=("")
+    [[ $line == *" " ]] && words+=("")
     COMP_WORDS=("${words[@]}")
     COMP_CWORD=$((${#words[@]} - 1))
     COMPREPLY=()

@@ -42,8 +42,7 @@ void FolderList::keepPart(std::uint64_t k, std::uint64_t n) {
     keepPart(k, n, first);
 }
 
-void FolderList::keepPart(std::uint64_t k, std::uint64_t n,
-                          const std::vector<std::size_t>& first) {
+void FolderList::keepPart(std::uint64_t k, std::uint64_t n, const std::vector<std::size_t>& first) {
     // Each folder's number among the folders, at its first name.
     std::vector<std::size_t> folder(entries.size());
     std::size_t count = 0;

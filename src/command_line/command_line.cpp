@@ -89,10 +89,11 @@ std::string valueShown(const Option& option) {
     return std::string(" ") + option.valueName;
 }
 
-std::string joined(std::span<const char* const> words, const char* last) {
+// "a, b or c" with between ", " and last " or ".
+std::string joined(std::span<const char* const> words, const char* between, const char* last) {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) text += i + 1 == words.size() ? last : ", ";
+        if (i > 0) text += i + 1 == words.size() ? last : between;
         text += words[i];
     }
     return text;
@@ -198,9 +199,9 @@ Parsed parse(const Command& command, int argc, const char* const* argv) {
         if (!understood(*option, value, given)) {
             bool isName =
                 option->value == ValueKind::FILE_NAME || option->value == ValueKind::FOLDER_NAME;
-            parsed.problem = isName ? name + " needs " + valueWords(*option)
-                                    : name + " takes " + valueWords(*option) + ", not " +
-                                          text::quoted(value);
+            parsed.problem =
+                isName ? name + " needs " + valueWords(*option)
+                       : name + " takes " + valueWords(*option) + ", not " + text::quoted(value);
             return parsed;
         }
         parsed.options.push_back(given);
@@ -225,7 +226,7 @@ std::string valueWords(const Option& option) {
         case ValueKind::PART:
             return "K/N with 0 <= K < N";
         case ValueKind::CHOICE:
-            return joined(option.words, " or ");
+            return joined(option.words, ", ", " or ");
     }
     return "";
 }
@@ -294,16 +295,16 @@ std::string bashCompletion(const Command& command) {
         if (option.alone == nullptr) valued += (valued.empty() ? "" : "|") + patterns;
         std::string complete = "COMPREPLY=()";
         if (option.value == ValueKind::FILE_NAME || option.value == ValueKind::FOLDER_NAME) {
-            complete = function + "_names " +
-                       (option.value == ValueKind::FILE_NAME ? "-f" : "-d") + " \"$cur\"";
+            complete = function + "_names " + (option.value == ValueKind::FILE_NAME ? "-f" : "-d") +
+                       " \"$cur\"";
         } else if (option.value == ValueKind::CHOICE || option.value == ValueKind::COUNT_OR_ALL) {
-            std::string words;
-            for (const char* word : option.words) words += (words.empty() ? "" : " ") + std::string(word);
-            complete = "mapfile -t COMPREPLY < <(compgen -W " + shellQuoted(words) + " -- \"$cur\")";
+            complete = "mapfile -t COMPREPLY < <(compgen -W " +
+                       shellQuoted(joined(option.words, " ", " ")) + " -- \"$cur\")";
         }
-        values += "    " + patterns + ") " + complete + " ;;\n";
+        values.append("    ").append(patterns).append(") ").append(complete).append(" ;;\n");
     }
-    std::string text = R"(# bash completion for @PROGRAM@: its options, their values and its operands, as its
+    std::string text =
+        R"(# bash completion for @PROGRAM@: its options, their values and its operands, as its
 # table of options gives them.
 @FUNCTION@_names() {
     compopt -o filenames 2>/dev/null

@@ -14,7 +14,7 @@
 namespace command_line {
 
 // What an option takes.
-enum class ValueKind {
+enum class ValueKind : std::uint8_t {
     NONE,          // nothing: a flag
     FILE_NAME,     // the name of a file, as written
     FOLDER_NAME,   // the name of a folder, as written
@@ -24,20 +24,21 @@ enum class ValueKind {
     CHOICE,        // one of words
 };
 
+// One option. (The fields lie in an order that leaves no padding between them.)
 struct Option {
-    int id = 0;                          // the program's own number for it
-    const char* name = nullptr;          // the long form, with its dashes: "--jobs"
-    char letter = 0;                     // the short form's letter (-j), or 0 for none
-    ValueKind value = ValueKind::NONE;   // what it takes
-    const char* valueName = nullptr;     // the value as the help shows it: "N", "K/N", "FILE"
-    std::uint64_t least = 0;             // COUNT: the smallest; a name: its shortest length
-    std::uint64_t most = 0;              // COUNT, PART (as N) and COUNT_OR_ALL: the largest
+    const char* name = nullptr;         // the long form, with its dashes: "--jobs"
+    int id = 0;                         // the program's own number for it
+    char letter = 0;                    // the short form's letter (-j), or 0 for none
+    ValueKind value = ValueKind::NONE;  // what it takes
+    bool repeats = false;               // each use adds to the last, and the usage lines say so
+    bool ends = false;  // answered at once (help, version): the words after it are not read
+    const char* valueName = nullptr;       // the value as the help shows it: "N", "K/N", "FILE"
+    std::uint64_t least = 0;               // COUNT: the smallest; a name: its shortest length
+    std::uint64_t most = 0;                // COUNT, PART (as N) and COUNT_OR_ALL: the largest
     std::span<const char* const> words{};  // CHOICE: the words; COUNT_OR_ALL: the word for all
     // The value that the option alone stands for, when it may go without one: then a value is
     // taken only after "=" ("--color" is "--color=always"; "--color never" names an operand).
     const char* alone = nullptr;
-    bool repeats = false;  // each use adds to the last, and the usage lines say so
-    bool ends = false;     // answered at once (help, version): the words after it are not read
     const char* help = nullptr;
 };
 
@@ -49,7 +50,7 @@ struct Command {
     std::span<const Option> options;
     const char* operand;  // "PICTURE", as the usage lines and the messages name it
     OperandKind operandKind;
-    bool oneOperand;     // at most one operand, else any number
+    bool oneOperand;         // at most one operand, else any number
     const char* about;       // the help's paragraph under the usage lines
     const char* exitStatus;  // the help's last paragraph
 };

@@ -346,8 +346,8 @@ std::vector<ManualOption> manualOptions(const std::string& page) {
 TEST(CommandLine, TheManualPagesListEachOption) {
     for (const Command* command : {BATCH, EXPLAIN}) {
         SCOPED_TRACE(command->program);
-        std::string page = fileText(std::string(FIGURES_SOURCE_DIR "/doc/") + command->program +
-                                    ".1");
+        std::string page =
+            fileText(std::string(FIGURES_SOURCE_DIR "/doc/") + command->program + ".1");
         ASSERT_FALSE(page.empty());
         std::vector<ManualOption> entries = manualOptions(page);
         ASSERT_EQ(entries.size(), command->options.size());
@@ -378,9 +378,8 @@ TEST(CommandLine, TheReadmeShowsEachHelp) {
         SCOPED_TRACE(command->program);
         std::string shown = std::string("```\n$ ") + command->program + " --help\n" +
                             command_line::helpText(*command) + "```\n";
-        EXPECT_NE(readme.find(shown), std::string::npos)
-            << "the README should hold, as it is:\n"
-            << shown;
+        EXPECT_NE(readme.find(shown), std::string::npos) << "the README should hold, as it is:\n"
+                                                         << shown;
     }
 }
 
@@ -396,8 +395,8 @@ TEST(CommandLine, TheCommittedCompletionsAreTheTables) {
         std::string fresh = std::string(scratch != nullptr ? scratch : "/tmp") + "/" +
                             command->program + ".completion";
         std::ofstream(fresh) << made;
-        ADD_FAILURE() << committed << " is not what the table makes; renew it with\n  cp "
-                      << fresh << " " << committed;
+        ADD_FAILURE() << committed << " is not what the table makes; renew it with\n  cp " << fresh
+                      << " " << committed;
     }
 }
 

@@ -1,7 +1,6 @@
 // figures-batch's command line: what it asks for, or the usage error that ends the program.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -252,10 +252,12 @@ std::string usageLines(const Command& command) {
         }
     }
     runs.push_back(std::string("[") + command.operand + "]" + (command.oneOperand ? "" : "..."));
-    std::string first = std::string("Usage: ") + command.program + " ";
+    const std::string usage = "Usage: ";
+    std::string first = usage + command.program + " ";
     std::string text = wrapped(runs, first, first.size());
+    // The second line lines up under the first's program name.
     if (!answers.empty()) {
-        text += wrapped({answers}, std::string(7, ' ') + command.program + " ", 0);
+        text += wrapped({answers}, std::string(usage.size(), ' ') + command.program + " ", 0);
     }
     return text;
 }

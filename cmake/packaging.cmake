@@ -1,6 +1,7 @@
-# What is installed and how it is packaged: the programs, their manual pages, the changelog and
-# the copyright file for a Debian package; the programs, the README, the licence and the batch's
-# manual page in a ZIP for Windows. Included by the top CMakeLists.txt.
+# What is installed and how it is packaged: the programs, their manual pages, the companions'
+# bash completions, the changelog and the copyright file for a Debian package; the programs, the
+# README, the licence and the batch's manual page in a ZIP for Windows. Included by the top
+# CMakeLists.txt.
 include(GNUInstallDirs)
 set(FIGURES_MAINTAINER "The figures developers <figures-developers@example.org>" CACHE STRING
   "The package's maintainer, as: Name <address>")
@@ -79,6 +80,19 @@ else()
   foreach(page ${FIGURES_PAGES})
     install(FILES ${CMAKE_BINARY_DIR}/package/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
+  # The companions' bash completions, named after their programs, where bash-completion loads
+  # them on first use.
+  set(FIGURES_COMPLETIONS)
+  if(FIGURES_EXPLAIN)
+    list(APPEND FIGURES_COMPLETIONS ${PROJECT_SOURCE_DIR}/completions/figures-explain)
+  endif()
+  if(FIGURES_BATCH)
+    list(APPEND FIGURES_COMPLETIONS ${PROJECT_SOURCE_DIR}/completions/figures-batch)
+  endif()
+  if(FIGURES_COMPLETIONS)
+    install(FILES ${FIGURES_COMPLETIONS}
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  endif()
   install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz ${CMAKE_BINARY_DIR}/package/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

@@ -1,13 +1,11 @@
 // figures-batch's command line.
 #include "batch/batch_options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "batch/batch_program.h"
 #include "batch/batch_system.h"
-#include "text/shown_bytes.h"
+#include "command_line/commands.h"
 
 #ifndef FIGURES_VERSION
 #define FIGURES_VERSION "unknown"
@@ -15,150 +13,81 @@
 
 namespace batch {
 
-namespace {
-
-const char USAGE[] =
-    "Usage: figures-batch [OPTIONS] FOLDER...\n"
-    "Runs figures in every folder, in one process, and reports the folders that did not complete,\n"
-    "in the list's order.\n"
-    "\n"
-    "  --from FILE     also the folders named in FILE, one a line ('-': standard input)\n"
-    "  -0, --null      names in FILE end with a NUL byte, not a line end\n"
-    "  --tree ROOT     also every folder under ROOT that holds a test.dat, in sorted order\n"
-    "  --shard K/N     only the K-th of N parts (K from 0) of the sorted list, the names of\n"
-    "                  one folder in one part\n"
-    "  -j, --jobs N    runs at a time (default: the cores the process may use)\n"
-    "  --all           a line for every folder, with the result of the complete ones\n"
-    "  --json          one JSON object per folder\n"
-    "  -q, --quiet     no progress line on a terminal\n"
-    "  --compare       write nothing; compare each result with the test.res on disk\n"
-    "  --warnings      figures-explain's warnings for each picture (the text: its mistakes)\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 when every folder completed, 1 when any stopped or could not be entered\n"
-    "or (--compare) would leave a test.res other than the one on disk, 2 for bad usage,\n"
-    "255 after an interrupt.\n";
-
-bool parseCount(const char* text, unsigned long long& value) {
-    if (*text < '0' || *text > '9') return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text, &end, 10);
-    return *end == '\0' && errno == 0;
-}
-
-}  // namespace
-
 int usageError(const BatchSystem& system, const std::string& problem) {
-    std::string text = "figures-batch: " + problem + "\nTry 'figures-batch --help'.\n";
+    std::string text = command_line::usageMessage(command_line::BATCH_COMMAND, problem);
     (void)writeAll(system, 2, text.data(), text.size());
     return EXIT_USAGE;
 }
 
 bool parseOptions(const BatchSystem& system, int outputError, int argc, char** argv,
                   Options& options, int& status) {
-    // The first problem found; the command line is not read further.
-    bool refused = false;
-    auto refuse = [&](const std::string& problem) {
-        if (!refused) status = usageError(system, problem);
-        refused = true;
-    };
     // What --help and --version write: 0, or 3 with the cause when it could not be written.
-    auto answer = [&](const char* bytes, std::size_t count) {
-        int error = outputError != 0 ? outputError : writeAll(system, 1, bytes, count);
+    auto answer = [&](const std::string& text) {
+        int error = outputError != 0 ? outputError : writeAll(system, 1, text.data(), text.size());
         status = 0;
         if (error != 0) {
             char buffer[256];
-            std::string text = std::string("figures-batch: cannot write to standard output: ") +
+            std::string told = std::string("figures-batch: cannot write to standard output: ") +
                                system.reason(system.context, error, buffer, sizeof buffer) + "\n";
-            (void)writeAll(system, 2, text.data(), text.size());
+            (void)writeAll(system, 2, told.data(), told.size());
             status = EXIT_REPORT_CUT;
         }
         return false;
     };
-    bool optionsEnded = false;
-    for (int at = 1; at < argc && !refused; ++at) {
-        std::string word = argv[at];
-        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
-            options.folders.push_back(word);
-            continue;
-        }
-        std::string value;
-        bool hasValue = false;
-        if (word.rfind("--", 0) == 0 && word.find('=') != std::string::npos) {
-            value = word.substr(word.find('=') + 1);
-            word = word.substr(0, word.find('='));
-            hasValue = true;
-        }
-        bool valueTaken = false;
-        auto refuseValue = [&] {
-            if (hasValue) refuse(word + " takes no value");
-            return !refused;
-        };
-        auto takeValue = [&]() -> std::string {
-            valueTaken = true;
-            if (hasValue) return value;
-            if (at + 1 >= argc) {
-                refuse(word + " needs a value");
-                return {};
-            }
-            return argv[++at];
-        };
-        if (word == "--") {
-            optionsEnded = true;
-        } else if (word == "--help") {
-            if (!refuseValue()) return false;
-            return answer(USAGE, sizeof USAGE - 1);
-        } else if (word == "--version") {
-            if (!refuseValue()) return false;
-            std::string text = std::string("figures-batch ") + FIGURES_VERSION + "\n";
-            return answer(text.data(), text.size());
-        } else if (word == "--from") {
-            options.fromFiles.push_back(takeValue());
-        } else if (word == "-0" || word == "--null") {
-            options.nulSeparated = true;
-        } else if (word == "--tree") {
-            options.trees.push_back(takeValue());
-        } else if (word == "--shard") {
-            std::string part = takeValue();
-            if (refused) break;
-            std::size_t slash = part.find('/');
-            unsigned long long k = 0;
-            unsigned long long n = 0;
-            if (slash == std::string::npos || !parseCount(part.substr(0, slash).c_str(), k) ||
-                !parseCount(part.substr(slash + 1).c_str(), n) || n == 0 || k >= n) {
-                refuse("--shard wants K/N with 0 <= K < N, not " + text::quoted(part));
-            }
-            options.sharded = true;
-            options.shard = static_cast<std::size_t>(k);
-            options.shards = static_cast<std::size_t>(n);
-        } else if (word == "-j" || word == "--jobs") {
-            std::string count = takeValue();
-            if (refused) break;
-            unsigned long long jobs = 0;
-            if (!parseCount(count.c_str(), jobs) || jobs == 0 || jobs > 4096) {
-                refuse("--jobs wants a number from 1 to 4096, not " + text::quoted(count));
-            }
-            options.jobs = static_cast<unsigned>(jobs);
-        } else if (word == "--all") {
-            if (options.style != ReportStyle::JSON) options.style = ReportStyle::ALL;
-        } else if (word == "--json") {
-            options.style = ReportStyle::JSON;
-        } else if (word == "-q" || word == "--quiet") {
-            options.quiet = true;
-        } else if (word == "--compare") {
-            options.compare = true;
-        } else if (word == "--warnings") {
-            options.warnings = true;
-        } else {
-            refuse("unknown option " + text::quoted(word));
-        }
-        if (!valueTaken && !refused) refuseValue();
+    command_line::Parsed parsed = command_line::parse(command_line::BATCH_COMMAND, argc, argv);
+    if (!parsed.problem.empty()) {
+        status = usageError(system, parsed.problem);
+        return false;
     }
-    if (!refused && options.folders.empty() && options.fromFiles.empty() && options.trees.empty()) {
-        refuse("no folder given (FOLDER, --from FILE or --tree ROOT)");
+    options.folders = parsed.operands;
+    for (const command_line::Given& given : parsed.options) {
+        switch (given.option->id) {
+            case command_line::BATCH_HELP:
+                return answer(command_line::helpText(command_line::BATCH_COMMAND));
+            case command_line::BATCH_VERSION:
+                return answer(std::string("figures-batch ") + FIGURES_VERSION + "\n");
+            case command_line::BATCH_FROM:
+                options.fromFiles.push_back(given.text);
+                break;
+            case command_line::BATCH_NULL:
+                options.nulSeparated = true;
+                break;
+            case command_line::BATCH_TREE:
+                options.trees.push_back(given.text);
+                break;
+            case command_line::BATCH_SHARD:
+                options.sharded = true;
+                options.shard = given.number;
+                options.shards = given.of;
+                break;
+            case command_line::BATCH_JOBS:
+                options.jobs = static_cast<unsigned>(given.number);
+                break;
+            case command_line::BATCH_ALL:
+                // The JSON has every folder already, whichever comes first.
+                if (options.style != ReportStyle::JSON) options.style = ReportStyle::ALL;
+                break;
+            case command_line::BATCH_JSON:
+                options.style = ReportStyle::JSON;
+                break;
+            case command_line::BATCH_QUIET:
+                options.quiet = true;
+                break;
+            case command_line::BATCH_COMPARE:
+                options.compare = true;
+                break;
+            case command_line::BATCH_WARNINGS:
+                options.warnings = true;
+                break;
+            default:
+                break;
+        }
     }
-    return !refused;
+    if (options.folders.empty() && options.fromFiles.empty() && options.trees.empty()) {
+        status = usageError(system, "no folder given (FOLDER, --from FILE or --tree ROOT)");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace batch

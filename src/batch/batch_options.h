@@ -1,7 +1,7 @@
 // figures-batch's command line: what it asks for, or the usage error that ends the program.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,8 @@ struct Options {
     std::vector<std::string> trees;
     bool nulSeparated = false;
     bool sharded = false;
-    std::size_t shard = 0;
-    std::size_t shards = 1;
+    std::uint64_t shard = 0;
+    std::uint64_t shards = 1;
     unsigned jobs = 0;
     ReportStyle style = ReportStyle::FAILURES;
     bool quiet = false;

@@ -36,21 +36,23 @@ void FolderList::sort() {
     });
 }
 
-void FolderList::keepPart(std::size_t k, std::size_t n) {
+void FolderList::keepPart(std::uint64_t k, std::uint64_t n) {
     std::vector<std::size_t> first(entries.size());
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = i;
     keepPart(k, n, first);
 }
 
-void FolderList::keepPart(std::size_t k, std::size_t n, const std::vector<std::size_t>& first) {
+void FolderList::keepPart(std::uint64_t k, std::uint64_t n, const std::vector<std::size_t>& first) {
     // Each folder's number among the folders, at its first name.
     std::vector<std::size_t> folder(entries.size());
     std::size_t count = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         folder[i] = first[i] == i ? count++ : folder[first[i]];
     }
-    std::size_t begin = count / n * k + std::min(k, count % n);
-    std::size_t end = begin + count / n + (k < count % n ? 1 : 0);
+    // In 64 bits: a part beyond a 32-bit system's sizes is still a part, empty or of one folder.
+    std::uint64_t folders = count;
+    std::uint64_t begin = folders / n * k + std::min(k, folders % n);
+    std::uint64_t end = begin + folders / n + (k < folders % n ? 1 : 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (folder[i] >= begin && folder[i] < end) entries[kept++] = entries[i];

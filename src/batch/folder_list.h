@@ -26,11 +26,12 @@ public:
     void sort();
 
     // Keeps only part k of n (from 0) of the list as it stands: the k-th of n runs of about
-    // equal length, so that the parts of one sorted list hold every folder exactly once.
-    void keepPart(std::size_t k, std::size_t n);
+    // equal length, so that the parts of one sorted list hold every folder exactly once. k and n
+    // are any counts of 64 bits, on every system.
+    void keepPart(std::uint64_t k, std::uint64_t n);
     // The same over the folders rather than the names: first[i] (at most i) is the first name
     // of the folder that name i names, and every name goes to the part of its folder's first.
-    void keepPart(std::size_t k, std::size_t n, const std::vector<std::size_t>& first);
+    void keepPart(std::uint64_t k, std::uint64_t n, const std::vector<std::size_t>& first);
 
     [[nodiscard]] std::size_t size() const { return entries.size(); }
     [[nodiscard]] const char* name(std::size_t index) const {

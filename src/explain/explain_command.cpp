@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line/commands.h"
 #include "explain/explanation.h"
 #include "explain/reports.h"
 #include "run/program_entry.h"
@@ -14,26 +15,6 @@
 
 namespace explain {
 namespace {
-
-const char* const USAGE =
-    "Usage: figures-explain [OPTIONS] [PICTURE]\n"
-    "Shows how figures reads PICTURE (default: test.dat in the current folder; -: standard\n"
-    "input), walks its figures and sums up their sizes, warns of likely mistakes, and tells\n"
-    "what figures would write to test.res or the stop message it would give. Nothing on disk\n"
-    "is changed but the drawing asked for.\n"
-    "\n"
-    "  --json            one JSON object instead of the text\n"
-    "  --svg FILE        also draw the walk into FILE as SVG (never PICTURE itself)\n"
-    "  --color[=WHEN]    colour the text: auto (on a terminal, unless NO_COLOR is set),\n"
-    "                    always (also --color alone) or never\n"
-    "  --steps N|all     show the first N steps of each figure in the text (default 12),\n"
-    "                    or every step\n"
-    "  -h, --help        show this help and exit\n"
-    "  --version         show the version and exit\n"
-    "\n"
-    "Exit status: 0 for a complete run with no warning but notes, 1 for a warning of a\n"
-    "likely mistake or a run that stops, 2 for bad usage, 3 when the report or the\n"
-    "drawing cannot be written.\n";
 
 // A write that took no byte without telling of a failure: it would take none the next time.
 constexpr int WRITE_TOOK_NOTHING = -2;
@@ -44,7 +25,8 @@ void tell(const ExplainSystem& system, const std::string& message) {
 }
 
 int usageError(const ExplainSystem& system, const std::string& problem) {
-    tell(system, problem + " (see figures-explain --help)");
+    (void)writeWhole(system, STANDARD_ERROR,
+                     command_line::usageMessage(command_line::EXPLAIN_COMMAND, problem));
     return STATUS_USAGE;
 }
 
@@ -87,20 +69,7 @@ struct Options {
     std::string color = "auto";
     std::size_t steps = STEPS_SHOWN;
     std::string picture = "test.dat";
-    bool havePicture = false;
 };
-
-// A count of steps: all, or a number in decimal digits; one of more than 9 digits is beyond any
-// figure's steps, so it is all of them.
-bool stepsWanted(const std::string& value, std::size_t* steps) {
-    if (value == "all") {
-        *steps = EVERY_STEP;
-        return true;
-    }
-    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
-    *steps = value.size() > 9 ? EVERY_STEP : static_cast<std::size_t>(std::stoul(value));
-    return true;
-}
 
 bool colourWanted(const ExplainSystem& system, const std::string& when) {
     // A console that shows colours only when asked is asked even when they are forced.
@@ -183,64 +152,41 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
     // Before the first byte is written: a closed pipe is then a failure to tell, not a signal.
     system.prepareStreams(system.context);
     program::prepareProcess(process);
+    command_line::Parsed parsed = command_line::parse(command_line::EXPLAIN_COMMAND, argc, argv);
+    if (!parsed.problem.empty()) return usageError(system, parsed.problem);
     Options options;
-    bool optionsEnded = false;
-    for (int index = 1; index < argc; ++index) {
-        std::string argument = argv[index];
-        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--help" || argument == "-h") {
-                int error = writeWhole(system, STANDARD_OUTPUT, USAGE);
+    for (const command_line::Given& given : parsed.options) {
+        switch (given.option->id) {
+            case command_line::EXPLAIN_HELP: {
+                int error = writeWhole(system, STANDARD_OUTPUT,
+                                       command_line::helpText(command_line::EXPLAIN_COMMAND));
                 return error == 0 ? STATUS_CLEAN : unwritten(system, "the help", error);
-            } else if (argument == "--version") {
+            }
+            case command_line::EXPLAIN_VERSION: {
                 int error = writeWhole(system, STANDARD_OUTPUT,
                                        std::string("figures-explain ") + FIGURES_VERSION + "\n");
                 return error == 0 ? STATUS_CLEAN : unwritten(system, "the version", error);
-            } else if (argument == "--json") {
-                options.json = true;
-            } else if (argument == "--svg" || argument.rfind("--svg=", 0) == 0) {
-                if (argument == "--svg") {
-                    if (++index == argc) return usageError(system, "--svg needs a file name");
-                    options.svgFile = argv[index];
-                } else {
-                    options.svgFile = argument.substr(6);
-                }
-                if (options.svgFile.empty()) return usageError(system, "--svg needs a file name");
-                options.haveSvg = true;
-            } else if (argument == "--steps" || argument.rfind("--steps=", 0) == 0) {
-                std::string value;
-                if (argument == "--steps") {
-                    if (++index == argc) return usageError(system, "--steps needs a number or all");
-                    value = argv[index];
-                } else {
-                    value = argument.substr(8);
-                }
-                if (!stepsWanted(value, &options.steps)) {
-                    return usageError(system,
-                                      "--steps takes a number or all, not " + text::quoted(value));
-                }
-            } else if (argument == "--color") {
-                options.color = "always";
-            } else if (argument.rfind("--color=", 0) == 0) {
-                options.color = argument.substr(8);
-                if (options.color != "auto" && options.color != "always" &&
-                    options.color != "never") {
-                    return usageError(system, "--color takes auto, always or never, not " +
-                                                  text::quoted(options.color));
-                }
-            } else {
-                return usageError(system, "unknown option " + text::quoted(argument));
             }
-            continue;
+            case command_line::EXPLAIN_JSON:
+                options.json = true;
+                break;
+            case command_line::EXPLAIN_SVG:
+                options.svgFile = given.text;
+                options.haveSvg = true;
+                break;
+            case command_line::EXPLAIN_STEPS:
+                options.steps = given.number == command_line::ALL
+                                    ? EVERY_STEP
+                                    : static_cast<std::size_t>(given.number);
+                break;
+            case command_line::EXPLAIN_COLOR:
+                options.color = given.text;
+                break;
+            default:
+                break;
         }
-        if (options.havePicture) {
-            return usageError(system, "one PICTURE only, but " + text::quoted(argument) +
-                                          " follows " + text::quoted(options.picture));
-        }
-        options.picture = argument;
-        options.havePicture = true;
     }
+    if (!parsed.operands.empty()) options.picture = parsed.operands[0];
     Identified picture = identify(system, options.picture);
     if (options.haveSvg) {
         // A drawing whose name leads to the picture would destroy it; one that cannot be told

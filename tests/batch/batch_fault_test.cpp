@@ -554,7 +554,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                 case Call::READ_LIST:
                     want = {2, "",
                             "figures-batch: cannot read 'L': " + reason +
-                                "\nTry 'figures-batch --help'.\n"};
+                                " (see figures-batch --help)\n"};
                     noFolderTouched = true;
                     break;
                 case Call::WALK_TREE: {

@@ -35,8 +35,7 @@ expect() {
 }
 
 summary='figures-batch: [0-9]+ folders?: .*folders per second'
-usage="figures-batch: .*
-Try 'figures-batch --help'."
+usage="figures-batch: .* \\(see figures-batch --help\\)"
 # The system's words for a missing file differ between systems.
 reason='[^
 ]+'
@@ -100,14 +99,55 @@ expect shardNoNumber 2 '' "$usage" -- --shard x/2 a
 expect jobsZero 2 '' "$usage" -- --jobs 0 a
 expect jobsNoNumber 2 '' "$usage" -- --jobs=many a
 expect unknownOption 2 '' "$usage" -- --frobnicate a
-expect valueForAFlag 2 '' "figures-batch: --all takes no value
-Try 'figures-batch --help'." -- --all=yes a
-expect valueForHelp 2 '' "figures-batch: --help takes no value
-Try 'figures-batch --help'." -- --help=x
+expect valueForAFlag 2 '' "figures-batch: --all takes no value \\(see figures-batch --help\\)" -- --all=yes a
+expect valueForHelp 2 '' "figures-batch: --help takes no value \\(see figures-batch --help\\)" -- --help=x
 expect missingValue 2 '' "$usage" -- a --from
 expect unreadableList 2 '' "$usage" -- --from missing-list
 expect help 0 'Usage: figures-batch .*' '' -- --help
+cp "$scratch/out" "$scratch/help"
+expect shortHelp 0 'Usage: figures-batch .*' '' -- -h
+cmp -s "$scratch/help" "$scratch/out" || { echo "shortHelp: -h differs from --help"; failures=1; }
+expect helpEndsTheLine 0 'Usage: figures-batch .*' '' -- --help --frobnicate
+expect problemBeforeHelp 2 '' "figures-batch: unknown option '--frobnicate' \\(see figures-batch --help\\)" \
+    -- --frobnicate --help
+expect noAbbreviation 2 '' "figures-batch: unknown option '--jso' \\(see figures-batch --help\\)" -- --jso a
 expect afterDoubleDash 1 "--all: not entered: $reason" "$summary" -- -- --all
+# The edges of the numbers, as the program takes them: the most jobs, and parts counted in 64
+# bits on every system (a 32-bit one too, whose sizes would wrap N round to 1).
+expect jobsMost 0 'a: 1 1' "$summary" -- --all -j 4096 a
+expect jobsBeyond 2 '' "figures-batch: --jobs takes a number from 1 to 4096, not '4097' \\(see figures-batch --help\\)" \
+    -- --jobs=4097 a
+expect shardBeyond32Bits 0 'b: 1 1' "$summary" -- --all --shard 1/4294967297 a b
+expect shardOfMostParts 0 'a: 1 1' "$summary" -- --all --shard 0/18446744073709551615 a b
+expect shardLastOfMostParts 0 '' "$summary" -- --all --shard 18446744073709551614/18446744073709551615 a b
+expect shardBeyond64Bits 2 '' "$usage" -- --shard 0/18446744073709551616 a b
+
+# Options that change each other's output, in both orders: the same output either way.
+# bothOrders CASE STATUS STDOUT_PATTERN STDERR_PATTERN 'FIRST WORDS' 'SECOND WORDS' ARGUMENTS...
+bothOrders() {
+    local name=$1 status=$2 out=$3 err=$4 first second
+    read -r -a first <<<"$5"
+    read -r -a second <<<"$6"
+    shift 6
+    expect "$name" "$status" "$out" "$err" -- "${first[@]}" "${second[@]}" "$@"
+    cp "$scratch/out" "$scratch/order"
+    expect "$name reversed" "$status" "$out" "$err" -- "${second[@]}" "${first[@]}" "$@"
+    cmp -s "$scratch/order" "$scratch/out" || { echo "$name: the order changes the output"; failures=1; }
+}
+mkdir warned
+printf '1 1\n#' >warned/test.dat
+"${run[@]}" warned a b >/dev/null 2>&1
+json='\{"folder":"a","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'
+warnedSummary="$summary
+figures-batch: folders with each warning: 1 bare-line-feed"
+bothOrders jsonOverAll 0 "$json" "$summary" '--json' '--all' a
+bothOrders compareAll 0 'a: 1 1; same
+b: 1 1; same' "$summary" '--compare' '--all' a b
+bothOrders compareJson 0 '\{"folder":"a",.*"same":true\}' "$summary" '--compare' '--json' a
+bothOrders warningsJson 0 '\{"folder":"warned",.*"warnings":\["bare-line-feed"\]\}' "$warnedSummary" \
+    '--warnings' '--json' warned
+bothOrders warningsCompare 0 'warned: 1 1; same
+  bare-line-feed: .*' "$warnedSummary" '--warnings' '--compare' warned
 
 # Nothing from the command line reaches either output raw: names and option values with C0,
 # DEL and C1 control bytes (ESC, CSI as one byte and as UTF-8) are shown in byte names.
@@ -132,10 +172,8 @@ if [[ $emulator != *wine* ]] && [ "$escapes" != 9 ]; then
     echo "escapes: $escapes of 9 shown in byte names"
     failures=1
 fi
-expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\"
-Try 'figures-batch --help'." -- $'--frob\e[2J'
-expect plainValueQuoted 2 '' "figures-batch: --jobs wants a number from 1 to 4096, not 'many'
-Try 'figures-batch --help'." -- --jobs many a
+expect unknownOptionShown 2 '' "figures-batch: unknown option \"--frob\" 0x1B \"\\[2J\" \\(see figures-batch --help\\)" -- $'--frob\e[2J'
+expect plainValueQuoted 2 '' "figures-batch: --jobs takes a number from 1 to 4096, not 'many' \\(see figures-batch --help\\)" -- --jobs many a
 
 # Two stops with one code tell their causes apart, in the text and in the JSON.
 mkdir -p causes/datFolder/test.dat
@@ -192,8 +230,7 @@ if [ -n "${FIGURES_ADDRESS_LIMIT:-}" ]; then
     for separator in '' -0; do
         (ulimit -v 300000 && exec "${run[@]}" $separator --from /dev/zero) >"$scratch/out" 2>"$scratch/err"
         got=$?
-        if [ "$got" != 2 ] || [ "$(cat "$scratch/err")" != "figures-batch: the folder list is too large
-Try 'figures-batch --help'." ]; then
+        if [ "$got" != 2 ] || [ "$(cat "$scratch/err")" != "figures-batch: the folder list is too large (see figures-batch --help)" ]; then
             echo "endlessList$separator: status $got, said [$(head -c 300 "$scratch/err")]"
             failures=1
         fi
@@ -216,6 +253,8 @@ if ! cmp -s <(sort whole) <(sort parts) || [ "$(wc -l <whole)" != 11 ]; then
     failures=1
 fi
 "${run[@]}" --all --jobs 1 --shard 0/3 --tree tree 2>/dev/null | tr -d '\r' >first
+"${run[@]}" --tree tree --jobs 1 --all --shard 0/3 2>/dev/null | tr -d '\r' >firstLater
+cmp -s first firstLater || { echo "shardAfterTree: [$(cat firstLater)] for [$(cat first)]"; failures=1; }
 # A root written with a trailing slash gives the same names.
 "${run[@]}" --all --tree tree/ 2>/dev/null | tr -d '\r' >slashed
 if ! cmp -s whole slashed; then

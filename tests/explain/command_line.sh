@@ -42,13 +42,22 @@ python3 -c 'import json,sys; d=json.load(open("out")); sys.exit(d["result"] != "
     fail "JSON: not an object with the result"
 expect "help" 0 0 -- --help
 grep -q '^Usage: figures-explain' out || fail "help: no usage line"
+cp out help.out
 expect "short help" 0 0 -- -h
-grep -q '^Usage: figures-explain' out || fail "short help: no usage line"
+cmp -s out help.out || fail "short help: -h differs from --help"
+expect "help ends the line" 0 0 -- --help --frobnicate
+cmp -s out help.out || fail "help ends the line: not the help"
 expect "version" 0 0 -- --version
 grep -Eq '^figures-explain [0-9]+\.[0-9]+\.[0-9]+$' out || fail "version: $(cat out)"
 
 expect "unknown option" 2 1 -- --frobnicate clean.dat
-grep -q "unknown option '--frobnicate'" err || fail "unknown option: $(cat err)"
+[ "$(cat err)" = "figures-explain: unknown option '--frobnicate' (see figures-explain --help)" ] ||
+    fail "unknown option: $(cat err)"
+expect "problem before help" 2 1 -- --frobnicate --help
+expect "no abbreviation" 2 1 -- --jso clean.dat
+expect "value for a flag" 2 1 -- --json=yes clean.dat
+[ "$(cat err)" = "figures-explain: --json takes no value (see figures-explain --help)" ] ||
+    fail "value for a flag: $(cat err)"
 expect "two pictures" 2 1 -- clean.dat warned.dat
 expect "bad colour" 2 1 -- --color=sometimes clean.dat
 expect "bad step count" 2 1 -- --steps=some clean.dat
@@ -76,6 +85,25 @@ expect "every step" 0 0 -- --steps all long.dat
 grep -q '^    20\. ' out && ! grep -q 'steps more' out || fail "every step: $(grep -c '^    [0-9]' out) shown"
 expect "three steps" 0 0 -- --steps=3 long.dat
 grep -q '^    3\. ' out && ! grep -q '^    4\. ' out || fail "three steps: $(grep -c '^    [0-9]' out) shown"
+expect "no step" 0 0 -- --steps 0 long.dat
+! grep -q '^    1\. ' out && grep -q '^    \.\.\. and 20 steps more' out || fail "no step: $(grep -c '^    [0-9]' out) shown"
+# A count beyond any figure's steps is every step, also beyond 64 bits.
+expect "steps beyond 64 bits" 0 0 -- --steps 18446744073709551617 long.dat
+grep -q '^    20\. ' out && ! grep -q 'steps more' out || fail "steps beyond 64 bits: $(grep -c '^    [0-9]' out) shown"
+
+# Options given twice, or that change each other's output, in both orders: the last count of
+# steps and the last colour count; JSON takes neither.
+expect "steps, then all" 0 0 -- --steps 3 --steps all long.dat
+grep -q '^    20\. ' out || fail "steps, then all: $(grep -c '^    [0-9]' out) shown"
+expect "all, then steps" 0 0 -- --steps all --steps 3 long.dat
+grep -q '^    3\. ' out && ! grep -q '^    4\. ' out || fail "all, then steps: $(grep -c '^    [0-9]' out) shown"
+expect "JSON" 0 0 -- --json long.dat
+cp out json.out
+for words in '--json --steps 3' '--steps 3 --json' '--json --color=always' '--color --json'; do
+    read -r -a arguments <<<"$words"
+    expect "$words" 0 0 -- "${arguments[@]}" long.dat
+    cmp -s out json.out || fail "$words: not the JSON of --json alone"
+done
 
 # A standard input that the caller closed is no picture, even with the null device in its place.
 # (Wine's launcher hands a closed one the null device before the program starts.)
@@ -124,6 +152,13 @@ expect "colour alone" 0 0 -- --color clean.dat
 grep -q "$esc" out || fail "colour alone: no colour"
 expect "colour never" 0 0 -- --color=never clean.dat
 grep -q "$esc" out && fail "colour never: colour"
+expect "colour never, then always" 0 0 -- --color=never --color clean.dat
+grep -q "$esc" out || fail "colour never, then always: no colour"
+expect "colour always, then never" 0 0 -- --color --color=never clean.dat
+grep -q "$esc" out && fail "colour always, then never: colour"
+# --color takes its value only after "=": a word after it is the picture.
+expect "colour and a picture named never" 1 0 -- --color never
+grep -q "Picture file$esc\[0m: never" out || fail "colour and a picture named never: $(head -1 out)"
 expect "colour auto into a file" 0 0 -- clean.dat
 grep -q "$esc" out && fail "colour auto: colour into a file"
 # On a terminal the colours' own sequences are looked for: Wine's console, which a Windows build

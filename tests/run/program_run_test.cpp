@@ -271,7 +271,7 @@ TEST_F(ProgramRun, ObserversHearTheRunItself) {
                                Heard::lineSkipped};
     analysis::WalkObserver walk{&heard, nullptr, nullptr, nullptr, Heard::sized};
     analysis::SummaryObserver summaryHeard{&heard, Heard::slotCounted};
-    program::RunObservers observers{&walk, &ioHeard, &summaryHeard};
+    program::RunObservers observers{&walk, &ioHeard, &summaryHeard, nullptr};
     support::ProgramEnd end = support::runWholeProgram(run, process, fs.services(), &observers);
     EXPECT_EQ(end.process.status, 0);
     EXPECT_EQ(fs.contents("test.res"), "1 1\r\n");

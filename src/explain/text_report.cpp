@@ -67,9 +67,9 @@ void warningsPart(std::string& out, const Explanation& explanation, const Paint&
     out += "\n" + paint.heading("Warnings") + "\n";
     if (explanation.warnings.empty()) out += "  none\n";
     for (const Warning& warning : explanation.warnings) {
-        bool note = warning.severity == Severity::NOTE;
-        out += "  " + paint.wrap(warning.kind, note ? "36;1" : "33;1") + " (" +
-               severityName(warning.severity) + "): " + warning.text + "\n";
+        bool note = warning.severity() == Severity::NOTE;
+        out += "  " + paint.wrap(warning.name(), note ? "36;1" : "33;1") + " (" +
+               severityName(warning.severity()) + "): " + warning.text + "\n";
     }
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/documents.h"
+
 namespace {
 
 using explain::Severity;
@@ -31,15 +33,9 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string fileText(const char* path) {
-    std::ifstream file(path);
-    EXPECT_TRUE(file) << "cannot read " << path;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The README's table under "### Warnings": | `kind`, `kind` | the mistake |.
 std::vector<Documented> readmeWarnings() {
-    std::string readme = fileText(FIGURES_README);
+    std::string readme = support::fileText(FIGURES_README);
     std::size_t start = readme.find("### Warnings");
     std::size_t table = readme.find("| Warning |", start);
     std::size_t end = readme.find("\n\n", table);
@@ -61,19 +57,6 @@ std::vector<Documented> readmeWarnings() {
     return found;
 }
 
-// A roff line as text: no macro, no font changes or escapes.
-std::string roffText(const std::string& line) {
-    std::string text = line;
-    if (!text.empty() && text[0] == '.') {
-        std::size_t space = text.find(' ');
-        text = space == std::string::npos ? "" : text.substr(space + 1);
-        text = std::regex_replace(text, std::regex("\""), "");
-    }
-    text = std::regex_replace(text, std::regex(R"(\\f.|\\&|\\c)"), "");
-    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
-    return lower(text);
-}
-
 // The manual page's WARNINGS: each entry a .TP, a label naming its kinds (.B name, or
 // .BR name ", " name), and its text up to the next .TP or section.
 std::vector<Documented> manualWarnings() {
@@ -92,14 +75,14 @@ std::vector<Documented> manualWarnings() {
         } else if (labelNext) {
             labelNext = false;
             Documented entry;
-            std::string label = roffText(line);
+            std::string label = support::roffText(line);
             std::regex kind("[a-z0-9-]+");
             for (std::sregex_iterator k(label.begin(), label.end(), kind), none; k != none; ++k) {
                 entry.kinds.push_back(k->str());
             }
             found.push_back(entry);
         } else if (inWarnings && !found.empty()) {
-            found.back().text += roffText(line) + " ";
+            found.back().text += support::roffText(line) + " ";
         }
     }
     return found;

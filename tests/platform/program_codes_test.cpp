@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "support/documents.h"
 
 namespace {
 
@@ -55,30 +56,6 @@ struct ManualEntry {
     std::string text;
 };
 
-// The text of a roff line without its macro and font changes, in lower case.
-std::string plainText(const std::string& line) {
-    std::string text = line;
-    if (!text.empty() && text[0] == '.') {
-        std::size_t space = text.find(' ');
-        text = space == std::string::npos ? "" : text.substr(space + 1);
-    }
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\f") == 0 && i + 2 < text.size()) {
-            i += 2;
-        } else if (text.compare(i, 2, "\\-") == 0) {
-            out += '-';
-            ++i;
-        } else if (text.compare(i, 4, "\\(mu") == 0) {
-            out += 'x';
-            i += 3;
-        } else {
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        }
-    }
-    return out;
-}
-
 // The entries under "The codes:" in DIAGNOSTICS: each a .TP, a .B line with "N" or "A to B",
 // and its text up to the next .TP, .PP or .SH.
 std::vector<ManualEntry> manualCodes(std::ifstream& page) {
@@ -105,7 +82,7 @@ std::vector<ManualEntry> manualCodes(std::ifstream& page) {
             if (parsed == 1) entry.last = entry.first;
             entries.push_back(entry);
         } else if (inCodes && !entries.empty()) {
-            entries.back().text += plainText(line) + " ";
+            entries.back().text += support::roffText(line) + " ";
         }
     }
     return entries;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/documents.h"
 #include "support/fake_environment.h"
 
 namespace {
@@ -119,15 +119,8 @@ TEST_F(CheckPlaces, EachCheckEndsThePhaseBegunLastOnItsFile) {
     }
 }
 
-// The text of a file, or a failure.
-std::string fileText(const char* path) {
-    std::ifstream file(path);
-    EXPECT_TRUE(file) << "cannot read " << path;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 TEST(CheckPlacesDocumented, TheReadmeTableGivesEachLocationItsWords) {
-    std::string readme = fileText(FIGURES_README);
+    std::string readme = support::fileText(FIGURES_README);
     std::size_t start = readme.find("Where the run checks, in order:");
     ASSERT_NE(start, std::string::npos) << "no table of locations in the README";
     std::size_t end = readme.find("\n\n", readme.find("| Location |", start));
@@ -148,7 +141,7 @@ TEST(CheckPlacesDocumented, TheReadmeTableGivesEachLocationItsWords) {
 }
 
 TEST(CheckPlacesDocumented, TheManualPageNamesEachLocationInOrder) {
-    std::string page = fileText(FIGURES_MANUAL_PAGE);
+    std::string page = support::fileText(FIGURES_MANUAL_PAGE);
     std::size_t start = page.find("the check that found it:");
     ASSERT_NE(start, std::string::npos) << "the manual page does not list the locations";
     std::string list = page.substr(start, page.find("The codes:", start) - start);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -57,33 +56,19 @@ std::vector<Documented> readmeWarnings() {
     return found;
 }
 
-// The manual page's WARNINGS: each entry a .TP, a label naming its kinds (.B name, or
-// .BR name ", " name), and its text up to the next .TP or section.
+// The manual page's WARNINGS: each entry's tag names its kinds (.B name, or
+// .BR name ", " name).
 std::vector<Documented> manualWarnings() {
-    std::ifstream page(FIGURES_EXPLAIN_MANUAL_PAGE);
-    EXPECT_TRUE(page) << "cannot read " << FIGURES_EXPLAIN_MANUAL_PAGE;
     std::vector<Documented> found;
-    std::string line;
-    bool inWarnings = false;
-    bool labelNext = false;
-    while (std::getline(page, line)) {
-        if (line.rfind(".SH", 0) == 0) {
-            if (inWarnings) break;
-            inWarnings = line == ".SH WARNINGS";
-        } else if (inWarnings && line == ".TP") {
-            labelNext = true;
-        } else if (labelNext) {
-            labelNext = false;
-            Documented entry;
-            std::string label = support::roffText(line);
-            std::regex kind("[a-z0-9-]+");
-            for (std::sregex_iterator k(label.begin(), label.end(), kind), none; k != none; ++k) {
-                entry.kinds.push_back(k->str());
-            }
-            found.push_back(entry);
-        } else if (inWarnings && !found.empty()) {
-            found.back().text += support::roffText(line) + " ";
+    for (const support::TaggedParagraph& paragraph :
+         support::taggedParagraphs(FIGURES_EXPLAIN_MANUAL_PAGE, "WARNINGS")) {
+        Documented entry{{}, paragraph.text};
+        std::string tag = support::roffText(paragraph.tag);
+        std::regex kind("[a-z0-9-]+");
+        for (std::sregex_iterator k(tag.begin(), tag.end(), kind), none; k != none; ++k) {
+            entry.kinds.push_back(k->str());
         }
+        found.push_back(entry);
     }
     return found;
 }

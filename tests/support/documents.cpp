@@ -41,4 +41,34 @@ std::string roffText(const std::string& line) {
     return out;
 }
 
+std::vector<TaggedParagraph> taggedParagraphs(const char* path, const std::string& section,
+                                              const std::string& start) {
+    std::ifstream page(path);
+    EXPECT_TRUE(page) << "cannot read " << path;
+    std::vector<TaggedParagraph> found;
+    std::string line;
+    bool inSection = false;
+    bool listing = false;
+    bool tagNext = false;
+    while (std::getline(page, line)) {
+        if (line.rfind(".SH", 0) == 0) {
+            if (listing) break;
+            inSection = line == ".SH " + section;
+            listing = inSection && start.empty();
+        } else if (inSection && !listing) {
+            listing = line == start;
+        } else if (listing && line == ".TP") {
+            tagNext = true;
+        } else if (listing && line.rfind(".PP", 0) == 0) {
+            break;
+        } else if (tagNext) {
+            tagNext = false;
+            found.push_back({line, ""});
+        } else if (listing && !found.empty()) {
+            found.back().text += roffText(line) + " ";
+        }
+    }
+    return found;
+}
+
 }  // namespace support

@@ -35,39 +35,39 @@ enum class WarningKind : std::uint8_t {
 
 struct WarningEntry {
     WarningKind kind;
-    const char* name;  // in the text, the JSON, the drawing and figures-batch's reports
     Severity severity;
+    const char* name;   // in the text, the JSON, the drawing and figures-batch's reports
     const char* words;  // the mistake in short, as the docs' tables tell it
 };
 
 // In the order of the kinds.
 inline constexpr WarningEntry WARNING_TABLE[] = {
-    {WarningKind::PICTURE_IS_FOLDER, "picture-is-folder", Severity::MISTAKE,
+    {WarningKind::PICTURE_IS_FOLDER, Severity::MISTAKE, "picture-is-folder",
      "the picture named is a folder"},
-    {WarningKind::BYTE_ORDER_MARK, "byte-order-mark", Severity::MISTAKE, "a byte-order mark"},
-    {WarningKind::UTF_16, "utf-16", Severity::MISTAKE, "UTF-16 text"},
-    {WarningKind::MISSING_COUNT, "missing-count", Severity::MISTAKE,
+    {WarningKind::BYTE_ORDER_MARK, Severity::MISTAKE, "byte-order-mark", "a byte-order mark"},
+    {WarningKind::UTF_16, Severity::MISTAKE, "utf-16", "UTF-16 text"},
+    {WarningKind::MISSING_COUNT, Severity::MISTAKE, "missing-count",
      "one count only on the first line"},
-    {WarningKind::COUNT_TOO_LARGE, "count-too-large", Severity::MISTAKE,
+    {WarningKind::COUNT_TOO_LARGE, Severity::MISTAKE, "count-too-large",
      "more rows or columns than the grid has"},
-    {WarningKind::ZERO_COUNT, "zero-count", Severity::MISTAKE, "a count of 0"},
-    {WarningKind::NO_BYTE_AFTER_COUNT, "no-byte-after-count", Severity::MISTAKE,
+    {WarningKind::ZERO_COUNT, Severity::MISTAKE, "zero-count", "a count of 0"},
+    {WarningKind::NO_BYTE_AFTER_COUNT, Severity::MISTAKE, "no-byte-after-count",
      "the CR is discarded and the line skip takes the next line"},
-    {WarningKind::BARE_LINE_FEED, "bare-line-feed", Severity::MISTAKE,
+    {WarningKind::BARE_LINE_FEED, Severity::MISTAKE, "bare-line-feed",
      "the header line ends with a bare LF"},
-    {WarningKind::EXTRA_COUNT, "extra-count", Severity::MISTAKE,
+    {WarningKind::EXTRA_COUNT, Severity::MISTAKE, "extra-count",
      "more than two numbers on the header line"},
-    {WarningKind::PRINTABLE_EMPTY_CELL, "printable-empty-cell", Severity::MISTAKE,
+    {WarningKind::PRINTABLE_EMPTY_CELL, Severity::MISTAKE, "printable-empty-cell",
      "most cells are one of two printable bytes"},
-    {WarningKind::LINE_END_IN_PICTURE, "line-end-in-picture", Severity::MISTAKE,
+    {WarningKind::LINE_END_IN_PICTURE, Severity::MISTAKE, "line-end-in-picture",
      "they are filled cells and move the rest of the picture along"},
-    {WarningKind::CONTROL_CELL, "control-cell", Severity::MISTAKE,
+    {WarningKind::CONTROL_CELL, Severity::MISTAKE, "control-cell",
      "tabs or other control bytes among the cells"},
-    {WarningKind::DATA_SHORT, "data-short", Severity::MISTAKE,
+    {WarningKind::DATA_SHORT, Severity::MISTAKE, "data-short",
      "the data ends before the last cell"},
-    {WarningKind::TRAILING_LINE_END, "trailing-line-end", Severity::NOTE,
+    {WarningKind::TRAILING_LINE_END, Severity::NOTE, "trailing-line-end",
      "a line end after the last cell"},
-    {WarningKind::DATA_LEFT_OVER, "data-left-over", Severity::MISTAKE,
+    {WarningKind::DATA_LEFT_OVER, Severity::MISTAKE, "data-left-over",
      "bytes other than line ends follow the last cell"},
 };
 

@@ -296,13 +296,13 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
             told += " (" + std::to_string(count.value) + " keeps its low 16 bits)";
         }
         if (count.kept > GRID_SIDE) {
-            out.push_back({WarningKind::COUNT_TOO_LARGE,
-                           "the header asks for " + told + " at " + at(count.start) +
-                               ", and the grid has room for " + side + " rows and " + side +
-                               " columns" +
-                               (refused ? ": figures stops with 201"
-                                        : "; the other count is 0, so there is no cell at all") +
-                               "; give at most " + side});
+            std::string text = "the header asks for " + told + " at " + at(count.start);
+            text += ", and the grid has room for " + side + " rows and ";
+            text += side + " columns";
+            text += refused ? ": figures stops with 201"
+                            : "; the other count is 0, so there is no cell at all";
+            text += "; give at most " + side;
+            out.push_back({WarningKind::COUNT_TOO_LARGE, text});
         }
     }
     if (!header.countsAccepted) return;

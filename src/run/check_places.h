@@ -15,27 +15,27 @@ enum class FileAction : std::uint8_t { OPEN, CREATE, READ, WRITE, CLOSE };
 struct CheckPlace {
     CheckLocation location;
     RunPhase phase;  // the phase the check ends
-    const char* file;
     FileAction action;
+    const char* file;
     const char* words;  // what the run has just done: a stop there is "found after" it
 };
 
 inline constexpr CheckPlace CHECK_PLACES[] = {
-    {AFTER_OPEN_PICTURE, RunPhase::OPENING_PICTURE, PICTURE_NAME, FileAction::OPEN,
+    {AFTER_OPEN_PICTURE, RunPhase::OPENING_PICTURE, FileAction::OPEN, PICTURE_NAME,
      "opening the picture"},
-    {AFTER_OPEN_RESULT, RunPhase::CREATING_RESULT, RESULT_NAME, FileAction::CREATE,
+    {AFTER_OPEN_RESULT, RunPhase::CREATING_RESULT, FileAction::CREATE, RESULT_NAME,
      "creating test.res"},
-    {AFTER_HEADER_NUMBERS, RunPhase::READING_COUNTS, PICTURE_NAME, FileAction::READ,
+    {AFTER_HEADER_NUMBERS, RunPhase::READING_COUNTS, FileAction::READ, PICTURE_NAME,
      "reading the header's counts"},
-    {AFTER_HEADER_END, RunPhase::ENDING_HEADER, PICTURE_NAME, FileAction::READ,
+    {AFTER_HEADER_END, RunPhase::ENDING_HEADER, FileAction::READ, PICTURE_NAME,
      "reading the header's end"},
-    {AFTER_PICTURE_CELL, RunPhase::LOADING_CELLS, PICTURE_NAME, FileAction::READ,
+    {AFTER_PICTURE_CELL, RunPhase::LOADING_CELLS, FileAction::READ, PICTURE_NAME,
      "reading a picture cell"},
-    {AFTER_RESULT_LINE, RunPhase::WRITING_RESULT, RESULT_NAME, FileAction::WRITE,
+    {AFTER_RESULT_LINE, RunPhase::WRITING_RESULT, FileAction::WRITE, RESULT_NAME,
      "writing the result line"},
-    {AFTER_CLOSE_PICTURE, RunPhase::CLOSING_PICTURE, PICTURE_NAME, FileAction::CLOSE,
+    {AFTER_CLOSE_PICTURE, RunPhase::CLOSING_PICTURE, FileAction::CLOSE, PICTURE_NAME,
      "closing the picture"},
-    {AFTER_CLOSE_RESULT, RunPhase::CLOSING_RESULT, RESULT_NAME, FileAction::CLOSE,
+    {AFTER_CLOSE_RESULT, RunPhase::CLOSING_RESULT, FileAction::CLOSE, RESULT_NAME,
      "closing test.res"},
 };
 

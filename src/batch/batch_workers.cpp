@@ -14,6 +14,7 @@
 #include "batch/report_order.h"
 #include "platform/process_services.h"
 #include "platform/program_codes.h"
+#include "run/check_places.h"
 #include "run/program_entry.h"
 
 namespace batch {
@@ -143,19 +144,16 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     worker.files->releaseLeftovers();
     if (compare != nullptr) compare->readOnDisk();
     if (batch.checks.warnings) gatherWarnings(access, worker.warnings);
-    // A picture refused because the folder cannot be searched: the folder cannot be entered.
-    bool entered =
-        !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
-          outcome.code == platform::CODE_ACCESS_DENIED && !access.searchable(access.context));
+    // A file the system refused to open or create: its name may be a folder, or, for the
+    // picture, the folder may not be searched, and then it cannot be entered.
+    const program::CheckPlace* place =
+        outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
+    bool refused = place != nullptr && program::opensFile(*place) &&
+                   outcome.code == platform::CODE_ACCESS_DENIED;
+    bool entered = !(refused && place->phase == program::RunPhase::OPENING_PICTURE &&
+                     !access.searchable(access.context));
     // Refused as a folder or not: the same code, told apart in words.
-    if (entered && outcome.end == textio::RUN_STOPPED &&
-        outcome.code == platform::CODE_ACCESS_DENIED &&
-        (outcome.location == program::AFTER_OPEN_PICTURE ||
-         outcome.location == program::AFTER_OPEN_RESULT)) {
-        const char* named = outcome.location == program::AFTER_OPEN_PICTURE ? program::PICTURE_NAME
-                                                                            : program::RESULT_NAME;
-        result.fileIsFolder = access.isFolder(access.context, named);
-    }
+    if (entered && refused) result.fileIsFolder = access.isFolder(access.context, place->file);
     access.leave(access.context);
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;

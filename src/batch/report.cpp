@@ -7,7 +7,7 @@
 #include "batch/warning_tally.h"
 #include "json/json_string.h"
 #include "platform/program_codes.h"
-#include "run/program_run.h"
+#include "run/check_places.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -35,6 +35,25 @@ void appendResultText(std::string& lines, const FolderResult& result) {
     text::appendShownName(lines, reinterpret_cast<const char*>(result.result),
                           static_cast<std::size_t>(length));
 }
+
+// The stops told in words of their own: what the run did to its file, and the code.
+struct OwnCause {
+    program::FileAction action;
+    std::uint16_t code;
+    const char* words;
+};
+
+constexpr OwnCause OWN_CAUSES[] = {
+    {program::FileAction::OPEN, platform::CODE_FILE_NOT_FOUND, "test.dat is missing"},
+    {program::FileAction::OPEN, platform::CODE_ACCESS_DENIED, "test.dat may not be read"},
+    {program::FileAction::CREATE, platform::CODE_ACCESS_DENIED, "test.res may not be written"},
+    {program::FileAction::CREATE, platform::CODE_FILE_IN_USE,
+     "test.res is a file in use: test.dat itself, or the batch's own output"},
+    {program::FileAction::READ, platform::CODE_NOT_A_NUMBER,
+     "a count in the header of test.dat is not a number"},
+    {program::FileAction::READ, platform::CODE_PICTURE_TOO_LARGE,
+     "the picture in test.dat does not fit the grid"},
+};
 
 bool differs(const FolderResult& result) {
     return result.compared && result.end == FolderEnd::RUN && !result.same;
@@ -207,38 +226,14 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
 std::string causeOf(const FolderResult& result) {
     const textio::RunOutcome& outcome = result.outcome;
     std::string words = platform::codeWords(outcome.code);
-    switch (outcome.location) {
-        case program::AFTER_OPEN_PICTURE:
-            if (outcome.code == platform::CODE_FILE_NOT_FOUND) return "test.dat is missing";
-            if (result.fileIsFolder) return "test.dat is a folder";
-            if (outcome.code == platform::CODE_ACCESS_DENIED) return "test.dat may not be read";
-            return "test.dat cannot be opened: " + words;
-        case program::AFTER_OPEN_RESULT:
-            if (result.fileIsFolder) return "test.res is a folder";
-            if (outcome.code == platform::CODE_ACCESS_DENIED) return "test.res may not be written";
-            if (outcome.code == platform::CODE_FILE_IN_USE) {
-                return "test.res is a file in use: test.dat itself, or the batch's own output";
-            }
-            return "test.res cannot be created: " + words;
-        case program::AFTER_HEADER_NUMBERS:
-        case program::AFTER_HEADER_END:
-        case program::AFTER_PICTURE_CELL:
-            if (outcome.code == platform::CODE_NOT_A_NUMBER) {
-                return "a count in the header of test.dat is not a number";
-            }
-            if (outcome.code == platform::CODE_PICTURE_TOO_LARGE) {
-                return "the picture in test.dat does not fit the grid";
-            }
-            return "test.dat cannot be read: " + words;
-        case program::AFTER_RESULT_LINE:
-            return "test.res cannot be written: " + words;
-        case program::AFTER_CLOSE_PICTURE:
-            return "test.dat cannot be closed: " + words;
-        case program::AFTER_CLOSE_RESULT:
-            return "test.res cannot be closed: " + words;
-        default:
-            return words;
+    const program::CheckPlace* place = program::findCheckPlace(outcome.location);
+    if (place == nullptr) return words;
+    std::string file = place->file;
+    if (result.fileIsFolder && program::opensFile(*place)) return file + " is a folder";
+    for (const OwnCause& own : OWN_CAUSES) {
+        if (own.action == place->action && own.code == outcome.code) return own.words;
     }
+    return file + " cannot be " + program::actionDone(place->action) + ": " + words;
 }
 
 bool completed(const FolderResult& result) {

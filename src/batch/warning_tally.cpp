@@ -22,15 +22,16 @@ void gatherWarnings(const FolderAccess& access, std::vector<explain::Warning>& i
 
 bool hasMistake(const std::vector<explain::Warning>& warnings) {
     return std::any_of(warnings.begin(), warnings.end(), [](const explain::Warning& warning) {
-        return warning.severity == explain::Severity::MISTAKE;
+        return warning.severity() == explain::Severity::MISTAKE;
     });
 }
 
 void appendMistakes(std::string& lines, const std::vector<explain::Warning>& warnings) {
     for (const explain::Warning& warning : warnings) {
-        if (warning.severity != explain::Severity::MISTAKE) continue;
+        if (warning.severity() != explain::Severity::MISTAKE) continue;
         lines += "  ";
-        text::appendShownName(lines, warning.kind.data(), warning.kind.size());
+        text::appendShownName(lines, warning.name(),
+                              std::char_traits<char>::length(warning.name()));
         lines += ": ";
         text::appendShownName(lines, warning.text.data(), warning.text.size());
         lines += '\n';
@@ -43,7 +44,7 @@ void appendWarningNames(std::string& lines, const std::vector<explain::Warning>&
     for (const explain::Warning& warning : warnings) {
         if (!first) lines += ',';
         first = false;
-        appendJsonString(lines, warning.kind.data(), warning.kind.size());
+        appendJsonString(lines, warning.name(), std::char_traits<char>::length(warning.name()));
     }
     lines += ']';
 }
@@ -51,7 +52,7 @@ void appendWarningNames(std::string& lines, const std::vector<explain::Warning>&
 void WarningTally::count(const std::vector<explain::Warning>& warnings) {
     // A folder counts once for each warning, however often it is given.
     std::set<std::string> kinds;
-    for (const explain::Warning& warning : warnings) kinds.insert(warning.kind);
+    for (const explain::Warning& warning : warnings) kinds.insert(warning.name());
     for (const std::string& kind : kinds) ++folders[kind];
 }
 

@@ -9,6 +9,7 @@
 #include "explain/explaining_services.h"
 #include "explain/explanation.h"
 #include "explain/warnings.h"
+#include "run/check_places.h"
 #include "run/program_entry.h"
 #include "run/program_run.h"
 
@@ -28,23 +29,21 @@ constexpr Offset CELLS_KEPT =
 // The head of the file, where an encoding shows itself.
 constexpr Offset HEAD_KEPT = 4096;
 
-// Hears the run: its checks, the reader's decisions (the header and the cells) and its walk
+// Hears the run: its phases and what it decided (the counts, the byte discarded, the grid, the
+// sizes), its checks, the reader's decisions (the header's and the cells' bytes) and its walk
 // (the figures).
 struct Gatherer {
     Explanation& explanation;
-    RunState& run;
-    Offset position = 0;  // the offset after the last byte the reader consumed
-    Offset afterCounts = 0;
-    bool countsDone = false;  // the check after the two counts has passed
-    bool discardHeard = false;
-    bool skipHeard = false;
-    std::optional<CellTrace> lastChar{};  // the latest readChar, until its check
+    program::RunPhase phase = program::RunPhase::OPENING_PICTURE;
+    Offset position = 0;                  // the offset after the last byte the reader consumed
+    std::optional<CellTrace> lastRead{};  // the latest readChar outside the cells
     std::size_t cellsRead = 0;
-    bool gridSeen = false;
     std::uint16_t row = 0, column = 0;                         // the walk's cursor
     analysis::StepDirection remembered = analysis::STEP_NONE;  // the run's lastStep
 
     static Gatherer& of(void* context) { return *static_cast<Gatherer*>(context); }
+
+    static void phaseBegun(void* context, program::RunPhase phase) { of(context).phase = phase; }
 
     static void numberRead(void* context, Offset offset, int length, bool isNumber,
                            std::int32_t value) {
@@ -69,24 +68,20 @@ struct Gatherer {
     static void charRead(void* context, Offset offset, bool fromData, unsigned char byte) {
         Gatherer& gatherer = of(context);
         gatherer.position = fromData ? offset + 1 : offset;
-        if (gatherer.countsDone && !gatherer.discardHeard) {
-            gatherer.discardHeard = true;
-            HeaderRead& header = gatherer.explanation.header;
-            if (fromData) header.discardedAt = offset;
-            header.skipStart = gatherer.position;
-            return;
+        CellTrace read;
+        read.fromData = fromData;
+        read.byte = fromData ? byte : SUB;
+        read.offset = fromData ? offset : 0;
+        if (gatherer.phase == program::RunPhase::LOADING_CELLS) {
+            gatherer.cellRead(read);
+        } else {
+            gatherer.lastRead = read;
         }
-        CellTrace cell;
-        cell.fromData = fromData;
-        cell.byte = fromData ? byte : SUB;
-        cell.offset = fromData ? offset : 0;
-        gatherer.lastChar = cell;
     }
 
     static void lineSkipped(void* context, Offset from, Offset to, textio::LineEnd end) {
         Gatherer& gatherer = of(context);
         HeaderRead& header = gatherer.explanation.header;
-        gatherer.skipHeard = true;
         gatherer.position = to;
         header.skipStart = from;
         switch (end) {
@@ -105,17 +100,17 @@ struct Gatherer {
         }
     }
 
+    // A check ends its phase, whether it passes or not.
     static void checked(void* context, std::uint32_t location) {
         Gatherer& gatherer = of(context);
-        switch (location) {
-            case program::AFTER_HEADER_NUMBERS:
+        const program::CheckPlace* place = program::findCheckPlace(location);
+        if (place == nullptr) return;
+        switch (place->phase) {
+            case program::RunPhase::READING_COUNTS:
                 gatherer.countsChecked();
                 break;
-            case program::AFTER_HEADER_END:
+            case program::RunPhase::ENDING_HEADER:
                 gatherer.headerEndChecked();
-                break;
-            case program::AFTER_PICTURE_CELL:
-                gatherer.cellChecked();
                 break;
             default:
                 break;
@@ -124,11 +119,32 @@ struct Gatherer {
 
     // The byte discarded and the line skip come next.
     void countsChecked() {
-        countsDone = true;
-        afterCounts = position;
+        Offset afterCounts = position;
         explanation.header.skipStart = afterCounts;
         explanation.bytes.keep(afterCounts, afterCounts + SKIP_KEPT);
         explanation.bytes.watchForBareLineFeed(afterCounts);
+    }
+
+    static void countsTaken(void* context, std::uint16_t rows, std::uint16_t columns) {
+        Explanation& explanation = of(context).explanation;
+        explanation.header.countsAccepted = true;
+        explanation.rowCount = rows;
+        explanation.columnCount = columns;
+        // The cells the run is to load, and the border beyond them that a walk may mark.
+        if (std::uint32_t{rows} * columns == 0) return;
+        explanation.cells.assign(std::size_t{rows + 1U} * (columns + 1U), CellTrace{});
+        for (std::uint32_t r = 1; r <= rows; ++r) {
+            for (std::uint32_t c = 1; c <= columns; ++c) explanation.cell(r, c).inPicture = true;
+        }
+    }
+
+    static void byteDiscarded(void* context, unsigned char /*byte*/) {
+        Gatherer& gatherer = of(context);
+        HeaderRead& header = gatherer.explanation.header;
+        if (gatherer.lastRead && gatherer.lastRead->fromData) {
+            header.discardedAt = gatherer.lastRead->offset;
+        }
+        header.skipStart = gatherer.position;
     }
 
     // The header is read: the cells come next.
@@ -140,48 +156,38 @@ struct Gatherer {
         bytes.keep(header.cellsStart - std::min<Offset>(header.cellsStart, 2),
                    header.cellsStart + CELLS_KEPT);
         explanation.cellsEnd = header.cellsStart;
-
-        std::uint32_t rows = run.rowCount;
-        std::uint32_t columns = run.columnCount;
-        // A picture without cells has no walk to show, whatever its other count.
-        if (rows == 0 || columns == 0 || rows > analysis::MAX_ROWS ||
-            columns > analysis::MAX_COLUMNS) {
-            return;
-        }
-        explanation.rowCount = run.rowCount;
-        explanation.columnCount = run.columnCount;
-        explanation.cells.assign(std::size_t{rows + 1} * (columns + 1), CellTrace{});
-        for (std::uint32_t r = 1; r <= rows; ++r) {
-            for (std::uint32_t c = 1; c <= columns; ++c) explanation.cell(r, c).inPicture = true;
-        }
     }
 
-    // A cell was read: from the data, or past its end.
-    void cellChecked() {
-        CellTrace heard = lastChar.value_or(CellTrace{});
-        if (!lastChar) heard.byte = SUB;
-        lastChar.reset();
+    // A cell read: from the data, or past its end.
+    void cellRead(const CellTrace& read) {
         std::size_t index = cellsRead++;
         std::size_t columns = explanation.columnCount;
-        if (heard.fromData) ++explanation.cellsFromData;
+        if (read.fromData) ++explanation.cellsFromData;
         explanation.cellsEnd = position;
-        if (columns == 0 || index >= explanation.rowCount * columns) return;
+        if (explanation.cells.empty() || index >= explanation.rowCount * columns) return;
         CellTrace& cell = explanation.cell(static_cast<std::uint32_t>(index / columns + 1),
                                            static_cast<std::uint32_t>(index % columns + 1));
-        cell.fromData = heard.fromData;
-        cell.byte = heard.byte;
-        cell.offset = heard.offset;
+        cell.fromData = read.fromData;
+        cell.byte = read.byte;
+        cell.offset = read.offset;
     }
 
-    // The grid as loaded, before the first walk marks it.
-    void seeGrid() {
-        if (gridSeen) return;
-        gridSeen = true;
+    static void cellsLoaded(void* context, const analysis::Grid& grid) {
+        Explanation& explanation = of(context).explanation;
+        explanation.pictureLoaded = true;
+        if (explanation.cells.empty()) return;
         for (std::uint32_t r = 1; r <= explanation.rowCount; ++r) {
             for (std::uint32_t c = 1; c <= explanation.columnCount; ++c) {
-                explanation.cell(r, c).filled = analysis::isFilled(run.grid, r, c);
+                explanation.cell(r, c).filled = analysis::isFilled(grid, r, c);
             }
         }
+    }
+
+    static void figuresSummed(void* context, std::uint16_t figureCount,
+                              const analysis::SizeSummary& summary) {
+        Explanation& explanation = of(context).explanation;
+        explanation.figureCount = figureCount;
+        explanation.summary = summary;
     }
 
     [[nodiscard]] bool tracing() const {
@@ -192,7 +198,6 @@ struct Gatherer {
                         std::uint16_t column) {
         Gatherer& gatherer = of(context);
         if (gatherer.explanation.cells.empty()) return;
-        gatherer.seeGrid();
         FigureTrace trace;
         trace.number = figure;
         trace.row = row;
@@ -253,11 +258,6 @@ struct Gatherer {
     }
 };
 
-// Where the run stopped, as a check location; past every check for a complete run.
-std::uint32_t stopLocation(const textio::RunOutcome& outcome) {
-    return outcome.end == textio::RUN_COMPLETE ? 0xFFFFFFFFU : outcome.location;
-}
-
 void readyNothing(void* /*context*/) {}
 void writeNothing(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 [[noreturn]] void cannotEnd(void* /*context*/, int /*status*/) { std::abort(); }
@@ -279,13 +279,19 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
 
     ExplainingServices files(services, name.c_str(), explanation.bytes);
     auto run = std::make_unique<RunState>();
-    Gatherer gatherer{explanation, *run};
+    Gatherer gatherer{explanation};
+    program::RunObserver decisions{&gatherer,
+                                   Gatherer::phaseBegun,
+                                   Gatherer::countsTaken,
+                                   Gatherer::byteDiscarded,
+                                   Gatherer::cellsLoaded,
+                                   Gatherer::figuresSummed};
     textio::IoObserver io{&gatherer, Gatherer::checked, Gatherer::numberRead, Gatherer::charRead,
                           Gatherer::lineSkipped};
     analysis::WalkObserver walk{&gatherer, Gatherer::started, Gatherer::marked, Gatherer::moved,
                                 Gatherer::sized};
     analysis::SummaryObserver slots{&gatherer, Gatherer::slotCounted};
-    program::RunObservers observers{&walk, &io, &slots};
+    program::RunObservers observers{&walk, &io, &slots, &decisions};
     Outcome& outcome = explanation.outcome;
     outcome.run = program::runWholeProgram(*run, process, files.services(), &observers);
     // The state goes with this call: from now on the key ends the process without a run to stop.
@@ -297,23 +303,8 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
         outcome.message = textio::formatStopMessage(outcome.run.code, outcome.run.location).text;
     }
     if (files.resultCreated) outcome.result = std::move(files.result);
-
-    std::uint32_t stoppedAt = stopLocation(outcome.run);
-    HeaderRead& header = explanation.header;
-    header.countsAccepted = stoppedAt > program::AFTER_HEADER_NUMBERS;
-    if (header.countsAccepted) {
-        explanation.rowCount = run->rowCount;
-        explanation.columnCount = run->columnCount;
-    }
-    explanation.pictureLoaded = stoppedAt > program::AFTER_PICTURE_CELL;
-    if (explanation.pictureLoaded) {
-        // Without a figure no walk has marked the grid: it is still as loaded.
-        if (!explanation.cells.empty()) gatherer.seeGrid();
-        explanation.figureCount = run->figures.figureCount;
-        explanation.summary = run->summary;
-    } else {
-        explanation.cells.clear();
-    }
+    // A picture never loaded has no walk to show.
+    if (!explanation.pictureLoaded) explanation.cells.clear();
     findWarnings(explanation);
     completeModel(explanation);
     return explanation;

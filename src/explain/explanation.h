@@ -14,6 +14,7 @@
 #include "analysis/figure_walk.h"
 #include "analysis/size_summary.h"
 #include "explain/picture_bytes.h"
+#include "explain/warning_kinds.h"
 #include "platform/file_services.h"
 #include "platform/process_services.h"
 #include "text/shown_bytes.h"
@@ -118,16 +119,6 @@ struct SlotTrace {
     std::uint16_t recursAt = 0;       // the first later slot up to columnCount with the same size
 };
 
-// How sure a warning is: a mistake makes the result probably not what was meant; a note tells
-// of something harmless.
-enum class Severity { MISTAKE, NOTE };
-
-struct Warning {
-    std::string kind;
-    std::string text;
-    Severity severity = Severity::MISTAKE;
-};
-
 // "mistake" or "note", in the text, the JSON and the drawing alike.
 const char* severityName(Severity severity);
 
@@ -162,7 +153,7 @@ struct Explanation {
     [[nodiscard]] bool hasMistake() const {
         // std::any_of over the iterators: the playground's C++ library has no ranges one.
         return std::any_of(warnings.begin(), warnings.end(), [](const Warning& warning) {
-            return warning.severity == Severity::MISTAKE;
+            return warning.severity() == Severity::MISTAKE;
         });
     }
 

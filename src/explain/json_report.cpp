@@ -334,9 +334,9 @@ std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
     for (const Warning& warning : explanation.warnings) {
         json.open('{')
             .key("kind")
-            .string(warning.kind)
+            .string(warning.name())
             .key("severity")
-            .string(severityName(warning.severity))
+            .string(severityName(warning.severity()))
             .key("text")
             .string(warning.text);
         json.close('}');

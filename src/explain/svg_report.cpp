@@ -251,10 +251,10 @@ std::string svgReport(const Explanation& explanation) {
     int warningLines = 0;
     auto fits = static_cast<std::size_t>((width - 8 - WARNING_INDENT) / CHARACTER_WIDTH);
     for (const Warning& warning : explanation.warnings) {
-        warnings.emplace_back(&warning,
-                              wrapped(warning.kind + " (" + severityName(warning.severity) +
-                                          "): " + escaped(warning.text),
-                                      fits));
+        warnings.emplace_back(
+            &warning, wrapped(warning.name() + std::string(" (") +
+                                  severityName(warning.severity()) + "): " + escaped(warning.text),
+                              fits));
         warningLines += static_cast<int>(warnings.back().second.size());
     }
     int warningsHeight = warnings.empty() ? 0 : 8 + WARNING_LINE * warningLines;
@@ -287,7 +287,7 @@ std::string svgReport(const Explanation& explanation) {
     out += R"(<text x="8" y="24" font-size="16">)" + title + escaped(result) + "</text>\n";
     int line = gridBottom + 8;
     for (const auto& [warning, lines] : warnings) {
-        const char* ink = warning->severity == Severity::NOTE ? "#555" : "#8a4b00";
+        const char* ink = warning->severity() == Severity::NOTE ? "#555" : "#8a4b00";
         for (std::size_t index = 0; index < lines.size(); ++index) {
             line += WARNING_LINE;
             out += "<text x=\"" + number(index == 0 ? 8 : 8 + WARNING_INDENT) + "\" y=\"" +

@@ -5,7 +5,7 @@
 #include "explain/reports.h"
 #include "explain/words.h"
 #include "platform/program_codes.h"
-#include "run/program_run.h"
+#include "run/check_places.h"
 
 namespace explain {
 namespace {
@@ -33,25 +33,8 @@ std::string cellAt(std::uint16_t row, std::uint16_t column) {
 }
 
 const char* locationWord(std::uint32_t location) {
-    switch (static_cast<program::CheckLocation>(location)) {
-        case program::AFTER_OPEN_PICTURE:
-            return "opening the picture";
-        case program::AFTER_OPEN_RESULT:
-            return "creating test.res";
-        case program::AFTER_HEADER_NUMBERS:
-            return "reading the header's counts";
-        case program::AFTER_HEADER_END:
-            return "reading the header's end";
-        case program::AFTER_PICTURE_CELL:
-            return "reading a picture cell";
-        case program::AFTER_RESULT_LINE:
-            return "writing the result line";
-        case program::AFTER_CLOSE_PICTURE:
-            return "closing the picture";
-        case program::AFTER_CLOSE_RESULT:
-            return "closing test.res";
-    }
-    return "an unknown place";
+    const program::CheckPlace* place = program::findCheckPlace(location);
+    return place != nullptr ? place->words : "an unknown place";
 }
 
 // A ruler of column numbers over cells of the given width, tens above units.
@@ -84,9 +67,9 @@ void warningsPart(std::string& out, const Explanation& explanation, const Paint&
     out += "\n" + paint.heading("Warnings") + "\n";
     if (explanation.warnings.empty()) out += "  none\n";
     for (const Warning& warning : explanation.warnings) {
-        bool note = warning.severity == Severity::NOTE;
-        out += "  " + paint.wrap(warning.kind, note ? "36;1" : "33;1") + " (" +
-               severityName(warning.severity) + "): " + warning.text + "\n";
+        bool note = warning.severity() == Severity::NOTE;
+        out += "  " + paint.wrap(warning.name(), note ? "36;1" : "33;1") + " (" +
+               severityName(warning.severity()) + "): " + warning.text + "\n";
     }
 }
 

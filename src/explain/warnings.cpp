@@ -177,7 +177,7 @@ std::string headerLayout(const Explanation& explanation) {
 
 void folderWarning(const Explanation& explanation, std::vector<Warning>& out) {
     if (!explanation.pictureIsFolder) return;
-    out.push_back({"picture-is-folder",
+    out.push_back({WarningKind::PICTURE_IS_FOLDER,
                    explanation.pictureName +
                        " is a folder, not a file: figures cannot read it and stops; put the "
                        "picture into a file (figures reads test.dat in the folder it runs in)"});
@@ -189,24 +189,24 @@ void encodingWarnings(const Explanation& explanation, std::vector<Warning>& out)
         return b.has(offset) && b.at(offset) == byte;
     };
     if (is(0, 0xEF) && is(1, 0xBB) && is(2, 0xBF)) {
-        out.push_back({"byte-order-mark",
+        out.push_back({WarningKind::BYTE_ORDER_MARK,
                        "the file begins with a UTF-8 byte-order mark (0xEF 0xBB 0xBF at offsets "
                        "0 to 2): the first count begins with it and is not a number, so figures "
                        "stops with 106; save the file without a byte-order mark"});
     } else if ((is(0, 0xFF) && is(1, 0xFE)) || (is(0, 0xFE) && is(1, 0xFF))) {
-        out.push_back({"utf-16", "the file begins with a UTF-16 byte-order mark (" +
-                                     describeBytes(b, 0, 2) +
-                                     " at offsets 0 to 1): figures reads single bytes, the first "
-                                     "count is not a number and figures stops with 106; save "
-                                     "the file as plain ASCII"});
+        out.push_back({WarningKind::UTF_16,
+                       "the file begins with a UTF-16 byte-order mark (" + describeBytes(b, 0, 2) +
+                           " at offsets 0 to 1): figures reads single bytes, the first "
+                           "count is not a number and figures stops with 106; save "
+                           "the file as plain ASCII"});
     } else if (b.has(3) && ((b.at(1) == 0 && b.at(3) == 0 && b.at(0) != 0) ||
                             (b.at(0) == 0 && b.at(2) == 0 && b.at(1) != 0))) {
-        out.push_back({"utf-16", "the file looks like UTF-16 text without a mark (" +
-                                     describeBytes(b, 0, 4) +
-                                     " at offsets 0 to 3): figures reads single bytes, so every "
-                                     "NUL is a byte of its own, passed over between the counts "
-                                     "and a filled cell in the picture; save the file as plain "
-                                     "ASCII"});
+        out.push_back({WarningKind::UTF_16,
+                       "the file looks like UTF-16 text without a mark (" + describeBytes(b, 0, 4) +
+                           " at offsets 0 to 3): figures reads single bytes, so every "
+                           "NUL is a byte of its own, passed over between the counts "
+                           "and a filled cell in the picture; save the file as plain "
+                           "ASCII"});
     }
 }
 
@@ -246,7 +246,7 @@ void missingCountWarning(const Explanation& explanation, std::vector<Warning>& o
                                  (header.countsAccepted ? ""
                                                         : ", which is not a number: figures stops "
                                                           "with 106");
-    out.push_back({"missing-count",
+    out.push_back({WarningKind::MISSING_COUNT,
                    "the header has one count only (" + describeBytes(b, rows.start, rows.end) +
                        " at " + offsetRange(rows.start, rows.end) + ") before " +
                        (lineEndFound ? "its line end at " + at(lineEnd)
@@ -268,12 +268,12 @@ void extraCountWarning(const Explanation& explanation, std::vector<Warning>& out
         if (printable(i)) {
             Offset end = i;
             while (end < header.cellsStart && b.has(end) && printable(end)) ++end;
-            out.push_back(
-                {"extra-count", "the header line holds more after the two counts: " +
-                                    describeBytes(b, i, end) + " at " + offsetRange(i, end) +
-                                    ", which the line skip passes over; figures reads two counts "
-                                    "only, rows then columns: delete the rest, and " +
-                                    headerLayout(explanation)});
+            out.push_back({WarningKind::EXTRA_COUNT,
+                           "the header line holds more after the two counts: " +
+                               describeBytes(b, i, end) + " at " + offsetRange(i, end) +
+                               ", which the line skip passes over; figures reads two counts "
+                               "only, rows then columns: delete the rest, and " +
+                               headerLayout(explanation)});
             return;
         }
         ++i;
@@ -287,6 +287,7 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                    explanation.outcome.run.code == platform::CODE_PICTURE_TOO_LARGE;
     // Another failure of the counts (a second count that is no number) says nothing of them.
     bool judged = refused || header.countsAccepted;
+    const std::string side = std::to_string(GRID_SIDE);
     for (const auto& [name, count] :
          {std::pair{"rows", *header.rows}, std::pair{"columns", *header.columns}}) {
         if (!judged) break;
@@ -295,12 +296,13 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
             told += " (" + std::to_string(count.value) + " keeps its low 16 bits)";
         }
         if (count.kept > GRID_SIDE) {
-            out.push_back({"count-too-large",
-                           "the header asks for " + told + " at " + at(count.start) +
-                               ", and the grid has room for 60 rows and 60 columns" +
-                               (refused ? ": figures stops with 201"
-                                        : "; the other count is 0, so there is no cell at all") +
-                               "; give at most 60"});
+            std::string text = "the header asks for " + told + " at " + at(count.start);
+            text += ", and the grid has room for " + side + " rows and ";
+            text += side + " columns";
+            text += refused ? ": figures stops with 201"
+                            : "; the other count is 0, so there is no cell at all";
+            text += "; give at most " + side;
+            out.push_back({WarningKind::COUNT_TOO_LARGE, text});
         }
     }
     if (!header.countsAccepted) return;
@@ -319,10 +321,11 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
         zeros += (zeros.empty() ? "0 " : " and 0 ") + std::string(name) + " (" + where + ")";
     }
     if (!zeros.empty()) {
-        out.push_back({"zero-count", "the header gives " + zeros +
-                                         ": the picture has no cell and the result is 0 0; "
-                                         "give the picture's row and column counts, each 1 to "
-                                         "60"});
+        out.push_back(
+            {WarningKind::ZERO_COUNT, "the header gives " + zeros +
+                                          ": the picture has no cell and the result is 0 0; "
+                                          "give the picture's row and column counts, each 1 to " +
+                                          side});
     }
 }
 
@@ -350,7 +353,7 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
     if (!header.countsAccepted) return;
     Offset skipped = header.cellsStart - header.skipStart;
     if (crDiscarded(explanation)) {
-        out.push_back({"no-byte-after-count",
+        out.push_back({WarningKind::NO_BYTE_AFTER_COUNT,
                        "the header's line end follows the second count directly: its CR (" +
                            at(*header.discardedAt) +
                            ") is the byte discarded after the count, and the line skip then "
@@ -363,16 +366,16 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
         std::string reach = header.skipEnd == SkipEnd::END_OF_DATA
                                 ? "to the end of the data, so every cell is filled"
                                 : "on to the next CR, at " + at(header.cellsStart - 1);
-        out.push_back({"bare-line-feed", "the header line ends with a bare LF (" + at(*lineFeed) +
-                                             "), and a line skip ends only at a CR: it took " +
-                                             counted(skipped, "byte") + ", " + reach + "; " +
-                                             headerLayout(explanation)});
+        out.push_back(
+            {WarningKind::BARE_LINE_FEED, "the header line ends with a bare LF (" + at(*lineFeed) +
+                                              "), and a line skip ends only at a CR: it took " +
+                                              counted(skipped, "byte") + ", " + reach + "; " +
+                                              headerLayout(explanation)});
     }
 }
 
 // Empty cells drawn with a printable byte: most cells are one of two printable bytes and
 // hardly any is a space, so the whole picture is filled.
-// Empty cells drawn with a printable byte, so that the whole picture is filled.
 void printableEmptyWarning(const Explanation& explanation, const Bytes& cellBytes,
                            std::vector<Warning>& out) {
     std::optional<BlankStandIn> standIn = blankStandIn(cellBytes);
@@ -384,7 +387,7 @@ void printableEmptyWarning(const Explanation& explanation, const Bytes& cellByte
         if (byte == blank) byte = SP;
     }
     auto name = quotedByte;
-    out.push_back({"printable-empty-cell",
+    out.push_back({WarningKind::PRINTABLE_EMPTY_CELL,
                    counted(standIn->blankCount + standIn->otherCount, "cell") + " of " +
                        std::to_string(cells) + " are " + name(blank) + " or " +
                        name(standIn->other) + " (" + std::to_string(standIn->blankCount) + " and " +
@@ -442,7 +445,7 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                 : "leave out the line ends between rows, so that the cells follow the "
                   "header's CR LF as one run of " +
                       counted(cells, "byte");
-        out.push_back({"line-end-in-picture",
+        out.push_back({WarningKind::LINE_END_IN_PICTURE,
                        counted(lineEnds, "cell") + " of the picture " +
                            (lineEnds == 1 ? "is a line-end byte" : "are line-end bytes") +
                            " (CR or LF), the first at " + firstLineEnd +
@@ -453,23 +456,23 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                            advice});
     }
     if (controls > 0) {
-        out.push_back(
-            {"control-cell", counted(controls, "cell") + " of the picture " +
-                                 (controls == 1 ? "is a control byte" : "are control bytes") +
-                                 " (" + controlNames + (controls > 3 ? ", ..." : "") +
-                                 "): every byte but a space is a filled cell; write a "
-                                 "space for each empty cell"});
+        out.push_back({WarningKind::CONTROL_CELL,
+                       counted(controls, "cell") + " of the picture " +
+                           (controls == 1 ? "is a control byte" : "are control bytes") + " (" +
+                           controlNames + (controls > 3 ? ", ..." : "") +
+                           "): every byte but a space is a filled cell; write a "
+                           "space for each empty cell"});
     }
     // Cells that a header's line end made the skip take are told of there, with the layout.
     if (explanation.cellsFromData < cells && !headerLineEndWrong(explanation) && lineEnds == 0) {
         std::size_t missing = cells - explanation.cellsFromData;
-        out.push_back(
-            {"data-short", "the data ends after " + std::to_string(explanation.cellsFromData) +
-                               " of the " + std::to_string(cells) + " cells (at " +
-                               at(explanation.cellsEnd) + "): the other " +
-                               std::to_string(missing) + (missing == 1 ? " is" : " are") +
-                               " past the end of the data, and such cells are filled; add the "
-                               "missing cells, a space for each empty one"});
+        out.push_back({WarningKind::DATA_SHORT,
+                       "the data ends after " + std::to_string(explanation.cellsFromData) +
+                           " of the " + std::to_string(cells) + " cells (at " +
+                           at(explanation.cellsEnd) + "): the other " + std::to_string(missing) +
+                           (missing == 1 ? " is" : " are") +
+                           " past the end of the data, and such cells are filled; add the "
+                           "missing cells, a space for each empty one"});
     }
     // What follows the cells is known by its size from the services; its bytes only as far as
     // the run read them.
@@ -483,16 +486,15 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     std::string leftOver = counted(left, "byte") + (left == 1 ? " follows" : " follow") +
                            " the picture's last cell (" + bytes;
     if (onlyLineEnds && lineEnds == 0) {
-        out.push_back({"trailing-line-end",
+        out.push_back({WarningKind::TRAILING_LINE_END,
                        "the file ends with " + bytes +
                            " after the picture's last cell: harmless, figures never reads "
-                           "it and the result is as drawn; delete it if you want no note",
-                       Severity::NOTE});
+                           "it and the result is as drawn; delete it if you want no note"});
     } else if (lineEnds > 0) {
         return;
     } else {
         Offset inData = end - explanation.header.cellsStart;
-        out.push_back({"data-left-over",
+        out.push_back({WarningKind::DATA_LEFT_OVER,
                        leftOver + "): the header asks for " + std::to_string(explanation.rowCount) +
                            " x " + std::to_string(columns) + " = " + counted(cells, "cell") +
                            ", and the data after the header holds " + counted(inData, "byte") +

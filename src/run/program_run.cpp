@@ -25,8 +25,16 @@ bool exceedsGrid(const RunState& run) {
            (run.columnCount > MAX_COLUMNS && run.rowCount >= 1);
 }
 
-bool readPicture(RunState& run, RunOutcome& outcome) {
+// Each event costs a run without an observer one test, and the program never has one.
+void begin(const RunObserver* observer, RunPhase phase) {
+    if (observer != nullptr && observer->phaseBegun != nullptr) {
+        observer->phaseBegun(observer->context, phase);
+    }
+}
+
+bool readPicture(RunState& run, const RunObserver* observer, RunOutcome& outcome) {
     textio::TextFile& picture = run.pictureFile;
+    begin(observer, RunPhase::READING_COUNTS);
     // Only the low 16 bits of each header number count.
     run.rowCount = static_cast<std::uint16_t>(textio::readInteger(picture));
     run.columnCount = static_cast<std::uint16_t>(textio::readInteger(picture));
@@ -34,10 +42,18 @@ bool readPicture(RunState& run, RunOutcome& outcome) {
         textio::failIo(run.io, platform::CODE_PICTURE_TOO_LARGE);
     }
     if (!checkIo(run.io, AFTER_HEADER_NUMBERS, outcome)) return false;
+    if (observer != nullptr && observer->countsTaken != nullptr) {
+        observer->countsTaken(observer->context, run.rowCount, run.columnCount);
+    }
+    begin(observer, RunPhase::ENDING_HEADER);
     // The byte right after the second number goes, whatever it is, and then the rest of a line.
-    textio::readChar(picture);
+    unsigned char discarded = textio::readChar(picture);
+    if (observer != nullptr && observer->byteDiscarded != nullptr) {
+        observer->byteDiscarded(observer->context, discarded);
+    }
     textio::skipLine(picture);
     if (!checkIo(run.io, AFTER_HEADER_END, outcome)) return false;
+    begin(observer, RunPhase::LOADING_CELLS);
     // The picture is one plain stream: line ends inside it are cells like any other byte.
     for (std::uint32_t row = 1; row <= run.rowCount; ++row) {
         for (std::uint32_t column = 1; column <= run.columnCount; ++column) {
@@ -45,6 +61,9 @@ bool readPicture(RunState& run, RunOutcome& outcome) {
             if (!checkIo(run.io, AFTER_PICTURE_CELL, outcome)) return false;
             analysis::setCell(run.grid, row, column, cell == SPACE ? CELL_EMPTY : CELL_FILLED);
         }
+    }
+    if (observer != nullptr && observer->cellsLoaded != nullptr) {
+        observer->cellsLoaded(observer->context, run.grid);
     }
     return true;
 }
@@ -73,36 +92,47 @@ RunOutcome runProgram(RunState& run, const RunObservers* observers) {
     RunOutcome outcome = {};
     const analysis::WalkObserver* walkObserver = nullptr;
     const analysis::SummaryObserver* summaryObserver = nullptr;
+    const RunObserver* runObserver = nullptr;
     if (observers != nullptr) {
         walkObserver = observers->walk;
         summaryObserver = observers->summary;
+        runObserver = observers->run;
         if (observers->io != nullptr) textio::watchIo(run.io, observers->io);
     }
     for (std::int16_t& slot : run.figures.sizeTable.slots) slot = 0;
     textio::bindName(run.pictureFile, PICTURE_NAME);
     textio::bindName(run.resultFile, RESULT_NAME);
     // The picture opens first, so that a missing one leaves an old result untouched.
+    begin(runObserver, RunPhase::OPENING_PICTURE);
     textio::openForReading(run.pictureFile);
     if (!checkIo(run.io, AFTER_OPEN_PICTURE, outcome)) return outcome;
+    begin(runObserver, RunPhase::CREATING_RESULT);
     textio::openForWriting(run.resultFile);
     if (!checkIo(run.io, AFTER_OPEN_RESULT, outcome)) return outcome;
-    if (!readPicture(run, outcome)) return outcome;
+    if (!readPicture(run, runObserver, outcome)) return outcome;
 
+    begin(runObserver, RunPhase::TRACING);
     analysis::traceFigures(run.grid, run.figures, run.rowCount, run.columnCount, walkObserver);
     run.summary = analysis::summarizeSizes(run.figures.sizeTable, run.rowCount, run.columnCount,
                                            summaryObserver);
     const analysis::SizeSummary& summary = run.summary;
+    if (runObserver != nullptr && runObserver->figuresSummed != nullptr) {
+        runObserver->figuresSummed(runObserver->context, run.figures.figureCount, summary);
+    }
 
     // Both numbers go out as unsigned 16-bit values, so no sign is ever written. A device gets
     // the line at its end; a disk file keeps it in the buffer until the close.
+    begin(runObserver, RunPhase::WRITING_RESULT);
     textio::writeInteger(run.resultFile, summary.positiveCount, 0);
     textio::writeChar(run.resultFile, SPACE, 0);
     textio::writeInteger(run.resultFile, analysis::secondNumber(summary), 0);
     textio::writeLineEnd(run.resultFile);
     if (!checkIo(run.io, AFTER_RESULT_LINE, outcome)) return outcome;
 
+    begin(runObserver, RunPhase::CLOSING_PICTURE);
     textio::closeFile(run.pictureFile);
     if (!checkIo(run.io, AFTER_CLOSE_PICTURE, outcome)) return outcome;
+    begin(runObserver, RunPhase::CLOSING_RESULT);
     textio::closeFile(run.resultFile);
     if (!checkIo(run.io, AFTER_CLOSE_RESULT, outcome)) return outcome;
     return RunOutcome{textio::RUN_COMPLETE, 0, 0};

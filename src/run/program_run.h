@@ -30,11 +30,43 @@ struct RunState {
     textio::TextFile resultFile;
 };
 
+// The phases of a run, in the order it begins them; a stopped run begins none after the one it
+// stopped in. Each phase but the tracing ends at a check of its own (run/check_places.h).
+enum class RunPhase : std::uint8_t {
+    OPENING_PICTURE,
+    CREATING_RESULT,
+    READING_COUNTS,
+    ENDING_HEADER,  // the byte after the counts discarded, the rest of their line skipped
+    LOADING_CELLS,
+    TRACING,  // the walks and the summary
+    WRITING_RESULT,
+    CLOSING_PICTURE,
+    CLOSING_RESULT,
+};
+
+// Hears what the run decides, for tools that follow it: each phase as it begins, and what the
+// run made of the picture's bytes, which the reader alone cannot tell. Any entry may be null.
+struct RunObserver {
+    void* context;
+    void (*phaseBegun)(void* context, RunPhase phase);
+    // The counts as the run keeps them, their low 16 bits, once their check has passed: the
+    // picture is rows x columns cells.
+    void (*countsTaken)(void* context, std::uint16_t rows, std::uint16_t columns);
+    // The byte the reader has just given, right after the second count, thrown away.
+    void (*byteDiscarded)(void* context, unsigned char byte);
+    // Every cell read and checked: the grid as loaded, before any walk marks it.
+    void (*cellsLoaded)(void* context, const analysis::Grid& grid);
+    // The walks done and their sizes summed up.
+    void (*figuresSummed)(void* context, std::uint16_t figureCount,
+                          const analysis::SizeSummary& summary);
+};
+
 // Who follows a run from outside; any may be null, and the program passes none.
 struct RunObservers {
     const analysis::WalkObserver* walk;
     const textio::IoObserver* io;
     const analysis::SummaryObserver* summary;
+    const RunObserver* run;
 };
 
 constexpr const char* PICTURE_NAME = "test.dat";

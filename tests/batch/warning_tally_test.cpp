@@ -8,13 +8,13 @@
 
 namespace {
 
-using explain::Severity;
 using explain::Warning;
+using explain::WarningKind;
 
 const std::vector<Warning> DOTS = {
-    {"printable-empty-cell", "\".\" fills its cell\n", Severity::MISTAKE},
-    {"trailing-line-end", "a line end follows", Severity::NOTE},
-    {"printable-empty-cell", "again", Severity::MISTAKE},
+    {WarningKind::PRINTABLE_EMPTY_CELL, "\".\" fills its cell\n"},
+    {WarningKind::TRAILING_LINE_END, "a line end follows"},
+    {WarningKind::PRINTABLE_EMPTY_CELL, "again"},
 };
 
 TEST(BatchWarnings, MistakesUnderTheFolderAndEveryNameInTheJson) {
@@ -41,7 +41,7 @@ TEST(BatchWarnings, FoldersCountedOnceForEachWarning) {
     tally.count(DOTS);
     batch::WarningTally other;
     other.count({DOTS[0]});
-    other.count({{"data-short", "", Severity::MISTAKE}});
+    other.count({{WarningKind::DATA_SHORT, ""}});
     other.count({});
     tally.add(other);
     EXPECT_EQ(batch::warningSummaryLine(tally),

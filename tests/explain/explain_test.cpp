@@ -41,13 +41,13 @@ protected:
 
 std::set<std::string> kinds(const explain::Explanation& explanation) {
     std::set<std::string> found;
-    for (const explain::Warning& warning : explanation.warnings) found.insert(warning.kind);
+    for (const explain::Warning& warning : explanation.warnings) found.insert(warning.name());
     return found;
 }
 
 std::string textOf(const explain::Explanation& explanation, const std::string& kind) {
     for (const explain::Warning& warning : explanation.warnings) {
-        if (warning.kind == kind) return warning.text;
+        if (warning.name() == kind) return warning.text;
     }
     return "";
 }
@@ -194,9 +194,10 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         EXPECT_EQ(kinds(e), c.expected) << c.name;
         // Only the line end after the last cell is harmless.
         for (const explain::Warning& w : e.warnings) {
-            EXPECT_EQ(w.severity, w.kind == "trailing-line-end" ? explain::Severity::NOTE
-                                                                : explain::Severity::MISTAKE)
-                << c.name << ": " << w.kind;
+            EXPECT_EQ(w.severity(), w.name() == std::string("trailing-line-end")
+                                        ? explain::Severity::NOTE
+                                        : explain::Severity::MISTAKE)
+                << c.name << ": " << w.name();
         }
         if (!c.expected.empty()) {
             // Some warning names these bytes and offsets.

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "support/documents.h"
 
 namespace {
 
@@ -55,66 +55,23 @@ struct ManualEntry {
     std::string text;
 };
 
-// The text of a roff line without its macro and font changes, in lower case.
-std::string plainText(const std::string& line) {
-    std::string text = line;
-    if (!text.empty() && text[0] == '.') {
-        std::size_t space = text.find(' ');
-        text = space == std::string::npos ? "" : text.substr(space + 1);
-    }
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\f") == 0 && i + 2 < text.size()) {
-            i += 2;
-        } else if (text.compare(i, 2, "\\-") == 0) {
-            out += '-';
-            ++i;
-        } else if (text.compare(i, 4, "\\(mu") == 0) {
-            out += 'x';
-            i += 3;
-        } else {
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        }
-    }
-    return out;
-}
-
 // The entries under "The codes:" in DIAGNOSTICS: each a .TP, a .B line with "N" or "A to B",
 // and its text up to the next .TP, .PP or .SH.
-std::vector<ManualEntry> manualCodes(std::ifstream& page) {
+std::vector<ManualEntry> manualCodes() {
     std::vector<ManualEntry> entries;
-    std::string line;
-    bool inDiagnostics = false;
-    bool inCodes = false;
-    bool labelNext = false;
-    while (std::getline(page, line)) {
-        if (line.rfind(".SH", 0) == 0) {
-            if (inCodes) break;
-            inDiagnostics = line == ".SH DIAGNOSTICS";
-        } else if (inDiagnostics && !inCodes) {
-            inCodes = line == "The codes:";
-        } else if (inCodes && line == ".TP") {
-            labelNext = true;
-        } else if (inCodes && line.rfind(".PP", 0) == 0) {
-            break;
-        } else if (labelNext) {
-            labelNext = false;
-            ManualEntry entry{0, 0, ""};
-            int parsed = std::sscanf(line.c_str(), ".B %d to %d", &entry.first, &entry.last);
-            EXPECT_GE(parsed, 1) << "an entry without a code: " << line;
-            if (parsed == 1) entry.last = entry.first;
-            entries.push_back(entry);
-        } else if (inCodes && !entries.empty()) {
-            entries.back().text += plainText(line) + " ";
-        }
+    for (const support::TaggedParagraph& paragraph :
+         support::taggedParagraphs(FIGURES_MANUAL_PAGE, "DIAGNOSTICS", "The codes:")) {
+        ManualEntry entry{0, 0, paragraph.text};
+        int parsed = std::sscanf(paragraph.tag.c_str(), ".B %d to %d", &entry.first, &entry.last);
+        EXPECT_GE(parsed, 1) << "an entry without a code: " << paragraph.tag;
+        if (parsed == 1) entry.last = entry.first;
+        entries.push_back(entry);
     }
     return entries;
 }
 
 TEST(ProgramCodes, TheManualPageDocumentsEachCodeInItsWords) {
-    std::ifstream page(FIGURES_MANUAL_PAGE);
-    ASSERT_TRUE(page) << "cannot read " << FIGURES_MANUAL_PAGE;
-    std::vector<ManualEntry> entries = manualCodes(page);
+    std::vector<ManualEntry> entries = manualCodes();
     ASSERT_FALSE(entries.empty()) << "no list of codes in DIAGNOSTICS";
     for (const ManualEntry& entry : entries) {
         for (int code = entry.first; code <= entry.last; ++code) {

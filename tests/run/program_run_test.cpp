@@ -271,7 +271,7 @@ TEST_F(ProgramRun, ObserversHearTheRunItself) {
                                Heard::lineSkipped};
     analysis::WalkObserver walk{&heard, nullptr, nullptr, nullptr, Heard::sized};
     analysis::SummaryObserver summaryHeard{&heard, Heard::slotCounted};
-    program::RunObservers observers{&walk, &ioHeard, &summaryHeard};
+    program::RunObservers observers{&walk, &ioHeard, &summaryHeard, nullptr};
     support::ProgramEnd end = support::runWholeProgram(run, process, fs.services(), &observers);
     EXPECT_EQ(end.process.status, 0);
     EXPECT_EQ(fs.contents("test.res"), "1 1\r\n");
@@ -297,6 +297,91 @@ TEST_F(ProgramRun, ObserversHearTheRunItself) {
     end = support::runWholeProgram(run, process, fs.services(), &observers);
     EXPECT_EQ(end.process.status, platform::CODE_NOT_A_NUMBER);
     EXPECT_EQ(heard.numbers, (std::vector<std::string>{"0/2@0"}));
+}
+
+// What the run tells of its decisions, one line per event.
+struct Decisions {
+    std::vector<std::string> told;
+    std::uint16_t rows = 0, columns = 0;
+
+    static Decisions& of(void* context) { return *static_cast<Decisions*>(context); }
+    static void phaseBegun(void* context, program::RunPhase phase) {
+        static const char* const names[] = {"open",   "create",        "counts",
+                                            "header", "cells",         "trace",
+                                            "write",  "close picture", "close result"};
+        of(context).told.emplace_back(names[static_cast<int>(phase)]);
+    }
+    static void countsTaken(void* context, std::uint16_t rows, std::uint16_t columns) {
+        Decisions& decisions = of(context);
+        decisions.rows = rows;
+        decisions.columns = columns;
+        decisions.told.push_back("taken " + std::to_string(rows) + "x" + std::to_string(columns));
+    }
+    static void byteDiscarded(void* context, unsigned char byte) {
+        of(context).told.push_back("discarded " + std::to_string(byte));
+    }
+    static void cellsLoaded(void* context, const analysis::Grid& grid) {
+        Decisions& decisions = of(context);
+        std::string rows = "loaded ";
+        for (std::uint32_t row = 1; row <= decisions.rows; ++row) {
+            if (row > 1) rows += '/';
+            for (std::uint32_t column = 1; column <= decisions.columns; ++column) {
+                rows += analysis::isFilled(grid, row, column) ? '#' : '.';
+            }
+        }
+        decisions.told.push_back(rows);
+    }
+    static void figuresSummed(void* context, std::uint16_t figureCount,
+                              const analysis::SizeSummary& summary) {
+        of(context).told.push_back("summed " + std::to_string(figureCount) + ": " +
+                                   std::to_string(summary.positiveCount) + " " +
+                                   std::to_string(analysis::secondNumber(summary)));
+    }
+};
+
+TEST_F(ProgramRun, TheRunTellsWhatItDecided) {
+    using Told = std::vector<std::string>;
+    const Told whole = {"open",        "create",        "counts", "taken 2x3",
+                        "header",      "discarded 7",   "cells",  "loaded #../.##",
+                        "trace",       "summed 2: 2 2", "write",  "close picture",
+                        "close result"};
+    struct Case {
+        const char* name;
+        const char* picture;  // null: no test.dat
+        Told told;
+    };
+    const Case cases[] = {
+        {"complete", "2 3\a\r\n#   ##", whole},
+        // The byte after the counts is the reader's end-of-file character when the data ends,
+        // and every cell past the end is filled.
+        {"dataEndsAfterCounts",
+         "1 2",
+         {"open", "create", "counts", "taken 1x2", "header", "discarded 26", "cells", "loaded ##",
+          "trace", "summed 1: 1 1", "write", "close picture", "close result"}},
+        {"noCell",
+         "0 70 \r\n",
+         {"open", "create", "counts", "taken 0x70", "header", "discarded 32", "cells", "loaded ",
+          "trace", "summed 0: 0 0", "write", "close picture", "close result"}},
+        // A stop begins no later phase and tells nothing more.
+        {"missingPicture", nullptr, {"open"}},
+        {"notANumber", "3x 4", {"open", "create", "counts"}},
+        {"tooLarge", "61 1 \r\n#", {"open", "create", "counts"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        if (c.picture != nullptr) fs.files["test.dat"].bytes = c.picture;
+        Decisions decisions;
+        program::RunObserver observer{&decisions,
+                                      Decisions::phaseBegun,
+                                      Decisions::countsTaken,
+                                      Decisions::byteDiscarded,
+                                      Decisions::cellsLoaded,
+                                      Decisions::figuresSummed};
+        program::RunObservers observers{nullptr, nullptr, nullptr, &observer};
+        support::runWholeProgram(run, process, fs.services(), &observers);
+        EXPECT_EQ(decisions.told, c.told);
+    }
 }
 
 }  // namespace

@@ -17,9 +17,11 @@ SMALL = b"3 3 \r\n # ### # "
 
 @pytest.mark.parametrize("call", [figures.run, figures.explain], ids=["run", "explain"])
 def test_another_thread_calls_during_a_long_call(call):
-    returned = threading.Event()
+    main = threading.get_ident()
+    caller = sys._getframe()
     started = threading.Event()
-    during = []  # the other thread's results while the long call had not returned
+    returned = threading.Event()
+    during = []  # the other thread's results of calls made while the long one was under way
 
     def profile(frame, event, argument):
         if argument is call and event == "c_call":
@@ -27,11 +29,17 @@ def test_another_thread_calls_during_a_long_call(call):
         elif argument is call and event in ("c_return", "c_exception"):
             returned.set()
 
+    def in_long_call():
+        # The main thread is in this test's own frame, not in the profile function, and the
+        # call has not returned: it is inside the call.
+        return not returned.is_set() and sys._current_frames().get(main) is caller
+
     def other():
         started.wait()
         while not returned.is_set():
+            before = in_long_call()
             result = figures.run(SMALL)
-            if not returned.is_set():
+            if before and in_long_call():
                 during.append(result)
 
     helper = threading.Thread(target=other)

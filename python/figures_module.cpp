@@ -53,7 +53,10 @@ public:
 
     // With the lock held, after the run: the exception of the handler that broke it.
     void raiseIfBroken() {
-        if (raised) throw *raised;
+        if (!raised) return;
+        raised->restore();
+        raised.reset();
+        throw py::error_already_set();
     }
 
 private:

@@ -1,9 +1,11 @@
 """figures.run() against the built figures run in a scratch folder: every golden case and
-example, and random pictures with and without an old test.res."""
+example, and random pictures with and without an old test.res; and the README's example."""
+import os
+
 import pytest
 
 import figures
-from conftest import CASES, SEED, case_files, random_cases
+from conftest import CASES, SEED, SOURCE, case_files, random_cases
 
 
 @pytest.mark.parametrize("folder", [folder for _, folder in CASES], ids=[name for name, _ in CASES])
@@ -32,3 +34,22 @@ def test_result_fields():
     assert emptied.message.startswith(b"Runtime error 106 ")
     written = figures.run(b"3 3 \r\n # ### # ", b"old")
     assert (written.result, written.message, written.status) == (b"3 2\r\n", b"", 0)
+
+
+def test_readme_example():
+    """The README's example as written: each line with a comment gives the value the comment
+    shows."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as readme:
+        text = readme.read()
+    section = text[text.index("## From Python"):]
+    example = section[section.index("```python\n") + 10:section.index("```\n", 10)]
+    names = {}
+    checked = 0
+    for line in example.splitlines():
+        code, _, shown = line.rpartition("   # ")
+        if not code:
+            exec(line, names)  # noqa: S102 - the README's own lines
+            continue
+        assert repr(eval(code, names)) == shown, line  # noqa: S307
+        checked += 1
+    assert checked == 3

@@ -26,7 +26,7 @@ namespace {
 
 // How long a call reads a long picture before it looks for a signal again. Each look takes the
 // interpreter's lock, for which another busy thread may keep it waiting a few milliseconds.
-constexpr std::chrono::milliseconds LOOK_EVERY{50};
+constexpr std::chrono::milliseconds LOOK_EVERY{20};
 
 // The thread Python runs its signal handlers in; set when the module is imported.
 unsigned long mainThread = 0;

@@ -36,7 +36,7 @@ std::string& reportText() {
 // own here.
 extern "C" const char* explainBytes(const unsigned char* bytes, int length, int whole) {
     // The page always has a picture, if an empty one: a null pointer would be no test.dat.
-    static const unsigned char NOTHING = 0;
+    static constexpr unsigned char NOTHING = 0;
     explain::MemoryPicture picture(bytes != nullptr ? bytes : &NOTHING,
                                    length > 0 ? static_cast<std::size_t>(length) : 0);
     lastExplained() = explain::explainPicture(program::PICTURE_NAME, picture.services(),

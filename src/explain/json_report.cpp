@@ -12,57 +12,45 @@
 namespace explain {
 namespace {
 
-// A small writer: values are appended with the commas between them.
-class Json {
+// The JSON text: values are appended with the commas between them.
+class JsonText : public JsonSink {
 public:
     std::string text;
 
-    Json& open(char bracket) {
+    void open(char bracket) override {
         separate();
         text += bracket;
         fresh = true;
-        return *this;
     }
-    Json& close(char bracket) {
+    void close(char bracket) override {
         text += bracket;
         fresh = false;
-        return *this;
     }
-    Json& key(const char* name) {
+    void key(const char* name) override {
         separate();
         appendString(name, std::char_traits<char>::length(name));
         text += ':';
         fresh = true;
-        return *this;
     }
-    Json& number(long long value) {
+    void number(long long value) override {
         separate();
         text += std::to_string(value);
-        return *this;
     }
-    Json& boolean(bool value) {
+    void boolean(bool value) override {
         separate();
         text += value ? "true" : "false";
-        return *this;
     }
-    Json& null() {
+    void null() override {
         separate();
         text += "null";
-        return *this;
     }
-    Json& string(const std::string& value) {
+    void bytes(const unsigned char* from, std::size_t count) override {
         separate();
-        appendString(value.data(), value.size());
-        return *this;
-    }
-    Json& string(const Bytes& value) {
-        separate();
-        appendString(value.data(), value.size());
-        return *this;
+        appendString(from, count);
     }
     // Words, which may hold characters beyond ASCII in UTF-8: each such character as \uXXXX,
     // so that the string reads as the words and not as their bytes.
-    Json& words(const std::string& value) {
+    void words(const std::string& value) override {
         static constexpr char HEX[] = "0123456789ABCDEF";
         separate();
         text += '"';
@@ -85,11 +73,6 @@ public:
             for (int shift = 12; shift >= 0; shift -= 4) text += HEX[(code >> shift) & 0xFU];
         }
         text += '"';
-        return *this;
-    }
-    Json& pair(std::uint16_t row, std::uint16_t column) {
-        open('[').number(row).number(column).close(']');
-        return *this;
     }
 
 private:
@@ -103,6 +86,56 @@ private:
         const auto* first = static_cast<const unsigned char*>(bytes);
         json::appendString(text, first, first + length);
     }
+};
+
+// The report's tokens to a sink, one after the other.
+class Json {
+public:
+    explicit Json(JsonSink& sink) : out(sink) {}
+
+    Json& open(char bracket) {
+        out.open(bracket);
+        return *this;
+    }
+    Json& close(char bracket) {
+        out.close(bracket);
+        return *this;
+    }
+    Json& key(const char* name) {
+        out.key(name);
+        return *this;
+    }
+    Json& number(long long value) {
+        out.number(value);
+        return *this;
+    }
+    Json& boolean(bool value) {
+        out.boolean(value);
+        return *this;
+    }
+    Json& null() {
+        out.null();
+        return *this;
+    }
+    Json& string(const std::string& value) {
+        out.bytes(reinterpret_cast<const unsigned char*>(value.data()), value.size());
+        return *this;
+    }
+    Json& string(const Bytes& value) {
+        out.bytes(value.data(), value.size());
+        return *this;
+    }
+    Json& words(const std::string& value) {
+        out.words(value);
+        return *this;
+    }
+    Json& pair(std::uint16_t row, std::uint16_t column) {
+        open('[').number(row).number(column).close(']');
+        return *this;
+    }
+
+private:
+    JsonSink& out;
 };
 
 // The most bytes one string of bytes lists.
@@ -291,9 +324,9 @@ void roles(Json& json, const Explanation& explanation) {
 
 }  // namespace
 
-std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
+void writeJson(const Explanation& explanation, JsonSink& sink, JsonDetail detail) {
     const Outcome& outcome = explanation.outcome;
-    Json json;
+    Json json(sink);
     json.open('{');
     json.key("picture").string(explanation.pictureName);
     json.key("status").number(outcome.status);
@@ -367,7 +400,12 @@ std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
         json.close(']');
     }
     json.close('}');
-    return json.text + "\n";
+}
+
+std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
+    JsonText text;
+    writeJson(explanation, text, detail);
+    return text.text + "\n";
 }
 
 }  // namespace explain

@@ -25,6 +25,30 @@ enum class JsonDetail { WHOLE, FIRST_SIGHT };
 // One JSON object, ended by a line end.
 std::string jsonReport(const Explanation& explanation, JsonDetail detail = JsonDetail::WHOLE);
 
+// Where the JSON report goes token by token, in order: its text, or a host's own objects (the
+// Python module's). A byte string stands for bytes, which the text writes one character per
+// byte; words stand for text, here in UTF-8.
+class JsonSink {
+public:
+    JsonSink() = default;
+    JsonSink(const JsonSink&) = delete;
+    JsonSink& operator=(const JsonSink&) = delete;
+    virtual ~JsonSink() = default;
+
+    virtual void open(char bracket) = 0;  // '{' or '['
+    virtual void close(char bracket) = 0;
+    virtual void key(const char* name) = 0;
+    virtual void number(long long value) = 0;
+    virtual void boolean(bool value) = 0;
+    virtual void null() = 0;
+    virtual void bytes(const unsigned char* from, std::size_t count) = 0;
+    virtual void words(const std::string& text) = 0;
+};
+
+// The JSON report's tokens, as jsonReport writes them.
+void writeJson(const Explanation& explanation, JsonSink& sink,
+               JsonDetail detail = JsonDetail::WHOLE);
+
 // The grid with each figure in its own colour, its first cell marked and the walk's steps as
 // arrows.
 std::string svgReport(const Explanation& explanation);

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Checks a Debian package of figures with lintian: no error and no warning. Lintian's own
+# warning that it runs as root is left out of its output. Usage: tools/check_package.sh DEB
+set -euo pipefail
+command -v lintian >/dev/null || { echo "FAIL: no lintian (Debian: apt-get install lintian)"; exit 1; }
+lintian --fail-on error,warning "$1" 2> >(grep -v 'running with root privileges' >&2)

@@ -421,6 +421,8 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
     outcomes = {"killed": [], "survived": [], "not compiled": []}
+    if os.path.exists(os.path.join(build, "not_compiled.log")):
+        os.remove(os.path.join(build, "not_compiled.log"))
     try:
         for index, fault in enumerate(faults, 1):
             where = f"{fault['path']}:{fault['line']}"
@@ -429,7 +431,7 @@ def main():
             started = time.monotonic()
             planting.plant(fault["path"], fault["text"])
             try:
-                made, _ = build_now(build, targets, options.jobs)
+                made, log = build_now(build, targets, options.jobs)
                 if made:
                     passed, failed, _, _ = test_now(build, fault["labels"], options.tests,
                                                     options.jobs, options.timeout)
@@ -438,6 +440,8 @@ def main():
             seconds = round(time.monotonic() - started)
             if not made:
                 outcomes["not compiled"].append(fault)
+                with open(os.path.join(build, "not_compiled.log"), "a", encoding="latin-1") as kept:
+                    kept.write(f"== {where}: {fault['kind']}: {fault['planted']}\n{log}\n")
                 print(f"does not compile ({seconds} s)")
             elif passed:
                 outcomes["survived"].append(fault)
@@ -453,7 +457,9 @@ def main():
     # The next build of this tree compiles the restored file again; so does this one, now.
     build_now(build, targets, options.jobs)
     print(f"\n{len(outcomes['killed'])} killed, {len(outcomes['survived'])} survived, "
-          f"{len(outcomes['not compiled'])} did not compile")
+          f"{len(outcomes['not compiled'])} did not compile"
+          + (f" (the compiler's words in {os.path.relpath(build, ROOT)}/not_compiled.log)"
+             if outcomes["not compiled"] else ""))
     for fault in outcomes["survived"]:
         print(f"  {fault['path']}:{fault['line']}: {fault['kind']}\n"
               f"      was:     {fault['original']}\n      planted: {fault['planted']}")

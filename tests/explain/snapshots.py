@@ -175,13 +175,22 @@ def written(node):
     return "{" + ",".join(f"{key}:{written(item)}" for key, _, item in node[1]) + "}"
 
 
+def around_difference(kept, now):
+    """Both values shortened alike, to where they start to differ when that is far in."""
+    same = len(os.path.commonprefix([kept, now]))
+    if max(len(kept), len(now)) <= SHOWN or same < SHOWN // 2:
+        return shorten(kept), shorten(now)
+    start = same - SHOWN // 4
+    return shorten("..." + kept[start:]), shorten("..." + now[start:])
+
+
 def first_difference(kept, now, path=""):
     """Where two trees first differ: (path, what), or None."""
     where = path or "the whole value"
     if isinstance(kept, str) or isinstance(now, str) or kept[0] != now[0]:
         if written(kept) == written(now):
             return None
-        return where, f"\n  kept: {shorten(written(kept))}\n  now:  {shorten(written(now))}"
+        return where, "\n  kept: {}\n  now:  {}".format(*around_difference(written(kept), written(now)))
     if kept[0] == "[":
         for index, (old, new) in enumerate(zip(kept[1], now[1])):
             found = first_difference(old, new, joined(path, index))

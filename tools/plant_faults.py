@@ -29,17 +29,18 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# The tests that cover a source folder, by CTest label.
+# The tests that cover a source folder, by CTest label. figures-explain's gathering and views are
+# also the page's, and some of them (the first sight) only the page shows.
 LABELS = {
     "src/analysis": "unit|golden|end_to_end",
     "src/run": "unit|golden|end_to_end|lean",
     "src/textio": "unit|golden|end_to_end|lean",
     "src/platform": "unit|golden|end_to_end|lean",
     "src/main.cpp": "golden|end_to_end|lean",
-    "src/explain": "explain",
+    "src/explain": "explain|page",
     "src/batch": "batch",
-    "src/json": "explain|batch",
-    "src/text": "explain|batch",
+    "src/json": "explain|batch|page",
+    "src/text": "explain|batch|page",
     "src/web": "page",
 }
 TARGETS = ["figures", "figures-explain", "figures-batch", "figures_tests"]
@@ -440,7 +441,8 @@ def main():
             seconds = round(time.monotonic() - started)
             if not made:
                 outcomes["not compiled"].append(fault)
-                with open(os.path.join(build, "not_compiled.log"), "a", encoding="latin-1") as kept:
+                with open(os.path.join(build, "not_compiled.log"), "a", encoding="utf-8",
+                          errors="replace") as kept:
                     kept.write(f"== {where}: {fault['kind']}: {fault['planted']}\n{log}\n")
                 print(f"does not compile ({seconds} s)")
             elif passed:

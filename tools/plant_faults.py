@@ -125,7 +125,8 @@ COMPARISON = re.compile(r" (?:<=|>=|==|!=|<|>) ")
 INTEGER = re.compile(r"(?<![\w.'])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.'])")
 CONDITION = re.compile(r"\b(if|while) \(")
 CASE = re.compile(r"^\s*case\b.*:")
-ASSIGNED = re.compile(r"^(\s*)([\w.]+(?:->\w+|\[\w+\])?) (?:=|\+=|-=|\|=|&=) ([\w:.]+(?:->\w+)?\(.*\));\s*$")
+ASSIGNED = re.compile(
+    r"^(\s*)([\w.]+(?:->\w+|\[\w+\])?) (?:=|\+=|-=|\|=|&=) ([\w:.]+(?:->\w+)?\(.*\));\s*$")
 DECLARED = re.compile(
     r"^(\s*)((?:const )?[\w:]+(?:<[\w:, *&]*>)?[ *&]+)(\w+) = ([\w:.]+(?:->\w+)?\(.*\));\s*$")
 CALL = re.compile(r"[\w>.:]\(")
@@ -345,7 +346,8 @@ def test_now(build, labels, tests, jobs, timeout):
     if tests:
         command += ["-R", tests]
     done = run(command)
-    failed = re.findall(r"^\s*\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Subprocess|Exception|Not Run)",
+    failed = re.findall(r"^\s*\d+ - (\S+) "
+                        r"\((?:Failed|Timeout|SEGFAULT|Subprocess|Exception|Not Run)",
                         done.stdout, re.M)
     skipped = re.findall(r"^\s*\d+ - (\S+) \(Skipped\)", done.stdout, re.M)
     return done.returncode == 0, failed, skipped, done.stdout
@@ -372,7 +374,8 @@ def main():
     for path in sorted(places):
         labels = options.label or labels_for(path)
         if labels is None and not options.tests:
-            print(f"{path}: no tests cover its folder by default; name them with --label or --tests")
+            print(f"{path}: no tests cover its folder by default; "
+                  "name them with --label or --tests")
             continue
         text = open(os.path.join(ROOT, path), encoding="latin-1").read()
         lines = text.split("\n")
@@ -381,7 +384,8 @@ def main():
             if number > len(lines):
                 continue
             for kind, planted in line_faults(lines[number - 1], masks[number - 1]):
-                changed = lines[:number - 1] + ([planted] if planted is not None else []) + lines[number:]
+                replacement = [planted] if planted is not None else []
+                changed = lines[:number - 1] + replacement + lines[number:]
                 faults.append({"path": path, "line": number, "kind": kind, "labels": labels,
                                "original": lines[number - 1].strip(),
                                "planted": "(removed)" if planted is None else planted.strip(),
@@ -399,7 +403,8 @@ def main():
     targets = targets_of(build, with_page)
     compiled = {os.path.relpath(entry["file"], ROOT) for entry in
                 json.load(open(os.path.join(build, "compile_commands.json")))}
-    outside = sorted({f["path"] for f in faults if f["path"].endswith(".cpp") and f["path"] not in compiled})
+    outside = sorted({fault["path"] for fault in faults
+                      if fault["path"].endswith(".cpp") and fault["path"] not in compiled})
     for path in outside:
         print(f"{path}: not compiled in this build (another system's?); its faults are left out")
     faults = [fault for fault in faults if fault["path"] not in outside]
@@ -413,7 +418,8 @@ def main():
         passed, failed, skipped, log = test_now(build, labels, options.tests, options.jobs,
                                                 options.timeout)
         if not passed:
-            sys.exit(f"plant_faults: tests fail without a fault ({', '.join(failed)}):\n{log[-3000:]}")
+            sys.exit(f"plant_faults: tests fail without a fault ({', '.join(failed)}):\n"
+                     f"{log[-3000:]}")
         for name in skipped:
             print(f"warning: {name} is skipped here, so what only it would catch survives")
 
@@ -427,7 +433,8 @@ def main():
     try:
         for index, fault in enumerate(faults, 1):
             where = f"{fault['path']}:{fault['line']}"
-            print(f"[{index}/{len(faults)}] {where}: {fault['kind']}: {fault['planted']}", end=" ... ",
+            print(f"[{index}/{len(faults)}] {where}: {fault['kind']}: {fault['planted']}",
+                  end=" ... ",
                   flush=True)
             started = time.monotonic()
             planting.plant(fault["path"], fault["text"])

@@ -190,7 +190,8 @@ def first_difference(kept, now, path=""):
     if isinstance(kept, str) or isinstance(now, str) or kept[0] != now[0]:
         if written(kept) == written(now):
             return None
-        return where, "\n  kept: {}\n  now:  {}".format(*around_difference(written(kept), written(now)))
+        shown = around_difference(written(kept), written(now))
+        return where, "\n  kept: {}\n  now:  {}".format(*shown)
     if kept[0] == "[":
         for index, (old, new) in enumerate(zip(kept[1], now[1])):
             found = first_difference(old, new, joined(path, index))
@@ -210,7 +211,8 @@ def first_difference(kept, now, path=""):
         new = now[1][index] if index < len(now_names) else None
         if old and new and old[1] == new[1]:
             if old[0] != new[0]:
-                return joined(path, old[1]), f"the key written otherwise: kept {old[0]}, now {new[0]}"
+                return (joined(path, old[1]),
+                        f"the key written otherwise: kept {old[0]}, now {new[0]}")
             found = first_difference(old[2], new[2], joined(path, old[1]))
             if found:
                 return found
@@ -296,7 +298,8 @@ def svg_event_difference(old, new):
                     "text": f"text {shorten(repr(event[4]))} in {event[1]}"}[event[0]]
         return f"kept {told(old)} where now {told(new)} ({place})"
     if kind == "text" and old[4] != value:
-        return f"{where} ({place}): its text: kept {shorten(repr(old[4]))}, now {shorten(repr(value))}"
+        return (f"{where} ({place}): its text: kept {shorten(repr(old[4]))}, "
+                f"now {shorten(repr(value))}")
     if kind == "start":
         kept_attributes, now_attributes = dict(old[4]), dict(value)
         for name, _ in old[4] + value:

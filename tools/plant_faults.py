@@ -388,7 +388,8 @@ def main():
                 changed = lines[:number - 1] + replacement + lines[number:]
                 faults.append({"path": path, "line": number, "kind": kind, "labels": labels,
                                "original": lines[number - 1].strip(),
-                               "planted": "(removed)" if planted is None else planted.strip(),
+                               "planted": ("(removed) " + lines[number - 1].strip()
+                                           if planted is None else planted.strip()),
                                "text": "\n".join(changed)})
     print(f"{len(faults)} faults in {len(places)} files")
     if options.list:

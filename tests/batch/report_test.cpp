@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "explain/explanation.h"
 #include "text/shown_bytes.h"
 
 namespace {
@@ -70,6 +72,24 @@ TEST(BatchReport, TextLines) {
     }
     std::string missing = reportOf(ReportStyle::FAILURES, "f", notEntered());
     EXPECT_EQ(missing, "f: not entered: No such file\n");
+}
+
+// With --warnings, a folder that completed is told all the same when its picture has a mistake,
+// the mistake under its line; a note alone tells nothing.
+TEST(BatchReport, CompletedFolderToldForItsMistakes) {
+    using explain::Severity;
+    const std::vector<explain::Warning> mistake = {
+        {"trailing-line-end", "a note", Severity::NOTE},
+        {"no-byte-after-count", "the words", Severity::MISTAKE}};
+    const std::vector<explain::Warning> note = {{"trailing-line-end", "a note", Severity::NOTE}};
+    FolderResult result = complete();
+    result.warningsAsked = true;
+    result.warnings = &mistake;
+    EXPECT_EQ(reportOf(ReportStyle::FAILURES, "f", result),
+              "f: 3 2\n  no-byte-after-count: the words\n");
+    result.warnings = &note;
+    EXPECT_EQ(reportOf(ReportStyle::FAILURES, "f", result), "");
+    EXPECT_EQ(reportOf(ReportStyle::ALL, "f", result), "f: 3 2\n");
 }
 
 // A folder's name reaches the terminal as figures-explain shows names: plain ASCII as it is,

@@ -103,6 +103,14 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     for (let at = 0; at < read.cells.length; at += 2) readCells.push(key(read.cells[at], read.cells[at + 1]));
     assert.deepEqual(readCells.sort(), filled.sort(), `${name}: the filled cells`);
     assert.deepEqual(filled.filter((cell) => !isFilled(read, ...cell.split(",").map(Number))), [], `${name}: filled as asked`);
+    const filledSet = new Set(filled);
+    const emptyButFilled = [];
+    for (let row = 1; row <= read.rows; ++row) {
+      for (let column = 1; column <= read.columns; ++column) {
+        if (!filledSet.has(key(row, column)) && isFilled(read, row, column)) emptyButFilled.push(key(row, column));
+      }
+    }
+    assert.deepEqual(emptyButFilled, [], `${name}: empty as asked`);
 
     // After the last frame: which figure took each cell, and the cells marked while not filled.
     const frames = makeFrames(report, read);
@@ -148,6 +156,13 @@ test("the README's walk of examples/plus: the cursor, the direction, the size an
     "3 of 3 (2, 3) down 1 1", "– – – – –",
   ]);
   assert.match(frameFacts(report, frames.at(-1), frames.length - 1, frames.length).text, /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
+  // The grid at each frame: the cells taken so far, and the steps it draws, the current figure's
+  // so far and all of them at its end.
+  const grids = frames.map((frame, index) => gridAt(frames, index));
+  assert.deepEqual(grids.map((grid) => grid.owner.size), [1, 1, 2, 3, 3, 4, 4, 5, 5, 5]);
+  const down3 = ["untested", "down", "down"];
+  assert.deepEqual(grids.map((grid) => grid.steps.map((step) => step.move)),
+    [[], down3.slice(0, 1), down3.slice(0, 2), down3, down3, [], [], [], [], []]);
   // Past the frames: nothing to tell but that there is no walk.
   assert.equal(frameFacts(report, undefined, 0, 0).step, "–");
 });

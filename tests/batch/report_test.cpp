@@ -77,11 +77,10 @@ TEST(BatchReport, TextLines) {
 // With --warnings, a folder that completed is told all the same when its picture has a mistake,
 // the mistake under its line; a note alone tells nothing.
 TEST(BatchReport, CompletedFolderToldForItsMistakes) {
-    using explain::Severity;
-    const std::vector<explain::Warning> mistake = {
-        {"trailing-line-end", "a note", Severity::NOTE},
-        {"no-byte-after-count", "the words", Severity::MISTAKE}};
-    const std::vector<explain::Warning> note = {{"trailing-line-end", "a note", Severity::NOTE}};
+    using explain::WarningKind;
+    const std::vector<explain::Warning> mistake = {{WarningKind::TRAILING_LINE_END, "a note"},
+                                                   {WarningKind::NO_BYTE_AFTER_COUNT, "the words"}};
+    const std::vector<explain::Warning> note = {{WarningKind::TRAILING_LINE_END, "a note"}};
     FolderResult result = complete();
     result.warningsAsked = true;
     result.warnings = &mistake;

@@ -94,7 +94,10 @@ report/p5: 1 1"
 grep -qE '^figures-batch: 5 folders: 3 complete, 2 stopped \(2 with 32\), 0 not entered; ' report.err ||
     fail "report: summary [$(cat -v report.err)]"
 # Into a terminal-less pipe the same: what the batch writes is all there is.
-"${run[@]}" -j 1 --all report/* 2>pipe.err | cmp -s - report.out || fail "report: a pipe's report differs"
+"${run[@]}" -j 1 --all report/* 2>pipe.err | cmp -s - report.out
+statuses=("${PIPESTATUS[@]}")
+[ "${statuses[0]}" = 1 ] || fail "report into a pipe: status ${statuses[0]}, expected 1"
+[ "${statuses[1]}" = 0 ] || fail "report: a pipe's report differs"
 # A checking run stops there as the run does, and tells the other folders alike.
 "${run[@]}" -j 1 --all --compare report/* >check.out 2>check.err
 status=$?

@@ -43,10 +43,13 @@ names() {
         $'high\xff\xa0\x80'          # bytes above 0x7F that are not UTF-8
         $'utf8\xc3\xa9'              # UTF-8, shown by its bytes as well
     )
-    # Each with its status: a missing picture, three usage errors and a drawing not written.
+    # Each with its status: a missing picture, a folder in its place (which a warning names),
+    # three usage errors and a drawing not written.
     for name in "${hostile[@]}"; do
         shown=$(printf '%q' "$name")
-        for arguments in "1 --color=never PICTURE" "2 --color=never --unknown-PICTURE test.dat" \
+        mkdir -p -- "folder/$name"
+        for arguments in "1 --color=never PICTURE" "1 --color=never folder/PICTURE" \
+            "2 --color=never --unknown-PICTURE test.dat" \
             "2 --color=PICTURE test.dat" "3 --color=never --svg missing/PICTURE.svg test.dat" \
             "2 --color=never test.dat PICTURE"; do
             read -r want arguments <<<"$arguments"

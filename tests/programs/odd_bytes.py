@@ -114,18 +114,19 @@ with tempfile.TemporaryDirectory() as scratch:
             problems.append(f"figures-batch, {what}, JSON: status {report.returncode}, "
                             f"{report.stdout!r}")
 
-    # Degenerate pictures, each through every program and form.
+    # Degenerate pictures, each through every program and form: the result figures writes (the
+    # counts skip every byte up to the space, so that none is read), and the warnings.
     degenerate = {
-        b"zeros": b"\0" * 300,
-        b"line-feeds": b"\n" * 60,
-        b"cr-lf": b"\r\n" * 30,
-        b"carriage-returns": b"\r" * 60,
-        b"end-of-file-bytes": b"\x1a" * 30,
-        b"zero-cells": b"2 2 \r\n\0\0\0\0",
+        b"zeros": (b"\0" * 300, b"0 0\r\n", ["zero-count"]),
+        b"line-feeds": (b"\n" * 60, b"0 0\r\n", ["zero-count"]),
+        b"cr-lf": (b"\r\n" * 30, b"0 0\r\n", ["zero-count"]),
+        b"carriage-returns": (b"\r" * 60, b"0 0\r\n", ["zero-count"]),
+        b"end-of-file-bytes": (b"\x1a" * 30, b"0 0\r\n", ["zero-count", "data-left-over"]),
+        b"zero-cells": (b"2 2 \r\n\0\0\0\0", b"1 1\r\n", ["control-cell"]),
     }
     data = os.path.join(scratch, b"data")
     runs = {}
-    for name, picture in degenerate.items():
+    for name, (picture, wanted, kinds) in degenerate.items():
         folder = os.path.join(data, name)
         os.makedirs(folder)
         with open(os.path.join(folder, b"test.dat"), "wb") as out:
@@ -139,6 +140,9 @@ with tempfile.TemporaryDirectory() as scratch:
             os.remove(result_path)
         runs[name] = (run, result)
         what = name.decode()
+        if (run.returncode, run.stdout, result) != (0, b"", wanted):
+            problems.append(f"{what}: figures ended with {run.returncode}, printed "
+                            f"{run.stdout!r} and wrote {result!r}, not {wanted!r}")
         text = programs.run(programs.explain + ["--color=never"], folder)
         report = programs.run(programs.explain + ["--json"], folder)
         svg = programs.run(programs.explain + ["--svg", "walk.svg"], folder)
@@ -162,6 +166,8 @@ with tempfile.TemporaryDirectory() as scratch:
             problems.append(f"{what}: the drawing's title is {title!r}, not ending {ending!r}")
         os.remove(os.path.join(folder, b"walk.svg"))
         runs[name] += (explained,)
+        if [warning["kind"] for warning in explained["warnings"]] != kinds:
+            problems.append(f"{what}: warnings {explained['warnings']}, not {kinds}")
         if os.path.exists(result_path):
             problems.append(f"{what}: figures-explain created a test.res")
 

@@ -156,6 +156,36 @@ one/error: 1 1; same" ] || fail "otherDevice: the check reported [$(cat -v compa
         ;;
 esac
 
+# The report holds at most 4096 folders behind one still running: with the first folder's run
+# waiting for its picture (a FIFO held open), exactly the 4095 after it run, and the workers
+# wait; once it ends, the rest run and the report follows the list.
+mkdir window
+for n in $(seq 1000 5100); do echo "window/$n"; done >window.list
+mkdir $(cat window.list)
+for n in $(seq 1001 5100); do printf '3 3\r\n#### ####' >"window/$n/test.dat"; done
+mkfifo window/1000/test.dat
+exec {held}<>window/1000/test.dat
+printf '3 ' >&"$held"
+"${run[@]}" -j 4 --all --from window.list >window.out 2>window.err </dev/null {held}>&- &
+batchPid=$!
+# Run count: the test.res files made so far, once two looks a tenth of a second apart agree.
+made=0
+for _ in $(seq 100); do
+    sleep 0.1
+    now=$(find window -name test.res | wc -l)
+    [ "$now" = "$made" ] && [ "$now" -ge 4096 ] && break
+    made=$now
+done
+[ "$made" = 4096 ] || fail "window: $made folders run behind the waiting one, not 4096"
+printf '3\r\n#### ####' >&"$held"
+exec {held}>&-
+wait "$batchPid"
+status=$?
+[ "$status" = 0 ] || fail "window: status $status, expected 0: $(cat window.err)"
+[ "$(head -n 2 window.out | tr -d '\r')" = $'window/1000: 1 1\nwindow/1001: 1 1' ] &&
+    [ "$(wc -l <window.out)" = 4101 ] || fail "window: reported [$(head -c 300 window.out)]"
+rm -rf window
+
 # The null device keeps nothing: a test.res that leads to it runs as figures alone would.
 good null/p1
 ln -s /dev/null null/p1/test.res

@@ -27,9 +27,10 @@ if programs.windows:
     NAME = bytes(b for b in range(32, 127) if chr(b) not in '\\/:*?"<>|') + b"x"
 else:
     NAME = bytes(b for b in range(1, 256) if b != ord("/"))
-# Every byte a path may hold, '/' as its one separator: the bytes below '/', then the rest.
-SLASH = ord("/")
-PATH = NAME[:NAME.index(SLASH + 1)] + b"/" + NAME[NAME.index(SLASH + 1):]
+# Every byte a path may hold, '/' as its one separator: the bytes below '/', then the rest
+# (under Windows, which drops a name's last dot, before the letters).
+SPLIT = NAME.index(b"A" if programs.windows else b"0")
+PATH = NAME[:SPLIT] + b"/" + NAME[SPLIT:]
 PICTURE = b"1 1 \r\n#"
 
 
@@ -89,7 +90,7 @@ with tempfile.TemporaryDirectory() as scratch:
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, b"test.dat"), "wb") as out:
             out.write(PICTURE)
-    with open(os.path.join(batch, b"nul.list"), "wb") as out:
+    with open(os.path.join(batch, b"with-nul.list"), "wb") as out:
         out.write(b"a\0" + NAME.replace(b"\n", b"") + b"\n")
     with open(os.path.join(batch, b"path.list"), "wb") as out:
         out.write(PATH + b"\0")
@@ -98,7 +99,7 @@ with tempfile.TemporaryDirectory() as scratch:
         ("the command line", [os.fsdecode(NAME)], NAME, True),
         ("a tree", ["--tree", "tree"], b"tree/" + NAME, True),
         ("a list of every byte", ["-0", "--from", "path.list"], PATH, True),
-        ("a NUL through a list", ["--from", "nul.list"], bad, False),
+        ("a NUL through a list", ["--from", "with-nul.list"], bad, False),
     ]
     for what, arguments, name, runs in cases:
         text = programs.run(programs.batch + ["--all"] + arguments, batch)

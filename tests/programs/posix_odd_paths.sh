@@ -74,6 +74,8 @@ expect manyListsParted 0 '' '^figures-batch: 40 folders: 1 complete, 0 stopped, 
 # picture included.
 if [ ${#emulator[@]} -gt 0 ]; then
     echo "rootTree: skipped, the emulator cannot be run inside the small tree"
+elif ldd "${batch[0]}" | grep -q 'lib[a-z]*san\.'; then
+    echo "rootTree: skipped, a sanitizer's runtime needs /proc, which the small tree has not"
 else
     mkdir -p root/bin root/a/b root/empty root/stop
     printf '1 1 \r\n#' >root/test.dat

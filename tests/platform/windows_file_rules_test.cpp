@@ -124,9 +124,23 @@ private:
         lastError_ = error;
         return false;
     }
+    Open* refusedHandle(std::uint32_t error) {
+        lastError_ = error;
+        return nullptr;
+    }
     Open* opened(void* handle) {
         auto open = handles_.find(reinterpret_cast<std::uintptr_t>(handle));
         return open == handles_.end() ? nullptr : &open->second;
+    }
+    // The handle's file for a call of the kind, logged as "CALL NAME": null, with the error set,
+    // when the call is to fail, the handle is unknown or it was not opened for the access.
+    Open* usable(const char* call, Call kind, void* handle, std::uint32_t access) {
+        Open* open = opened(handle);
+        log.push_back(std::string(call) + " " + (open != nullptr ? open->name : "?"));
+        if (failsNow(kind)) return nullptr;
+        if (open == nullptr) return refusedHandle(ERROR_INVALID_HANDLE);
+        if ((open->access & access) != access) return refusedHandle(ERROR_ACCESS_DENIED);
+        return open;
     }
 
     // Sharing: each handle open on the file must share what the new one asks, and the new one
@@ -198,13 +212,8 @@ private:
 
     bool readFile(void* handle, unsigned char* into, std::uint32_t capacity, std::uint32_t* got) {
         *got = 0;
-        Open* open = opened(handle);
-        log.push_back("read " + (open != nullptr ? open->name : std::string("?")));
-        if (failsNow(Call::READ)) return false;
-        if (open == nullptr) return refuse(ERROR_INVALID_HANDLE);
-        if ((open->access & platform::WINDOWS_GENERIC_READ) == 0) {
-            return refuse(ERROR_ACCESS_DENIED);
-        }
+        Open* open = usable("read", Call::READ, handle, platform::WINDOWS_GENERIC_READ);
+        if (open == nullptr) return false;
         Node& node = *open->node;
         if (node.readError != 0) return refuse(node.readError);
         if (node.kind == Kind::PIPE && node.writerGone && open->position == node.bytes.size()) {
@@ -221,13 +230,8 @@ private:
     bool writeFile(void* handle, const unsigned char* from, std::uint32_t count,
                    std::uint32_t* put) {
         *put = 0;
-        Open* open = opened(handle);
-        log.push_back("write " + (open != nullptr ? open->name : std::string("?")));
-        if (failsNow(Call::WRITE)) return false;
-        if (open == nullptr) return refuse(ERROR_INVALID_HANDLE);
-        if ((open->access & platform::WINDOWS_GENERIC_WRITE) == 0) {
-            return refuse(ERROR_ACCESS_DENIED);
-        }
+        Open* open = usable("write", Call::WRITE, handle, platform::WINDOWS_GENERIC_WRITE);
+        if (open == nullptr) return false;
         std::uint32_t taken = std::min(count, writeLimit_);
         if (open->node->kind == Kind::FILE) {
             std::string& bytes = open->node->bytes;
@@ -240,10 +244,7 @@ private:
     }
 
     bool closeHandle(void* handle) {
-        Open* open = opened(handle);
-        log.push_back("close " + (open != nullptr ? open->name : std::string("?")));
-        if (failsNow(Call::CLOSE)) return false;
-        if (open == nullptr) return refuse(ERROR_INVALID_HANDLE);
+        if (usable("close", Call::CLOSE, handle, 0) == nullptr) return false;
         handles_.erase(reinterpret_cast<std::uintptr_t>(handle));
         return true;
     }

@@ -2,6 +2,7 @@
 // that they build and are tested on every system.
 #include "platform/windows_file_services.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/file_services.h"
@@ -12,7 +13,8 @@
 namespace platform {
 namespace {
 
-void* native(Handle handle) { return reinterpret_cast<void*>(handle); }
+// A handle holds the system's pointer as its bits.
+void* native(Handle handle) { return std::bit_cast<void*>(handle); }
 
 WindowsFiles& filesOf(void* context) { return *static_cast<WindowsFiles*>(context); }
 

@@ -35,6 +35,15 @@ expect() {
 }
 
 summary='figures-batch: [0-9]+ folders?: .*folders per second'
+# listed NAME STATUS FILE ARGUMENTS...: the report alone, its CRs taken out, into FILE, and the
+# status checked.
+listed() {
+    local name=$1 status=$2 into=$3
+    shift 3
+    "${run[@]}" "$@" 2>/dev/null </dev/null | tr -d '\r' >"$into"
+    local got=${PIPESTATUS[0]}
+    [ "$got" = "$status" ] || { echo "$name: status $got, expected $status"; failures=1; }
+}
 usage="figures-batch: .* \\(see figures-batch --help\\)"
 # The system's words for a missing file differ between systems.
 reason='[^
@@ -153,11 +162,15 @@ bothOrders warningsCompare 0 'warned: 1 1; same
 # DEL and C1 control bytes (ESC, CSI as one byte and as UTF-8) are shown in byte names.
 rawBytes() { LC_ALL=C grep -qP '[^\x0a\x0d\x20-\x7e]' "$1"; }
 escapes=0
-# Each case: the arguments, separated by '|'.
-for words in $'--frob\e[2J' $'--from|\x9bmissing' $'--shard|\x9b1' $'--jobs|\e[1' $'--tree|\e[2J' \
-    $'csi\x9b2J' $'x\xc2\x9b2J' $'del\x7f' $'esc\e[31m'; do
+# Each case: the status (2 for bad usage, 1 for a folder not entered), then the arguments,
+# separated by '|'.
+for words in $'2|--frob\e[2J' $'2|--from|\x9bmissing' $'2|--shard|\x9b1' $'2|--jobs|\e[1' \
+    $'1|--tree|\e[2J' $'1|csi\x9b2J' $'1|x\xc2\x9b2J' $'1|del\x7f' $'1|esc\e[31m'; do
     IFS='|' read -r -a arguments <<<"$words"
-    "${run[@]}" --all "${arguments[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
+    "${run[@]}" --all "${arguments[@]:1}" >"$scratch/out" 2>"$scratch/err" </dev/null
+    got=$?
+    [ "$got" = "${arguments[0]}" ] ||
+        { echo "escapes: $(printf '%q' "$words"): status $got, expected ${arguments[0]}"; failures=1; }
     for stream in out err; do
         if rawBytes "$scratch/$stream"; then
             echo "escapes: $(printf '%q' "$words") reached standard $stream raw: $(od -c "$scratch/$stream" | head -3)"
@@ -246,17 +259,19 @@ mkdir tree
 for n in 3 1 4 15 9 2 6 5 35 8; do picture "tree/p$n"; done
 picture tree/p1/inner
 mkdir tree/empty
-"${run[@]}" --all --tree tree 2>/dev/null | tr -d '\r' >whole
-for k in 0 1 2; do "${run[@]}" --all --jobs 1 --shard "$k/3" --tree tree 2>/dev/null | tr -d '\r'; done >parts
+listed tree 0 whole --all --tree tree
+for k in 0 1 2; do listed "shard $k/3" 0 "shard$k" --all --jobs 1 --shard "$k/3" --tree tree; done
+cat shard0 shard1 shard2 >parts
 if ! cmp -s <(sort whole) <(sort parts) || [ "$(wc -l <whole)" != 11 ]; then
     echo "shards: the three parts do not make the whole tree once: $(cat parts)"
     failures=1
 fi
-"${run[@]}" --all --jobs 1 --shard 0/3 --tree tree 2>/dev/null | tr -d '\r' >first
-"${run[@]}" --tree tree --jobs 1 --all --shard 0/3 2>/dev/null | tr -d '\r' >firstLater
+cp shard0 first
+# --shard cuts the same part whether it comes before or after --tree.
+listed shardAfterTree 0 firstLater --tree tree --jobs 1 --all --shard 0/3
 cmp -s first firstLater || { echo "shardAfterTree: [$(cat firstLater)] for [$(cat first)]"; failures=1; }
 # A root written with a trailing slash gives the same names.
-"${run[@]}" --all --tree tree/ 2>/dev/null | tr -d '\r' >slashed
+listed treeRootSlash 0 slashed --all --tree tree/
 if ! cmp -s whole slashed; then
     echo "treeRootSlash: [$(head -3 slashed)] for [$(head -3 whole)]"
     failures=1
@@ -272,7 +287,10 @@ fi
 for n in 1 2 3 4; do picture "s$n"; done
 ln -s s2 sl
 printf 's3\ns1\n./s2/\ns4\nsl\ns2\ns1\n' >twice
-for k in 0 1; do "${run[@]}" --all --jobs 3 --shard "$k/2" --from twice 2>/dev/null | tr -d '\r' | sort >"part$k"; done
+for k in 0 1; do
+    listed "namedTwice $k/2" 0 "part$k" --all --jobs 3 --shard "$k/2" --from twice
+    sort -o "part$k" "part$k"
+done
 if [ "$(cat part0)" != "./s2/: 1 1
 s1: 1 1
 s1: the same folder as s1
@@ -292,7 +310,7 @@ ln -s 2400 many/1200.link
 for n in $(seq 2499 -1 1000); do echo "many/$n"; done >manyList
 echo many/1200.link >>manyList
 for attempt in 1 2 3; do
-    "${run[@]}" --all --jobs 15 --from manyList 2>/dev/null | tr -d '\r' >"ordered$attempt"
+    listed "ordered $attempt" 1 "ordered$attempt" --all --jobs 15 --from manyList
 done
 {
     for n in $(seq 2499 -1 1000); do
@@ -413,6 +431,8 @@ if [[ $emulator != *wine* ]]; then
         report "help-$how" "$how" --help
     done
     "${run[@]}" --json a b stop >/dev/full 2>"$scratch/err"
+    got=$?
+    [ "$got" = 3 ] || { echo "reportCut: status $got, expected 3"; failures=1; }
     grep -qE '^figures-batch: 3 folders: 2 complete, 1 stopped \(1 with 106\), 0 not entered; the report was cut; ' "$scratch/err" ||
         { echo "reportCut: summary [$(cat "$scratch/err")]"; failures=1; }
 fi

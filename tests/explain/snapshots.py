@@ -22,6 +22,9 @@ import sys
 import tempfile
 import xml.parsers.expat
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from explain_status import expected_status  # noqa: E402
+
 PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RENEW = "tests/explain/snapshots.py --renew build/dev/figures-explain"
 SHOWN = 160  # the characters of a value shown in a difference
@@ -37,17 +40,34 @@ def case_folders():
 
 
 def outputs(explain, emulator, case):
-    """The three outputs for the case's test.dat, run in its folder as a user would."""
+    """The three outputs for the case's test.dat, run in its folder as a user would, and the
+    statuses of the three runs."""
+    statuses = []
+
     def run(*arguments):
-        return subprocess.run(emulator + [explain, *arguments], cwd=case, capture_output=True,
-                              stdin=subprocess.DEVNULL, check=False).stdout
+        done = subprocess.run(emulator + [explain, *arguments], cwd=case, capture_output=True,
+                              stdin=subprocess.DEVNULL, check=False)
+        statuses.append(done.returncode)
+        return done.stdout
     with tempfile.TemporaryDirectory() as scratch:
         drawing = os.path.join(scratch, "walk.svg")
         run("--svg", drawing, "--color=never")
         with open(drawing, "rb") as svg:
             drawn = svg.read()
     return {"explain.txt": run("--color=never"), "explain.json": run("--json"),
-            "explain.svg": drawn}
+            "explain.svg": drawn}, statuses
+
+
+def status_problem(outputs_now, statuses):
+    """What is wrong with the runs' statuses: each must be what the JSON's outcome and warnings
+    give."""
+    try:
+        want = expected_status(json.loads(outputs_now["explain.json"]))
+    except ValueError as error:
+        return f"not JSON: {error}"
+    if any(status != want for status in statuses):
+        return f"the drawing, the text and the JSON ended with {statuses}, not {want}"
+    return None
 
 
 def shorten(text):
@@ -388,8 +408,12 @@ def main():
     cases = list(case_folders())
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         made = list(pool.map(lambda case: outputs(explain, emulator, case), cases))
-    for case, now_of in zip(cases, made):
+    for case, (now_of, statuses) in zip(cases, made):
         label = os.path.relpath(case, PROJECT)
+        problem = status_problem(now_of, statuses)
+        if problem:
+            failed += 1
+            print(f"{label}: {problem}")
         for name, now in now_of.items():
             path = os.path.join(case, name)
             if renew:

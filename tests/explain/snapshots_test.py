@@ -45,7 +45,8 @@ ROWS = [
 def main():
     explain = os.path.abspath(sys.argv[1])
     emulator = sys.argv[2].split() if len(sys.argv) > 2 else []
-    now_of = snapshots.outputs(explain, emulator, os.path.join(snapshots.PROJECT, "examples", "bars"))
+    now_of, _ = snapshots.outputs(explain, emulator,
+                                  os.path.join(snapshots.PROJECT, "examples", "bars"))
     failures = 0
     for name, now in now_of.items():
         found = snapshots.compared(name, snapshots.kept_form(name, now), now)

@@ -33,7 +33,7 @@ expect batchFolder 1 "^file/x: not entered: $notDir$" '' -- "${batch[@]}" file/x
 expect batchFolderSlash 1 "^file/: not entered: $notDir$" '' -- "${batch[@]}" file/
 expect batchListedFolder 1 "^file/x: not entered: $notDir$" '' -- "${batch[@]}" --from throughFile.list
 expect batchJson 1 "^\\{\"folder\":\"file/x\",.*\"error\":\"$notDir\"\\}$" '' -- "${batch[@]}" --json file/x
-expect batchList 2 '' "^figures-batch: cannot read 'file/list': $notDir$" -- "${batch[@]}" --from file/list
+expect batchList 2 '' "^figures-batch: cannot read 'file/list': $notDir \\(see figures-batch --help\\)$" -- "${batch[@]}" --from file/list
 expect batchTree 1 "^file/x: not entered: $notDir$" '' -- "${batch[@]}" --tree file/x
 expect batchTreeFile 1 "^file: not entered: $notDir$" '' -- "${batch[@]}" --tree file
 expect batchPictureLink 1 '^linkedPicture: Runtime error 003 at 0001:0003\. .*\(status 3\)$' '' -- \

@@ -31,11 +31,12 @@ bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<s
                 int& status) {
     static const std::atomic<bool> never{false};
     FolderAccess access{};
-    if (int error = system.openAccess(system.context, &never, nullptr, 0, &access); error != 0) {
+    if (CallResult opened = system.openAccess(system.context, &never, nullptr, 0, &access);
+        opened.failed()) {
         char buffer[256];
-        status =
-            usageError(system, std::string("cannot look at the folders to share them out: ") +
-                                   system.reason(system.context, error, buffer, sizeof buffer));
+        status = usageError(system,
+                            std::string("cannot look at the folders to share them out: ") +
+                                system.reason(system.context, opened.error, buffer, sizeof buffer));
         return false;
     }
     std::unordered_map<FolderKey, std::size_t, KeyHash> seen;
@@ -43,7 +44,9 @@ bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<s
     for (std::size_t i = 0; i < list.size(); ++i) {
         first[i] = i;
         FolderKey key{};
-        if (list.error(i) != 0 || access.enter(access.context, list.name(i), &key) != 0) continue;
+        if (list.error(i) != 0 || access.enter(access.context, list.name(i), &key).failed()) {
+            continue;
+        }
         access.leave(access.context);
         first[i] = seen.emplace(key, i).first->second;
     }
@@ -56,12 +59,12 @@ bool gather(const BatchSystem& system, const Options& options, FolderList& list,
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
         std::string bytes;
-        if (int error = system.readWholeFile(system.context, file.c_str(), &bytes, room);
-            error != 0) {
+        if (CallResult read = system.readWholeFile(system.context, file.c_str(), &bytes, room);
+            read.failed()) {
             char buffer[256];
-            status =
-                usageError(system, "cannot read " + text::quoted(file) + ": " +
-                                       system.reason(system.context, error, buffer, sizeof buffer));
+            status = usageError(
+                system, "cannot read " + text::quoted(file) + ": " +
+                            system.reason(system.context, read.error, buffer, sizeof buffer));
             return false;
         }
         if (bytes.size() > room) {

@@ -65,7 +65,7 @@ bool parseOptions(const BatchSystem& system, int outputError, int argc, char** a
     };
     // What --help and --version write: 0, or 3 with the cause when it could not be written.
     auto answer = [&](const char* bytes, std::size_t count) {
-        int error = outputError != 0 ? outputError : writeAll(system, 1, bytes, count);
+        int error = outputError != 0 ? outputError : writeAll(system, 1, bytes, count).error;
         status = 0;
         if (error != 0) {
             char buffer[256];

@@ -37,9 +37,11 @@ StartingStreams startingStreams(const BatchSystem& system) {
     StartingStreams streams{};
     for (int stream = 1; stream <= 2; ++stream) {
         FolderKey key{};
-        int error = system.streamKey(system.context, stream, &key);
+        CallResult asked = system.streamKey(system.context, stream, &key);
         // Only a stream that is not there counts: any other question about it is the report's.
-        if (error == system.closedStream) streams.errors[stream] = error;
+        if (asked.failed() && asked.error == system.closedStream) {
+            streams.errors[stream] = asked.error;
+        }
     }
     return streams;
 }
@@ -87,7 +89,7 @@ int batchProgram(const BatchSystem& system, const StartingStreams& streams, int 
         summaryLine(list.size(), end.tally, output.cut(), seconds, options.compare);
     if (options.warnings) summary += warningSummaryLine(end.warnings);
     bool summaryWritten =
-        streams.errors[2] == 0 && writeAll(system, 2, summary.data(), summary.size()) == 0;
+        streams.errors[2] == 0 && !writeAll(system, 2, summary.data(), summary.size()).failed();
 
     // An interrupt at any moment of the batch, its very end included, is the interrupt's status.
     if (end.brokenOff || breakPressed()) return platform::USER_BREAK_STATUS;

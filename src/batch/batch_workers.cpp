@@ -117,9 +117,9 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     }
     FolderAccess& access = worker.access;
     FolderKey key{};
-    if (int error = access.enter(access.context, name, &key); error != 0) {
+    if (CallResult entered = access.enter(access.context, name, &key); entered.failed()) {
         result.end = FolderEnd::NOT_ENTERED;
-        result.error = error;
+        result.error = entered.error;
         report(batch, worker, index, result);
         return;
     }
@@ -144,9 +144,12 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     if (compare != nullptr) compare->readOnDisk();
     if (batch.checks.warnings) gatherWarnings(access, worker.warnings);
     // A picture refused because the folder cannot be searched: the folder cannot be entered.
-    bool entered =
-        !(outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
-          outcome.code == platform::CODE_ACCESS_DENIED && !access.searchable(access.context));
+    CallResult searched;
+    if (outcome.end == textio::RUN_STOPPED && outcome.location == program::AFTER_OPEN_PICTURE &&
+        outcome.code == platform::CODE_ACCESS_DENIED) {
+        searched = access.searchable(access.context);
+    }
+    bool entered = !searched.failed();
     // Refused as a folder or not: the same code, told apart in words.
     if (entered && outcome.end == textio::RUN_STOPPED &&
         outcome.code == platform::CODE_ACCESS_DENIED &&
@@ -159,7 +162,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     access.leave(access.context);
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
-        result.error = batch.system.accessDenied;
+        result.error = searched.error;
     } else if (compare != nullptr) {
         result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
@@ -206,12 +209,12 @@ void work(void* argument) {
     batch.finishedSignal.notify_all();
 }
 
-// Ready to run: the folder access made; false, with the error, when it cannot be.
-bool readyWorker(Batch& batch, Worker& worker, int& error) {
+// Ready to run: the folder access made; false, with the failure, when it cannot be.
+bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     program::resetRun(worker.run);
     error = batch.system.openAccess(batch.system.context, &worker.run.io.userBreak, batch.guarded,
                                     batch.guardedCount, &worker.access);
-    if (error != 0) return false;
+    if (error.failed()) return false;
     worker.files =
         std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);
     if (batch.checks.compare) {
@@ -234,8 +237,9 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     Batch run(system, list, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
         FolderKey key{};
-        if (system.streamKey(system.context, stream, &key) == 0)
+        if (!system.streamKey(system.context, stream, &key).failed()) {
             run.guarded[run.guardedCount++] = key;
+        }
     }
     BatchEnd end{};
 
@@ -243,12 +247,12 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     std::vector<std::unique_ptr<Worker>> workers;
     for (std::size_t i = 0; i < workerCount; ++i) {
         auto worker = std::make_unique<Worker>();
-        int error = 0;
+        CallResult error;
         if (!readyWorker(run, *worker, error) ||
-            (error = system.startThread(system.context, work, worker.get(), &worker->thread)) !=
-                0) {
+            (error = system.startThread(system.context, work, worker.get(), &worker->thread))
+                .failed()) {
             if (worker->files != nullptr) system.closeAccess(system.context, &worker->access);
-            end.startError = error;
+            end.startError = error.error;
             break;
         }
         workers.push_back(std::move(worker));

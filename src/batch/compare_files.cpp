@@ -19,7 +19,13 @@ CompareFiles::CompareFiles(const RecordingFiles& passedTo, const FolderAccess& f
       table{this,      openExisting, createOrTruncate, readSome,
             writeOnce, release,      isDevice,         bytesLeft} {}
 
-void CompareFiles::readOnDisk() { access.readExisting(access.context, "test.res", &existing); }
+void CompareFiles::readOnDisk() {
+    CallResult read = access.readExisting(access.context, "test.res", &existing);
+    if (read.failed()) {
+        existing.kind = ExistingFile::Kind::UNREADABLE;
+        existing.error = read.error;
+    }
+}
 
 bool CompareFiles::same() const {
     if (!created || existing.kind == ExistingFile::Kind::OTHER) return true;
@@ -39,8 +45,9 @@ int CompareFiles::createOrTruncate(void* context, const char* name, platform::Ha
     CompareFiles& files = of(context);
     bool device = false;
     if (files.recording.guards(name)) return platform::CODE_FILE_IN_USE;
-    if (int code = files.access.creationCode(files.access.context, name, &device); code != 0) {
-        return code;
+    if (CallResult refused = files.access.creationCode(files.access.context, name, &device);
+        refused.failed()) {
+        return refused.code;
     }
     files.created = true;
     files.device = device;

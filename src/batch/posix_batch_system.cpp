@@ -113,33 +113,33 @@ void closeFolder(PosixAccess& access) {
     access.state.folder = -1;
 }
 
-int enter(void* context, const char* name, FolderKey* key) {
+CallResult enter(void* context, const char* name, FolderKey* key) {
     PosixAccess& access = accessOf(context);
     closeFolder(access);
     int fd;
     do {
         fd = openInPieces(AT_FDCWD, name, FOLDER_FLAGS);
     } while (fd < 0 && errno == EINTR && !access.state.stop->load());
-    if (fd < 0) return errno;
+    if (fd < 0) return platform::posixFailure(errno);
     Status status{};
     if (statusOf(fd, &status) != 0) {
         int error = errno;
         ::close(fd);
-        return error;
+        return platform::posixFailure(error);
     }
     *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     access.state.folder = fd;
-    return 0;
+    return {};
 }
 
 const platform::FileServices* filesIn(void* context) { return &accessOf(context).services; }
 
-int statusIn(void* context, const char* name, FolderKey* key) {
+CallResult statusIn(void* context, const char* name, FolderKey* key) {
     Status status{};
     int failed = statusFollowing(accessOf(context).state.folder, name, &status);
-    if (failed != 0) return errno;
+    if (failed != 0) return platform::posixFailure(errno);
     *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    return 0;
+    return {};
 }
 
 bool isFolderIn(void* context, const char* name) {
@@ -148,47 +148,42 @@ bool isFolderIn(void* context, const char* name) {
     return failed == 0 && S_ISDIR(status.st_mode);
 }
 
-bool searchable(void* context) {
+CallResult searchable(void* context) {
     // Any name looked up in the folder needs the right to search it.
     int fd = ::openat(accessOf(context).state.folder, ".", FOLDER_FLAGS);
-    if (fd < 0) return errno != EACCES;
+    if (fd < 0) return errno == EACCES ? platform::posixFailure(errno) : CallResult{};
     ::close(fd);
-    return true;
+    return {};
 }
 
 void leave(void* context) { closeFolder(accessOf(context)); }
 
-void unreadable(ExistingFile& file, int error) {
-    file.kind = ExistingFile::Kind::UNREADABLE;
-    file.error = error;
-}
-
 // The run's creation follows links, refuses the open picture (32), a folder, a file it may not
 // write and a new name in a folder it may not write to, in that order.
-int creationCode(void* context, const char* name, bool* device) {
+CallResult creationCode(void* context, const char* name, bool* device) {
     const platform::PosixFiles& state = accessOf(context).state;
     *device = false;
     Status status{};
     if (statusFollowing(state.folder, name, &status) != 0) {
-        if (errno != ENOENT) return platform::posixErrorCode(errno, true);
+        if (errno != ENOENT) return platform::posixFailure(errno, true);
         if (::faccessat(state.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-            return platform::posixErrorCode(errno, true);
+            return platform::posixFailure(errno, true);
         }
-        return 0;
+        return {};
     }
-    if (S_ISDIR(status.st_mode)) return platform::posixErrorCode(EISDIR, true);
+    if (S_ISDIR(status.st_mode)) return platform::posixFailure(EISDIR, true);
     if (state.pictureOpen && S_ISREG(status.st_mode) && status.st_dev == state.pictureDevice &&
         status.st_ino == state.pictureInode) {
-        return platform::CODE_FILE_IN_USE;
+        return {platform::CODE_FILE_IN_USE, ETXTBSY};
     }
     if (::faccessat(state.folder, name, W_OK, AT_EACCESS) != 0) {
-        return platform::posixErrorCode(errno, true);
+        return platform::posixFailure(errno, true);
     }
     *device = S_ISCHR(status.st_mode);
-    return 0;
+    return {};
 }
 
-void readExisting(void* context, const char* name, ExistingFile* into) {
+CallResult readExisting(void* context, const char* name, ExistingFile* into) {
     const platform::PosixFiles& state = accessOf(context).state;
     ExistingFile& file = *into;
     file.kind = ExistingFile::Kind::NONE;
@@ -197,39 +192,37 @@ void readExisting(void* context, const char* name, ExistingFile* into) {
     // Only a regular file is opened: opening a device or a pipe may do something.
     Status status{};
     if (statusFollowing(state.folder, name, &status) != 0) {
-        if (errno != ENOENT) unreadable(file, errno);
-        return;
+        return errno == ENOENT ? CallResult{} : platform::posixFailure(errno);
     }
     if (!S_ISREG(status.st_mode)) {
         file.kind = ExistingFile::Kind::OTHER;
-        return;
+        return {};
     }
     int fd;
     do {
         fd = ::openat(state.folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        unreadable(file, errno);
-        return;
-    }
-    file.kind = ExistingFile::Kind::REGULAR;
+    if (fd < 0) return platform::posixFailure(errno);
     unsigned char block[sizeof file.bytes + 1];
     std::size_t have = 0;
+    CallResult result;
     while (have < sizeof block) {
         ssize_t got = ::read(fd, block + have, sizeof block - have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            unreadable(file, errno);
+            result = platform::posixFailure(errno);
             break;
         }
         if (got == 0) break;
         have += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    if (file.kind != ExistingFile::Kind::REGULAR) return;
+    if (result.failed()) return result;
+    file.kind = ExistingFile::Kind::REGULAR;
     file.longer = have > sizeof file.bytes;
     file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
     std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+    return {};
 }
 
 EntryKind entryKind(void* context, const char* name) {
@@ -413,10 +406,10 @@ void onSignal(int /*signal*/) {
     errno = saved;
 }
 
-int openAccess(void* /*context*/, const std::atomic<bool>* stop, const FolderKey* kept,
-               int keptCount, FolderAccess* access) {
+CallResult openAccess(void* /*context*/, const std::atomic<bool>* stop, const FolderKey* kept,
+                      int keptCount, FolderAccess* access) {
     auto* made = new (std::nothrow) PosixAccess;
-    if (made == nullptr) return ENOMEM;
+    if (made == nullptr) return platform::posixFailure(ENOMEM);
     made->state.folder = -1;
     made->state.stop = stop;
     // The run's own look-up of the result's name before creating it tells these apart too, so
@@ -431,7 +424,7 @@ int openAccess(void* /*context*/, const std::atomic<bool>* stop, const FolderKey
     *access = {
         made,       enter,        filesIn,      statusIn, searchable, leave, count == keptCount,
         isFolderIn, creationCode, readExisting, entryKind};
-    return 0;
+    return {};
 }
 
 void closeAccess(void* /*context*/, FolderAccess* access) {
@@ -446,16 +439,17 @@ const char* reason(void* /*context*/, int error, char* buffer, std::size_t size)
     return wordsOf(::strerror_r(error, buffer, size), error, buffer, size);
 }
 
-int readWholeFile(void* /*context*/, const char* name, std::string* into, std::size_t limit) {
+CallResult readWholeFile(void* /*context*/, const char* name, std::string* into,
+                         std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
     int fd = standard ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = 0;
+    if (fd < 0) return platform::posixFailure(errno);
+    CallResult error;
     char block[65536];
     for (;;) {
         ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) error = errno;
+        if (got < 0) error = platform::posixFailure(errno);
         if (got <= 0) break;
         into->append(block, static_cast<std::size_t>(got));
         if (into->size() > limit) break;
@@ -476,24 +470,24 @@ void walkTree(void* /*context*/, const char* root, FolderList* list) {
     walkFrom(fd, path, *list);
 }
 
-int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
-              std::size_t* written) {
+CallResult writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
+                     std::size_t* written) {
     ssize_t put = ::write(stream, bytes, count);
-    if (put < 0) return errno;
-    if (put == 0) return EIO;
+    if (put < 0) return platform::posixFailure(errno);
+    if (put == 0) return platform::posixFailure(EIO);
     *written = static_cast<std::size_t>(put);
-    return 0;
+    return {};
 }
 
 bool isTerminal(void* /*context*/, int stream) { return ::isatty(stream) == 1; }
 
-int streamKey(void* /*context*/, int stream, FolderKey* key) {
+CallResult streamKey(void* /*context*/, int stream, FolderKey* key) {
     Status status{};
-    if (statusOf(stream, &status) != 0) return errno;
+    if (statusOf(stream, &status) != 0) return platform::posixFailure(errno);
     // A device that keeps nothing written to it (the null device) is no report to protect.
-    if (S_ISCHR(status.st_mode) && ::isatty(stream) != 1) return ENODEV;
+    if (S_ISCHR(status.st_mode) && ::isatty(stream) != 1) return platform::posixFailure(ENODEV);
     *key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    return 0;
+    return {};
 }
 
 unsigned usableCores(void* /*context*/) {
@@ -568,8 +562,9 @@ void catchBreak(void* /*context*/, void (*onBreak)()) {
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-int startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
-    return startThreadOf(body, argument, thread, ENOMEM);
+CallResult startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
+    int error = startThreadOf(body, argument, thread, ENOMEM);
+    return error == 0 ? CallResult{} : platform::posixFailure(error);
 }
 
 void joinThread(void* /*context*/, void* thread) { joinThreadOf(thread); }
@@ -583,11 +578,11 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
     words->assign(argv, argv + argc);
 }
 
-const BatchSystem POSIX_BATCH = {nullptr,     openAccess,      closeAccess,    readWholeFile,
-                                 walkTree,    writeSome,       isTerminal,     streamKey,
-                                 reason,      EACCES,          EINTR,          EBADF,
-                                 usableCores, descriptorsLeft, ownDescriptors, catchBreak,
-                                 startThread, joinThread,      wakeThread,     arguments};
+const BatchSystem POSIX_BATCH = {nullptr,         openAccess,     closeAccess, readWholeFile,
+                                 walkTree,        writeSome,      isTerminal,  streamKey,
+                                 reason,          EINTR,          EBADF,       usableCores,
+                                 descriptorsLeft, ownDescriptors, catchBreak,  startThread,
+                                 joinThread,      wakeThread,     arguments};
 
 }  // namespace
 

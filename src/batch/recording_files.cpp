@@ -41,7 +41,7 @@ bool RecordingFiles::guards(const char* name) const {
     if (guardedCount == 0) return false;
     // Truncating the batch's own report would cut the lines written before.
     FolderKey key{};
-    if (access.status(access.context, name, &key) != 0) return false;
+    if (access.status(access.context, name, &key).failed()) return false;
     for (int i = 0; i < guardedCount; ++i) {
         if (guarded[i] == key) return true;
     }

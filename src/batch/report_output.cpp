@@ -5,16 +5,16 @@
 
 namespace batch {
 
-int writeAll(const BatchSystem& system, int stream, const char* bytes, std::size_t count) {
+CallResult writeAll(const BatchSystem& system, int stream, const char* bytes, std::size_t count) {
     while (count > 0) {
         std::size_t put = 0;
-        int error = system.writeSome(system.context, stream, bytes, count, &put);
-        if (error == system.interrupted) continue;
-        if (error != 0) return error;
+        CallResult result = system.writeSome(system.context, stream, bytes, count, &put);
+        if (result.failed() && result.error == system.interrupted) continue;
+        if (result.failed()) return result;
         bytes += put;
         count -= put;
     }
-    return 0;
+    return {};
 }
 
 ReportOutput::ReportOutput(const BatchSystem& services, const int closedErrors[3])
@@ -26,7 +26,7 @@ ReportOutput::ReportOutput(const BatchSystem& services, const int closedErrors[3
 void ReportOutput::writeLocked(int stream, const char* bytes, std::size_t count) {
     if (failed.load()) return;
     int error = closed[stream];
-    if (error == 0) error = writeAll(system, stream, bytes, count);
+    if (error == 0) error = writeAll(system, stream, bytes, count).error;
     if (error != 0) {
         failedStream = stream;
         failedError = error;

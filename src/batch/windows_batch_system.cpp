@@ -83,45 +83,49 @@ int keyOfName(const char* name, FolderKey* key, bool* isFolder) {
     return error;
 }
 
-int enter(void* context, const char* name, FolderKey* key) {
+CallResult enter(void* context, const char* name, FolderKey* key) {
     platform::WindowsFiles& state = accessOf(context).state;
     state.folderLength = 0;
     std::size_t length = std::strlen(name);
-    if (length + 2 > sizeof state.folder) return ERROR_FILENAME_EXCED_RANGE;
+    if (length + 2 > sizeof state.folder)
+        return platform::windowsFailure(ERROR_FILENAME_EXCED_RANGE);
     bool isFolder = false;
-    if (int error = keyOfName(name, key, &isFolder); error != 0) return error;
-    if (!isFolder) return ERROR_DIRECTORY;
+    if (int error = keyOfName(name, key, &isFolder); error != 0) {
+        return platform::windowsFailure(static_cast<DWORD>(error));
+    }
+    if (!isFolder) return platform::windowsFailure(ERROR_DIRECTORY);
     std::memcpy(state.folder, name, length);
     char last = length > 0 ? name[length - 1] : '\0';
     if (last != '\\' && last != '/' && last != ':') state.folder[length++] = '\\';
     state.folderLength = static_cast<int>(length);
-    return 0;
+    return {};
 }
 
 const platform::FileServices* filesIn(void* context) { return &accessOf(context).services; }
 
-int statusIn(void* context, const char* name, FolderKey* key) {
+CallResult statusIn(void* context, const char* name, FolderKey* key) {
     platform::WindowsFiles& state = accessOf(context).state;
     std::size_t length = std::strlen(name);
     if (static_cast<std::size_t>(state.folderLength) + length + 1 > sizeof state.path) {
-        return ERROR_FILENAME_EXCED_RANGE;
+        return platform::windowsFailure(ERROR_FILENAME_EXCED_RANGE);
     }
     std::memcpy(state.path, state.folder, static_cast<std::size_t>(state.folderLength));
     std::memcpy(state.path + state.folderLength, name, length + 1);
     bool isFolder = false;
-    return keyOfName(state.path, key, &isFolder);
+    int error = keyOfName(state.path, key, &isFolder);
+    return error == 0 ? CallResult{} : platform::windowsFailure(static_cast<DWORD>(error));
 }
 
 bool isFolderIn(void* context, const char* name) {
     FolderKey key{};
     platform::WindowsFiles& state = accessOf(context).state;
-    if (statusIn(context, name, &key) != 0) return false;
+    if (statusIn(context, name, &key).failed()) return false;
     bool isFolder = false;
     return keyOfName(state.path, &key, &isFolder) == 0 && isFolder;
 }
 
 // Windows has no right to search a folder apart from the rights to its files.
-bool searchable(void* /*context*/) { return true; }
+CallResult searchable(void* /*context*/) { return {}; }
 
 void leave(void* context) { accessOf(context).state.folderLength = 0; }
 
@@ -148,31 +152,26 @@ bool isCharacterDevice(const char* path) {
     return device;
 }
 
-void unreadable(ExistingFile& file, int error) {
-    file.kind = ExistingFile::Kind::UNREADABLE;
-    file.error = error;
-}
-
 // The run's creation refuses a folder or a read-only file (access denied) and a file that is
 // the picture it holds open (a sharing violation).
-int creationCode(void* context, const char* name, bool* device) {
+CallResult creationCode(void* context, const char* name, bool* device) {
     WindowsAccess& access = accessOf(context);
     *device = false;
     const char* path = inFolder(access, name);
     std::wstring wide;
     if (path == nullptr || !wideName(path, wide)) {
-        return platform::windowsErrorCode(ERROR_FILENAME_EXCED_RANGE);
+        return platform::windowsFailure(ERROR_FILENAME_EXCED_RANGE);
     }
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return 0;
+        if (error == ERROR_FILE_NOT_FOUND) return {};
         // A device has no attributes to give, and opens all the same.
         *device = isCharacterDevice(path);
-        return *device ? 0 : platform::windowsErrorCode(error);
+        return *device ? CallResult{} : platform::windowsFailure(error);
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        return platform::CODE_ACCESS_DENIED;
+        return platform::windowsFailure(ERROR_ACCESS_DENIED);
     }
     *device = isCharacterDevice(path);
     FolderKey result{};
@@ -180,12 +179,12 @@ int creationCode(void* context, const char* name, bool* device) {
     bool isFolder = false;
     if (keyOfName(path, &result, &isFolder) == 0 &&
         keyOfName(inFolder(access, "test.dat"), &picture, &isFolder) == 0 && result == picture) {
-        return platform::CODE_FILE_IN_USE;
+        return platform::windowsFailure(ERROR_SHARING_VIOLATION);
     }
-    return 0;
+    return {};
 }
 
-void readExisting(void* context, const char* name, ExistingFile* into) {
+CallResult readExisting(void* context, const char* name, ExistingFile* into) {
     ExistingFile& file = *into;
     file.kind = ExistingFile::Kind::NONE;
     file.length = 0;
@@ -193,40 +192,40 @@ void readExisting(void* context, const char* name, ExistingFile* into) {
     const char* path = inFolder(accessOf(context), name);
     std::wstring wide;
     if (path == nullptr || !wideName(path, wide)) {
-        unreadable(file, ERROR_FILENAME_EXCED_RANGE);
-        return;
+        return platform::windowsFailure(ERROR_FILENAME_EXCED_RANGE);
     }
     HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) unreadable(file, static_cast<int>(error));
-        return;
+        return error == ERROR_FILE_NOT_FOUND ? CallResult{} : platform::windowsFailure(error);
     }
     if (GetFileType(opened) != FILE_TYPE_DISK) {
         file.kind = ExistingFile::Kind::OTHER;
         CloseHandle(opened);
-        return;
+        return {};
     }
-    file.kind = ExistingFile::Kind::REGULAR;
     unsigned char block[sizeof file.bytes + 1];
     DWORD have = 0;
+    CallResult result;
     while (have < sizeof block) {
         DWORD got = 0;
         if (!ReadFile(opened, block + have, static_cast<DWORD>(sizeof block - have), &got,
                       nullptr)) {
-            unreadable(file, static_cast<int>(GetLastError()));
+            result = platform::windowsFailure(GetLastError());
             break;
         }
         if (got == 0) break;
         have += got;
     }
     CloseHandle(opened);
-    if (file.kind != ExistingFile::Kind::REGULAR) return;
+    if (result.failed()) return result;
+    file.kind = ExistingFile::Kind::REGULAR;
     file.longer = have > sizeof file.bytes;
     file.length = static_cast<int>(file.longer ? sizeof file.bytes : have);
     std::memcpy(file.bytes, block, static_cast<std::size_t>(file.length));
+    return {};
 }
 
 EntryKind entryKind(void* context, const char* name) {
@@ -287,14 +286,14 @@ HANDLE standardHandle(int stream) {
     return GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-int openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/, const FolderKey* /*kept*/,
-               int /*keptCount*/, FolderAccess* access) {
+CallResult openAccess(void* /*context*/, const std::atomic<bool>* /*stop*/,
+                      const FolderKey* /*kept*/, int /*keptCount*/, FolderAccess* access) {
     auto* made = new (std::nothrow) WindowsAccess;
-    if (made == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    if (made == nullptr) return platform::windowsFailure(ERROR_NOT_ENOUGH_MEMORY);
     made->services = platform::windowsFileServices(made->state);
     *access = {made,  enter,      filesIn,      statusIn,     searchable, leave,
                false, isFolderIn, creationCode, readExisting, entryKind};
-    return 0;
+    return {};
 }
 
 void closeAccess(void* /*context*/, FolderAccess* access) {
@@ -319,25 +318,26 @@ const char* reason(void* /*context*/, int error, char* buffer, std::size_t size)
     return buffer;
 }
 
-int readWholeFile(void* /*context*/, const char* name, std::string* into, std::size_t limit) {
+CallResult readWholeFile(void* /*context*/, const char* name, std::string* into,
+                         std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
     std::wstring wide;
-    if (!standard && !wideName(name, wide)) return static_cast<int>(GetLastError());
+    if (!standard && !wideName(name, wide)) return platform::windowsFailure(GetLastError());
     HANDLE file = standard
                       ? GetStdHandle(STD_INPUT_HANDLE)
                       : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == nullptr || file == INVALID_HANDLE_VALUE) {
-        return standard ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
+        return platform::windowsFailure(standard ? ERROR_INVALID_HANDLE : GetLastError());
     }
-    int error = 0;
+    CallResult error;
     char block[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file, block, sizeof block, &got, nullptr)) {
             DWORD failed = GetLastError();
             // A pipe whose writer is gone has ended.
-            if (failed != ERROR_BROKEN_PIPE) error = static_cast<int>(failed);
+            if (failed != ERROR_BROKEN_PIPE) error = platform::windowsFailure(failed);
             break;
         }
         if (got == 0) break;
@@ -376,16 +376,20 @@ void walkTree(void* /*context*/, const char* root, FolderList* list) {
     }
 }
 
-int writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
-              std::size_t* written) {
+CallResult writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
+                     std::size_t* written) {
     HANDLE output = standardHandle(stream);
-    if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+        return platform::windowsFailure(ERROR_INVALID_HANDLE);
+    }
     DWORD put = 0;
     DWORD asked = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
-    if (!WriteFile(output, bytes, asked, &put, nullptr)) return static_cast<int>(GetLastError());
-    if (put == 0) return ERROR_WRITE_FAULT;
+    if (!WriteFile(output, bytes, asked, &put, nullptr)) {
+        return platform::windowsFailure(GetLastError());
+    }
+    if (put == 0) return platform::windowsFailure(ERROR_WRITE_FAULT);
     *written = put;
-    return 0;
+    return {};
 }
 
 bool isTerminal(void* /*context*/, int stream) {
@@ -393,12 +397,15 @@ bool isTerminal(void* /*context*/, int stream) {
     return GetConsoleMode(standardHandle(stream), &mode) != 0;
 }
 
-int streamKey(void* /*context*/, int stream, FolderKey* key) {
+CallResult streamKey(void* /*context*/, int stream, FolderKey* key) {
     HANDLE output = standardHandle(stream);
-    if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+        return platform::windowsFailure(ERROR_INVALID_HANDLE);
+    }
     bool isFolder = false;
     // A pipe or the console has no identity to compare, which is no closed stream.
-    return keyOf(output, key, &isFolder) == 0 ? 0 : ERROR_NOT_SUPPORTED;
+    return keyOf(output, key, &isFolder) == 0 ? CallResult{}
+                                              : platform::windowsFailure(ERROR_NOT_SUPPORTED);
 }
 
 unsigned usableCores(void* /*context*/) {
@@ -425,8 +432,10 @@ void catchBreak(void* /*context*/, void (*onBreak)()) {
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-int startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
-    return startThreadOf(body, argument, thread, ENOMEM) == 0 ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+CallResult startThread(void* /*context*/, void (*body)(void*), void* argument, void** thread) {
+    return startThreadOf(body, argument, thread, ENOMEM) == 0
+               ? CallResult{}
+               : platform::windowsFailure(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 void joinThread(void* /*context*/, void* thread) { joinThreadOf(thread); }
@@ -458,7 +467,6 @@ const BatchSystem WINDOWS_BATCH = {nullptr,
                                    isTerminal,
                                    streamKey,
                                    reason,
-                                   ERROR_ACCESS_DENIED,
                                    ERROR_OPERATION_ABORTED,
                                    ERROR_INVALID_HANDLE,
                                    usableCores,

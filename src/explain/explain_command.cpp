@@ -9,6 +9,7 @@
 
 #include "explain/explanation.h"
 #include "explain/reports.h"
+#include "platform/program_codes.h"
 #include "run/program_entry.h"
 #include "text/shown_bytes.h"
 
@@ -35,8 +36,10 @@ const char* const USAGE =
     "likely mistake or a run that stops, 2 for bad usage, 3 when the report or the\n"
     "drawing cannot be written.\n";
 
-// A write that took no byte without telling of a failure: it would take none the next time.
+// A write that took no byte without telling of a failure: it would take none the next time. No
+// system's number, so its words are the command's own.
 constexpr int WRITE_TOOK_NOTHING = -2;
+constexpr CallResult TOOK_NOTHING{platform::CODE_DISK_FULL, WRITE_TOOK_NOTHING};
 
 // A message on standard error; should that fail too, nothing is left to tell it to.
 void tell(const ExplainSystem& system, const std::string& message) {
@@ -49,35 +52,36 @@ int usageError(const ExplainSystem& system, const std::string& problem) {
 }
 
 // A failure to write what was asked for: the cause, and a status of its own.
-int unwritten(const ExplainSystem& system, const std::string& what, int error) {
-    std::string cause = error == WRITE_TOOK_NOTHING ? std::string("the output takes no more")
-                                                    : system.errorText(system.context, error);
+int unwritten(const ExplainSystem& system, const std::string& what, CallResult failure) {
+    std::string cause = failure.error == WRITE_TOOK_NOTHING
+                            ? std::string("the output takes no more")
+                            : system.errorText(system.context, failure.error);
     tell(system, "cannot write " + what + ": " + cause);
     return STATUS_UNWRITTEN;
 }
 
 // Asks again while a signal breaks the call off before it does anything.
 template <typename Call>
-int again(Call call) {
-    int error = CALL_INTERRUPTED;
-    while (error == CALL_INTERRUPTED) error = call();
-    return error;
+CallResult again(Call call) {
+    CallResult result = call();
+    while (result.error == CALL_INTERRUPTED) result = call();
+    return result;
 }
 
 // Writes all the bytes through one of the tables' write calls, going on after short writes.
 // A write that takes nothing without a failure is one that will never take more.
 template <typename WriteOnce>
-int writeAll(const std::string& bytes, WriteOnce writeOnce) {
+CallResult writeAll(const std::string& bytes, WriteOnce writeOnce) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         std::size_t written = 0;
-        int error =
+        CallResult result =
             again([&] { return writeOnce(bytes.data() + done, bytes.size() - done, &written); });
-        if (error != 0) return error;
-        if (written == 0 || written > bytes.size() - done) return WRITE_TOOK_NOTHING;
+        if (result.failed()) return result;
+        if (written == 0 || written > bytes.size() - done) return TOOK_NOTHING;
         done += written;
     }
-    return 0;
+    return {};
 }
 
 struct Options {
@@ -116,7 +120,7 @@ bool colourWanted(const ExplainSystem& system, const std::string& when) {
 
 // What the system tells of a name (of standard input for "-"): none when there is no such file.
 struct Identified {
-    int error = 0;
+    CallResult result;
     std::optional<FileIdentity> identity;
 };
 
@@ -125,24 +129,26 @@ Identified identify(const ExplainSystem& system, const std::string& name) {
     bool found = false;
     FileIdentity identity;
     Identified answer;
-    answer.error = again([&] { return system.identify(system.context, asked, &found, &identity); });
-    if (answer.error == 0 && found) answer.identity = identity;
+    answer.result =
+        again([&] { return system.identify(system.context, asked, &found, &identity); });
+    if (!answer.result.failed() && found) answer.identity = identity;
     return answer;
 }
 
 }  // namespace
 
-int writeWhole(const ExplainSystem& system, int stream, const std::string& text) {
+CallResult writeWhole(const ExplainSystem& system, int stream, const std::string& text) {
     return writeAll(text, [&](const char* bytes, std::size_t count, std::size_t* written) {
         return system.writeStandard(system.context, stream, bytes, count, written);
     });
 }
 
-int writeWholeFile(const ExplainSystem& system, const std::string& name, const std::string& bytes) {
+CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
+                          const std::string& bytes) {
     void* context = system.context;
     DrawingTarget target;
-    int error = again([&] { return system.findTarget(context, name.c_str(), &target); });
-    if (error != 0) return error;
+    CallResult error = again([&] { return system.findTarget(context, name.c_str(), &target); });
+    if (error.failed()) return error;
     platform::Handle handle = 0;
     auto writeTo = [&](platform::Handle into) {
         return writeAll(bytes, [&](const char* from, std::size_t count, std::size_t* written) {
@@ -151,30 +157,34 @@ int writeWholeFile(const ExplainSystem& system, const std::string& name, const s
     };
     // A close broken off by a signal has still given the handle back.
     auto close = [&](platform::Handle of) {
-        int closed = system.closeFile(context, of);
-        return closed == CALL_INTERRUPTED ? 0 : closed;
+        CallResult closed = system.closeFile(context, of);
+        return closed.error == CALL_INTERRUPTED ? CallResult{} : closed;
     };
     if (target.exists && !target.replaceable) {
         error = again([&] { return system.openStraight(context, target.path.c_str(), &handle); });
-        if (error != 0) return error;
+        if (error.failed()) return error;
         error = writeTo(handle);
-        int closed = close(handle);
-        return error != 0 ? error : closed;
+        CallResult closed = close(handle);
+        return error.failed() ? error : closed;
     }
     std::string temporary;
     error = again(
         [&] { return system.createBeside(context, target.path.c_str(), &handle, &temporary); });
-    if (error != 0) return error;
+    if (error.failed()) return error;
     error = writeTo(handle);
-    if (error == 0) error = again([&] { return system.settle(context, handle, target.mode); });
-    int closed = close(handle);
-    if (error == 0) error = closed;
-    if (error == 0) {
+    if (!error.failed()) {
+        error = again([&] { return system.settle(context, handle, target.mode); });
+    }
+    CallResult closed = close(handle);
+    if (!error.failed()) error = closed;
+    if (!error.failed()) {
         error =
             again([&] { return system.replace(context, temporary.c_str(), target.path.c_str()); });
     }
     // The new file goes; the old one is as it was.
-    if (error != 0) (void)again([&] { return system.removeFile(context, temporary.c_str()); });
+    if (error.failed()) {
+        (void)again([&] { return system.removeFile(context, temporary.c_str()); });
+    }
     return error;
 }
 
@@ -191,12 +201,13 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
             if (argument == "--") {
                 optionsEnded = true;
             } else if (argument == "--help" || argument == "-h") {
-                int error = writeWhole(system, STANDARD_OUTPUT, USAGE);
-                return error == 0 ? STATUS_CLEAN : unwritten(system, "the help", error);
+                CallResult error = writeWhole(system, STANDARD_OUTPUT, USAGE);
+                return error.failed() ? unwritten(system, "the help", error) : STATUS_CLEAN;
             } else if (argument == "--version") {
-                int error = writeWhole(system, STANDARD_OUTPUT,
-                                       std::string("figures-explain ") + FIGURES_VERSION + "\n");
-                return error == 0 ? STATUS_CLEAN : unwritten(system, "the version", error);
+                CallResult error =
+                    writeWhole(system, STANDARD_OUTPUT,
+                               std::string("figures-explain ") + FIGURES_VERSION + "\n");
+                return error.failed() ? unwritten(system, "the version", error) : STATUS_CLEAN;
             } else if (argument == "--json") {
                 options.json = true;
             } else if (argument == "--svg" || argument.rfind("--svg=", 0) == 0) {
@@ -246,9 +257,9 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
         // A drawing whose name leads to the picture would destroy it; one that cannot be told
         // apart from it is not drawn either.
         std::string drawingName = "the drawing " + text::quoted(options.svgFile);
-        if (picture.error != 0) return unwritten(system, drawingName, picture.error);
+        if (picture.result.failed()) return unwritten(system, drawingName, picture.result);
         Identified drawing = identify(system, options.svgFile);
-        if (drawing.error != 0) return unwritten(system, drawingName, drawing.error);
+        if (drawing.result.failed()) return unwritten(system, drawingName, drawing.result);
         if (picture.identity && drawing.identity && *picture.identity == *drawing.identity) {
             return usageError(system, "the drawing " + text::quoted(options.svgFile) +
                                           " would replace the picture; draw into another file");
@@ -260,15 +271,16 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
     bool isFolder = picture.identity && picture.identity->folder;
     Explanation explanation = explainPicture(options.picture, files, process, isFolder);
     if (options.haveSvg) {
-        int error = writeWholeFile(system, options.svgFile, svgReport(explanation));
-        if (error != 0)
+        CallResult error = writeWholeFile(system, options.svgFile, svgReport(explanation));
+        if (error.failed()) {
             return unwritten(system, "the drawing " + text::quoted(options.svgFile), error);
+        }
     }
     std::string report =
         options.json ? jsonReport(explanation)
                      : textReport(explanation, colourWanted(system, options.color), options.steps);
-    int error = writeWhole(system, STANDARD_OUTPUT, report);
-    if (error != 0) return unwritten(system, "the report", error);
+    CallResult error = writeWhole(system, STANDARD_OUTPUT, report);
+    if (error.failed()) return unwritten(system, "the report", error);
     // A note alone (a harmless line end after the last cell) leaves the picture clean.
     bool clean = explanation.outcome.run.end == textio::RUN_COMPLETE && !explanation.hasMistake();
     return clean ? STATUS_CLEAN : STATUS_WARNED;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/call_result.h"
 #include "platform/file_services.h"
 #include "platform/system_services.h"
 
@@ -40,10 +41,13 @@ struct DrawingTarget {
 constexpr int STANDARD_OUTPUT = 1;
 constexpr int STANDARD_ERROR = 2;
 
-// Each call that can fail returns 0, CALL_INTERRUPTED when a signal broke it off before it did
-// anything (the caller asks again), or the system's own number for the failure, which
-// errorText puts into words. None throws.
+// Each call that can fail returns its platform::CallResult: the program's code for the failure
+// and the system's own number for it, which errorText puts into words; an error of
+// CALL_INTERRUPTED when a signal broke the call off before it did anything (the caller asks
+// again). None throws.
 constexpr int CALL_INTERRUPTED = -1;
+
+using platform::CallResult;
 
 struct ExplainSystem {
     void* context;
@@ -52,31 +56,31 @@ struct ExplainSystem {
     // their numbers, and has both take the bytes as they are, with no line-end translation.
     void (*prepareStreams)(void* context);
     // One write request to STANDARD_OUTPUT or STANDARD_ERROR; *written may come back short.
-    int (*writeStandard)(void* context, int stream, const char* bytes, std::size_t count,
-                         std::size_t* written);
+    CallResult (*writeStandard)(void* context, int stream, const char* bytes, std::size_t count,
+                                std::size_t* written);
     // Whether standard output is a terminal that shows the report's colours. A console that
     // shows them only when asked is asked here, and given its own settings back at the end.
     bool (*terminalTakesColours)(void* context);
     // Which file name leads to, or standard input when name is null; *found false when there
     // is no such file.
-    int (*identify)(void* context, const char* name, bool* found, FileIdentity* identity);
+    CallResult (*identify)(void* context, const char* name, bool* found, FileIdentity* identity);
     // What the drawing's name leads to; an ordinary file that may not be written is refused.
-    int (*findTarget)(void* context, const char* name, DrawingTarget* target);
+    CallResult (*findTarget)(void* context, const char* name, DrawingTarget* target);
     // Opens an existing device or pipe for writing, to be written straight.
-    int (*openStraight)(void* context, const char* path, platform::Handle* handle);
+    CallResult (*openStraight)(void* context, const char* path, platform::Handle* handle);
     // Creates a new, empty file in the folder of path, with a name of its own in *temporary.
-    int (*createBeside)(void* context, const char* path, platform::Handle* handle,
-                        std::string* temporary);
+    CallResult (*createBeside)(void* context, const char* path, platform::Handle* handle,
+                               std::string* temporary);
     // One write request; *written may come back short.
-    int (*writeFile)(void* context, platform::Handle handle, const char* bytes, std::size_t count,
-                     std::size_t* written);
+    CallResult (*writeFile)(void* context, platform::Handle handle, const char* bytes,
+                            std::size_t count, std::size_t* written);
     // Gives a new file its permissions and has its bytes on the disk.
-    int (*settle)(void* context, platform::Handle handle, unsigned mode);
+    CallResult (*settle)(void* context, platform::Handle handle, unsigned mode);
     // Gives the handle back; a failure may be a write that did not reach the disk.
-    int (*closeFile)(void* context, platform::Handle handle);
+    CallResult (*closeFile)(void* context, platform::Handle handle);
     // Has the file temporary take path's place in one step.
-    int (*replace)(void* context, const char* temporary, const char* path);
-    int (*removeFile)(void* context, const char* path);
+    CallResult (*replace)(void* context, const char* temporary, const char* path);
+    CallResult (*removeFile)(void* context, const char* path);
     // A failure's number in the system's words.
     std::string (*errorText)(void* context, int error);
     // The file services the run reads the picture through: the system's, or for standard input

@@ -27,7 +27,10 @@ PosixStreams posixStreams;
 
 PosixStreams& streamsOf(void* context) { return *static_cast<PosixStreams*>(context); }
 
-int failure() { return errno == EINTR ? CALL_INTERRUPTED : errno; }
+CallResult failure() {
+    return errno == EINTR ? CallResult{platform::CODE_GENERAL_FAILURE, CALL_INTERRUPTED}
+                          : platform::posixFailure(errno);
+}
 
 void prepareStreams(void* context) {
     struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
@@ -37,24 +40,24 @@ void prepareStreams(void* context) {
     }
 }
 
-int writeStandard(void* context, int stream, const char* bytes, std::size_t count,
-                  std::size_t* written) {
-    if (streamsOf(context).closed[stream]) return EBADF;
+CallResult writeStandard(void* context, int stream, const char* bytes, std::size_t count,
+                         std::size_t* written) {
+    if (streamsOf(context).closed[stream]) return platform::posixFailure(EBADF);
     ssize_t put = ::write(stream, bytes, count);
     if (put < 0) return failure();
     *written = static_cast<std::size_t>(put);
-    return 0;
+    return {};
 }
 
 bool terminalTakesColours(void* context) {
     return !streamsOf(context).closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO) == 1;
 }
 
-int identify(void* context, const char* name, bool* found, FileIdentity* identity) {
+CallResult identify(void* context, const char* name, bool* found, FileIdentity* identity) {
     const PosixStreams& own = streamsOf(context);
     if (name == nullptr && own.closed[STDIN_FILENO]) {
         *found = false;
-        return 0;
+        return {};
     }
     struct stat status {};
     int done = name == nullptr ? ::fstat(STDIN_FILENO, &status) : ::stat(name, &status);
@@ -62,17 +65,17 @@ int identify(void* context, const char* name, bool* found, FileIdentity* identit
         // No such file is an answer; any other failure is not.
         *found = false;
         return errno == ENOENT || errno == ENOTDIR || (name == nullptr && errno == EBADF)
-                   ? 0
+                   ? CallResult{}
                    : failure();
     }
     *found = true;
     *identity =
         FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                      static_cast<std::uint64_t>(status.st_ino), true, S_ISDIR(status.st_mode)};
-    return 0;
+    return {};
 }
 
-int findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
+CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
     // Through a link the file it leads to is replaced, and the link stays.
     char resolved[PATH_MAX];
     target->path = ::realpath(name, resolved) != nullptr ? resolved : name;
@@ -84,24 +87,24 @@ int findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
         target->exists = false;
         target->replaceable = true;
         target->mode = 0666 & ~mask;
-        return 0;
+        return {};
     }
     target->exists = true;
     target->replaceable = S_ISREG(status.st_mode);
     target->mode = status.st_mode & 07777;
     if (target->replaceable && ::access(target->path.c_str(), W_OK) != 0) return failure();
-    return 0;
+    return {};
 }
 
-int openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
+CallResult openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
     int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return failure();
     *handle = fd;
-    return 0;
+    return {};
 }
 
-int createBeside(void* /*context*/, const char* path, platform::Handle* handle,
-                 std::string* temporary) {
+CallResult createBeside(void* /*context*/, const char* path, platform::Handle* handle,
+                        std::string* temporary) {
     std::string target = path;
     std::size_t slash = target.rfind('/');
     std::size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -109,32 +112,34 @@ int createBeside(void* /*context*/, const char* path, platform::Handle* handle,
     int fd = ::mkstemp(temporary->data());
     if (fd < 0) return failure();
     *handle = fd;
-    return 0;
+    return {};
 }
 
-int writeFile(void* /*context*/, platform::Handle handle, const char* bytes, std::size_t count,
-              std::size_t* written) {
+CallResult writeFile(void* /*context*/, platform::Handle handle, const char* bytes,
+                     std::size_t count, std::size_t* written) {
     ssize_t put = ::write(static_cast<int>(handle), bytes, count);
     if (put < 0) return failure();
     *written = static_cast<std::size_t>(put);
-    return 0;
+    return {};
 }
 
-int settle(void* /*context*/, platform::Handle handle, unsigned mode) {
+CallResult settle(void* /*context*/, platform::Handle handle, unsigned mode) {
     int fd = static_cast<int>(handle);
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failure();
-    return 0;
+    return {};
 }
 
-int closeFile(void* /*context*/, platform::Handle handle) {
-    return ::close(static_cast<int>(handle)) == 0 ? 0 : failure();
+CallResult closeFile(void* /*context*/, platform::Handle handle) {
+    return ::close(static_cast<int>(handle)) == 0 ? CallResult{} : failure();
 }
 
-int replace(void* /*context*/, const char* temporary, const char* path) {
-    return ::rename(temporary, path) == 0 ? 0 : failure();
+CallResult replace(void* /*context*/, const char* temporary, const char* path) {
+    return ::rename(temporary, path) == 0 ? CallResult{} : failure();
 }
 
-int removeFile(void* /*context*/, const char* path) { return ::unlink(path) == 0 ? 0 : failure(); }
+CallResult removeFile(void* /*context*/, const char* path) {
+    return ::unlink(path) == 0 ? CallResult{} : failure();
+}
 
 std::string errorText(void* /*context*/, int error) { return std::strerror(error); }
 

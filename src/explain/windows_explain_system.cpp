@@ -32,7 +32,7 @@ WindowsStreams& streamsOf(void* context) { return *static_cast<WindowsStreams*>(
 
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
-int failure() { return static_cast<int>(GetLastError()); }
+CallResult failure() { return platform::windowsFailure(GetLastError()); }
 
 void prepareStreams(void* context) {
     WindowsStreams& own = streamsOf(context);
@@ -45,17 +45,17 @@ DWORD requestSize(std::size_t count) {
     return static_cast<DWORD>(std::min<std::size_t>(count, std::size_t{1} << 20));
 }
 
-int writeHandle(HANDLE handle, const char* bytes, std::size_t count, std::size_t* written) {
+CallResult writeHandle(HANDLE handle, const char* bytes, std::size_t count, std::size_t* written) {
     DWORD put = 0;
     if (WriteFile(handle, bytes, requestSize(count), &put, nullptr) == 0) return failure();
     *written = put;
-    return 0;
+    return {};
 }
 
-int writeStandard(void* context, int stream, const char* bytes, std::size_t count,
-                  std::size_t* written) {
+CallResult writeStandard(void* context, int stream, const char* bytes, std::size_t count,
+                         std::size_t* written) {
     HANDLE handle = streamsOf(context).handles[stream];
-    if (!usable(handle)) return ERROR_INVALID_HANDLE;
+    if (!usable(handle)) return platform::windowsFailure(ERROR_INVALID_HANDLE);
     return writeHandle(handle, bytes, count, written);
 }
 
@@ -106,36 +106,36 @@ bool isMissing(DWORD error) {
            error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
 }
 
-int identify(void* /*context*/, const char* name, bool* found, FileIdentity* identified) {
+CallResult identify(void* /*context*/, const char* name, bool* found, FileIdentity* identified) {
     *found = false;
     if (name == nullptr) {
         HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
         // A standard input that cannot tell its number is no file a drawing could replace.
         *found = usable(input) && identity(input, identified);
-        return 0;
+        return {};
     }
     // Asking for no access at all reaches a file that another handle holds, and a folder.
     HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        return isMissing(error) ? 0 : static_cast<int>(error);
+        return isMissing(error) ? CallResult{} : platform::windowsFailure(error);
     }
     *found = identity(file, identified);
     (void)CloseHandle(file);
-    return 0;
+    return {};
 }
 
-int findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
+CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
     target->path = name;
     target->mode = 0;
     DWORD attributes = GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        if (!isMissing(error)) return static_cast<int>(error);
+        if (!isMissing(error)) return platform::windowsFailure(error);
         target->exists = false;
         target->replaceable = true;
-        return 0;
+        return {};
     }
     target->exists = true;
     // A device (NUL, CON) is no file to replace: it is written straight.
@@ -144,20 +144,22 @@ int findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
     bool device = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_CHAR;
     if (probe != INVALID_HANDLE_VALUE) (void)CloseHandle(probe);
     target->replaceable = !device;
-    if (!device && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
-    return 0;
+    if (!device && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return platform::windowsFailure(ERROR_ACCESS_DENIED);
+    }
+    return {};
 }
 
-int openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
+CallResult openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
     HANDLE file =
         CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failure();
     *handle = reinterpret_cast<platform::Handle>(file);
-    return 0;
+    return {};
 }
 
-int createBeside(void* /*context*/, const char* path, platform::Handle* handle,
-                 std::string* temporary) {
+CallResult createBeside(void* /*context*/, const char* path, platform::Handle* handle,
+                        std::string* temporary) {
     std::string name = path;
     std::size_t slash = name.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
@@ -167,34 +169,34 @@ int createBeside(void* /*context*/, const char* path, platform::Handle* handle,
     HANDLE file = CreateFileA(made, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        int error = failure();
+        CallResult error = failure();
         (void)DeleteFileA(made);
         return error;
     }
     *handle = reinterpret_cast<platform::Handle>(file);
-    return 0;
+    return {};
 }
 
-int writeFile(void* /*context*/, platform::Handle handle, const char* bytes, std::size_t count,
-              std::size_t* written) {
+CallResult writeFile(void* /*context*/, platform::Handle handle, const char* bytes,
+                     std::size_t count, std::size_t* written) {
     return writeHandle(reinterpret_cast<HANDLE>(handle), bytes, count, written);
 }
 
 // A new file takes the folder's usual permissions; only its bytes need reaching the disk.
-int settle(void* /*context*/, platform::Handle handle, unsigned /*mode*/) {
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0 ? 0 : failure();
+CallResult settle(void* /*context*/, platform::Handle handle, unsigned /*mode*/) {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0 ? CallResult{} : failure();
 }
 
-int closeFile(void* /*context*/, platform::Handle handle) {
-    return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0 ? 0 : failure();
+CallResult closeFile(void* /*context*/, platform::Handle handle) {
+    return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0 ? CallResult{} : failure();
 }
 
-int replace(void* /*context*/, const char* temporary, const char* path) {
-    return MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : failure();
+CallResult replace(void* /*context*/, const char* temporary, const char* path) {
+    return MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != 0 ? CallResult{} : failure();
 }
 
-int removeFile(void* /*context*/, const char* path) {
-    return DeleteFileA(path) != 0 ? 0 : failure();
+CallResult removeFile(void* /*context*/, const char* path) {
+    return DeleteFileA(path) != 0 ? CallResult{} : failure();
 }
 
 // The system's words for the error, without the line end and full stop they come with.

@@ -21,6 +21,11 @@
 
 namespace {
 
+using platform::CallResult;
+
+// A failure with the error number; its code is what the checking calls hand to the run.
+CallResult failing(int error) { return {error, error}; }
+
 enum class Call {
     OPEN_ACCESS,
     READ_LIST,
@@ -136,82 +141,81 @@ private:
         return inner(c).bytesLeft(inner(c).context, h, left);
     }
 
-    static int enter(void* context, const char* name, batch::FolderKey* key) {
+    static CallResult enter(void* context, const char* name, batch::FolderKey* key) {
         FakeAccess& access = accessOf(context);
         FakeBatch& batch = *access.batch;
-        if (batch.fails(Call::ENTER)) return batch.error;
+        if (batch.fails(Call::ENTER)) return failing(batch.error);
         auto found = batch.folders.find(name);
-        if (found == batch.folders.end()) return ENOENT;
+        if (found == batch.folders.end()) return failing(ENOENT);
         access.entered = found->second.get();
         *key = access.entered->key;
-        return 0;
+        return {};
     }
     static const platform::FileServices* files(void* context) {
         return &accessOf(context).services;
     }
-    static int status(void* context, const char* name, batch::FolderKey* key) {
+    static CallResult status(void* context, const char* name, batch::FolderKey* key) {
         FakeAccess& access = accessOf(context);
-        if (access.batch->fails(Call::STATUS)) return access.batch->error;
-        if (access.entered->files.files.count(name) == 0) return ENOENT;
+        if (access.batch->fails(Call::STATUS)) return failing(access.batch->error);
+        if (access.entered->files.files.count(name) == 0) return failing(ENOENT);
         *key = {7, 1000 + access.entered->key.inode};
-        return 0;
+        return {};
     }
-    static bool searchable(void* /*context*/) { return true; }
+    static CallResult searchable(void* /*context*/) { return {}; }
     static bool isFolder(void* /*context*/, const char* /*name*/) { return false; }
     static void leave(void* context) { accessOf(context).entered = nullptr; }
     // A checking run's questions, answered from the folder's files.
-    static int creationCode(void* context, const char* /*name*/, bool* device) {
+    static CallResult creationCode(void* context, const char* /*name*/, bool* device) {
         FakeAccess& access = accessOf(context);
         *device = false;
         if (access.batch->fails(Call::CREATION_CODE)) {
             access.batch->failedIn = access.entered->name;
-            return access.batch->error;
+            return failing(access.batch->error);
         }
-        return 0;
+        return {};
     }
-    static void readExisting(void* context, const char* name, batch::ExistingFile* file) {
+    static CallResult readExisting(void* context, const char* name, batch::ExistingFile* file) {
         FakeAccess& access = accessOf(context);
         support::FakeFileSystem& files = access.entered->files;
         *file = {};
         if (access.batch->fails(Call::READ_EXISTING)) {
             access.batch->failedIn = access.entered->name;
-            file->kind = batch::ExistingFile::Kind::UNREADABLE;
-            file->error = access.batch->error;
-            return;
+            return failing(access.batch->error);
         }
-        if (files.files.count(name) == 0) return;
+        if (files.files.count(name) == 0) return {};
         std::string bytes = files.contents(name);
         file->kind = batch::ExistingFile::Kind::REGULAR;
         file->length = static_cast<int>(bytes.size());
         std::memcpy(file->bytes, bytes.data(), bytes.size());
+        return {};
     }
     static batch::EntryKind entryKind(void* context, const char* name) {
         return accessOf(context).entered->files.files.count(name) != 0 ? batch::EntryKind::REGULAR
                                                                        : batch::EntryKind::NONE;
     }
 
-    static int openAccess(void* context, const std::atomic<bool>* /*stop*/,
-                          const batch::FolderKey* /*kept*/, int /*keptCount*/,
-                          batch::FolderAccess* access) {
-        if (of(context).fails(Call::OPEN_ACCESS)) return of(context).error;
+    static CallResult openAccess(void* context, const std::atomic<bool>* /*stop*/,
+                                 const batch::FolderKey* /*kept*/, int /*keptCount*/,
+                                 batch::FolderAccess* access) {
+        if (of(context).fails(Call::OPEN_ACCESS)) return failing(of(context).error);
         auto* made = new FakeAccess{&of(context), nullptr, {}};
         made->services = {made,      openExisting, createOrTruncate, readSome,
                           writeOnce, release,      isDevice,         bytesLeft};
         *access = {made,  enter,    files,        status,       searchable, leave,
                    false, isFolder, creationCode, readExisting, entryKind};
-        return 0;
+        return {};
     }
     static void closeAccess(void* /*context*/, batch::FolderAccess* access) {
         delete static_cast<FakeAccess*>(access->context);
         access->context = nullptr;
     }
-    static int readWholeFile(void* context, const char* name, std::string* into,
-                             std::size_t /*limit*/) {
-        if (of(context).fails(Call::READ_LIST)) return of(context).error;
+    static CallResult readWholeFile(void* context, const char* name, std::string* into,
+                                    std::size_t /*limit*/) {
+        if (of(context).fails(Call::READ_LIST)) return failing(of(context).error);
         auto found = of(context).lists.find(name);
-        if (found == of(context).lists.end()) return ENOENT;
+        if (found == of(context).lists.end()) return failing(ENOENT);
         *into += found->second;
-        return 0;
+        return {};
     }
     static void walkTree(void* context, const char* root, batch::FolderList* list) {
         // A tree that cannot be read is there with its error, as the system's walk adds it.
@@ -221,25 +225,25 @@ private:
         }
         list->add(std::string(root) + "/d");
     }
-    static int writeSome(void* context, int stream, const char* bytes, std::size_t count,
-                         std::size_t* written) {
+    static CallResult writeSome(void* context, int stream, const char* bytes, std::size_t count,
+                                std::size_t* written) {
         FakeBatch& batch = of(context);
         if (batch.fails(Call::WRITE)) {
-            if (batch.shortBy == 0) return batch.error;
+            if (batch.shortBy == 0) return failing(batch.error);
             count = count > batch.shortBy ? count - batch.shortBy : 1;
         }
         std::lock_guard<std::mutex> hold(batch.lock);
         (stream == 1 ? batch.out : batch.err).append(bytes, count);
         if (stream == 1) batch.outWrites.push_back(batch.out.size());
         *written = count;
-        return 0;
+        return {};
     }
     // Standard output a terminal: a line is written for each folder as it ends.
     static bool isTerminal(void* /*context*/, int stream) { return stream == 1; }
-    static int streamKey(void* context, int stream, batch::FolderKey* key) {
-        if (of(context).fails(Call::STREAM_KEY)) return of(context).error;
+    static CallResult streamKey(void* context, int stream, batch::FolderKey* key) {
+        if (of(context).fails(Call::STREAM_KEY)) return failing(of(context).error);
         *key = {9, static_cast<std::uint64_t>(stream)};
-        return 0;
+        return {};
     }
     static const char* reason(void* /*context*/, int error, char* buffer, std::size_t size) {
         (void)std::snprintf(buffer, size, "error %d", error);
@@ -249,11 +253,12 @@ private:
     static std::size_t descriptorsLeft(void* /*context*/) { return 0; }
     static bool ownDescriptors(void* /*context*/) { return false; }
     static void catchBreak(void* /*context*/, void (* /*onBreak*/)()) {}
-    static int startThread(void* context, void (*body)(void*), void* argument, void** thread) {
-        if (of(context).fails(Call::START_THREAD)) return of(context).error;
-        if (++of(context).threadsAsked == of(context).failThreadAt) return EAGAIN;
+    static CallResult startThread(void* context, void (*body)(void*), void* argument,
+                                  void** thread) {
+        if (of(context).fails(Call::START_THREAD)) return failing(of(context).error);
+        if (++of(context).threadsAsked == of(context).failThreadAt) return failing(EAGAIN);
         *thread = new std::thread(body, argument);
-        return 0;
+        return {};
     }
     static void joinThread(void* /*context*/, void* thread) {
         auto* running = static_cast<std::thread*>(thread);
@@ -262,10 +267,10 @@ private:
     }
     static void wakeThread(void* /*context*/, void* /*thread*/) {}
 
-    batch::BatchSystem table{this,       openAccess,  closeAccess, readWholeFile,   walkTree,
-                             writeSome,  isTerminal,  streamKey,   reason,          EACCES,
-                             EINTR,      EBADF,       usableCores, descriptorsLeft, ownDescriptors,
-                             catchBreak, startThread, joinThread,  wakeThread,      nullptr};
+    batch::BatchSystem table{this,        openAccess,  closeAccess,     readWholeFile,  walkTree,
+                             writeSome,   isTerminal,  streamKey,       reason,         EINTR,
+                             EBADF,       usableCores, descriptorsLeft, ownDescriptors, catchBreak,
+                             startThread, joinThread,  wakeThread,      nullptr};
 };
 
 struct Ended {

@@ -13,13 +13,20 @@
 #include <vector>
 
 #include "explain/explain_system.h"
+#include "platform/program_codes.h"
 #include "support/fake_file_system.h"
 #include "support/fake_process.h"
 
 namespace {
 
 using explain::ExplainSystem;
+using platform::CallResult;
 using platform::Handle;
+
+// A failure with the number; its code is not what the command reports.
+CallResult failure(int error) {
+    return error == 0 ? CallResult{} : CallResult{platform::CODE_GENERAL_FAILURE, error};
+}
 
 enum class SystemCall {
     WRITE_STANDARD,
@@ -60,22 +67,22 @@ struct FakeSystem {
 
     static FakeSystem& of(void* context) { return *static_cast<FakeSystem*>(context); }
 
-    // 0 to go on; else what the failing call returns.
-    int call(SystemCall kind) {
+    // Done to go on; else what the failing call returns.
+    CallResult call(SystemCall kind) {
         log.push_back(kind);
-        if (static_cast<int>(log.size()) != failAt) return 0;
-        return fault.error;
+        if (static_cast<int>(log.size()) != failAt) return {};
+        return failure(fault.error);
     }
     [[nodiscard]] bool failing() const { return static_cast<int>(log.size()) == failAt; }
 
-    int write(SystemCall kind, std::string& into, const char* bytes, std::size_t count,
-              std::size_t* written) {
-        if (int error = call(kind)) return error;
+    CallResult write(SystemCall kind, std::string& into, const char* bytes, std::size_t count,
+                     std::size_t* written) {
+        if (CallResult error = call(kind); error.failed()) return error;
         if (failing() && fault.nothingWritten) count = 0;
         if (failing() && fault.halfWritten) count = count > 1 ? count / 2 : count;
         into.append(bytes, count);
         *written = count;
-        return 0;
+        return CallResult{};
     }
 };
 
@@ -91,69 +98,69 @@ FakeSystem::FakeSystem() {
     table.terminalTakesColours = [](void*) { return false; };
     table.identify = [](void* c, const char* name, bool* found, explain::FileIdentity* identity) {
         FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::IDENTIFY)) return error;
+        if (CallResult error = s.call(SystemCall::IDENTIFY); error.failed()) return error;
         std::string asked = name == nullptr ? "-" : name;
         *found = s.pictures.files.contains(asked) || s.files.contains(asked);
         // The picture and a link to it, "same.svg", are one file.
         std::uint64_t number = asked == "same.svg" ? 1 : std::hash<std::string>{}(asked);
         if (s.pictures.files.contains(asked)) number = 1;
         *identity = explain::FileIdentity{7, number, true, false};
-        return 0;
+        return CallResult{};
     };
     table.findTarget = [](void* c, const char* name, explain::DrawingTarget* target) {
         FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::FIND_TARGET)) return error;
+        if (CallResult error = s.call(SystemCall::FIND_TARGET); error.failed()) return error;
         target->path = name;
         target->exists = s.files.contains(name);
         target->replaceable = !s.devices.contains(name);
         target->mode = 0644;
-        return 0;
+        return CallResult{};
     };
     table.openStraight = [](void* c, const char* path, Handle* handle) {
         FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::OPEN_STRAIGHT)) return error;
+        if (CallResult error = s.call(SystemCall::OPEN_STRAIGHT); error.failed()) return error;
         *handle = s.nextHandle++;
         s.open[*handle] = path;
-        return 0;
+        return CallResult{};
     };
     table.createBeside = [](void* c, const char* path, Handle* handle, std::string* temporary) {
         FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::CREATE_BESIDE)) return error;
+        if (CallResult error = s.call(SystemCall::CREATE_BESIDE); error.failed()) return error;
         *temporary = "." + std::string(path) + "." + std::to_string(++s.temporaries);
         s.files[*temporary] = "";
         *handle = s.nextHandle++;
         s.open[*handle] = *temporary;
-        return 0;
+        return CallResult{};
     };
     table.writeFile = [](void* c, Handle handle, const char* bytes, std::size_t count,
                          std::size_t* written) {
         FakeSystem& s = of(c);
-        if (!s.open.contains(handle)) return EBADF;
+        if (!s.open.contains(handle)) return failure(EBADF);
         return s.write(SystemCall::WRITE_FILE, s.files[s.open[handle]], bytes, count, written);
     };
     table.settle = [](void* c, Handle handle, unsigned /*mode*/) {
         FakeSystem& s = of(c);
-        if (!s.open.contains(handle)) return EBADF;
+        if (!s.open.contains(handle)) return failure(EBADF);
         return s.call(SystemCall::SETTLE);
     };
     table.closeFile = [](void* c, Handle handle) {
         FakeSystem& s = of(c);
         // A failing close has given the handle back all the same.
-        int error = s.call(SystemCall::CLOSE_FILE);
-        return s.open.erase(handle) == 1 ? error : EBADF;
+        CallResult error = s.call(SystemCall::CLOSE_FILE);
+        return s.open.erase(handle) == 1 ? error : failure(EBADF);
     };
     table.replace = [](void* c, const char* temporary, const char* path) {
         FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::REPLACE)) return error;
-        if (!s.files.contains(temporary)) return ENOENT;
+        if (CallResult error = s.call(SystemCall::REPLACE); error.failed()) return error;
+        if (!s.files.contains(temporary)) return failure(ENOENT);
         s.files[path] = s.files[temporary];
         s.files.erase(temporary);
-        return 0;
+        return CallResult{};
     };
     table.removeFile = [](void* c, const char* path) {
         FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::REMOVE_FILE)) return error;
-        return s.files.erase(path) == 1 ? 0 : ENOENT;
+        if (CallResult error = s.call(SystemCall::REMOVE_FILE); error.failed()) return error;
+        return s.files.erase(path) == 1 ? CallResult{} : failure(ENOENT);
     };
     table.errorText = [](void* /*context*/, int error) {
         return std::string(std::strerror(error));

@@ -94,7 +94,7 @@ struct BatchSystem {
     // following links to folders; a folder that cannot be read is added with its error.
     void (*walkTree)(void* context, const char* root, FolderList* list);
     // One write of the bytes to the stream: done with the bytes it took (at least one), or the
-    // failure (an error of interrupted among them: nothing was written).
+    // failure. A write that a signal broke off is made again.
     CallResult (*writeSome)(void* context, int stream, const char* bytes, std::size_t count,
                             std::size_t* written);
     bool (*isTerminal)(void* context, int stream);
@@ -104,8 +104,7 @@ struct BatchSystem {
     CallResult (*streamKey)(void* context, int stream, FolderKey* key);
     // The system's words for an error number, in the buffer or in static storage.
     const char* (*reason)(void* context, int error, char* buffer, std::size_t size);
-    // The error number of an interrupted call, and of a stream that is not open.
-    int interrupted;
+    // The error number of a stream that is not open.
     int closedStream;
     // The cores the process may run on.
     unsigned (*usableCores)(void* context);
@@ -131,8 +130,8 @@ struct BatchSystem {
 // The system's own.
 const BatchSystem& systemBatch();
 
-// Writes all the bytes to the stream, again after an interruption and after a short write: done,
-// or the failure of the write that failed.
+// Writes all the bytes to the stream, going on after a short write: done, or the failure of
+// the write that failed.
 CallResult writeAll(const BatchSystem& system, int stream, const char* bytes, std::size_t count);
 
 }  // namespace batch

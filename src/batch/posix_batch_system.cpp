@@ -22,10 +22,13 @@
 #include "batch/batch_threads.h"
 #include "platform/posix_error_codes.h"
 #include "platform/posix_file_services.h"
+#include "platform/posix_retry.h"
 #include "platform/program_codes.h"
 
 namespace batch {
 namespace {
+
+using platform::retried;
 
 // A folder is opened only to name files in it: search permission is what entering it takes,
 // as for a process that changes into it.
@@ -116,10 +119,7 @@ void closeFolder(PosixAccess& access) {
 CallResult enter(void* context, const char* name, FolderKey* key) {
     PosixAccess& access = accessOf(context);
     closeFolder(access);
-    int fd;
-    do {
-        fd = openInPieces(AT_FDCWD, name, FOLDER_FLAGS);
-    } while (fd < 0 && errno == EINTR && !access.state.stop->load());
+    int fd = retried([&] { return openInPieces(AT_FDCWD, name, FOLDER_FLAGS); }, access.state.stop);
     if (fd < 0) return platform::posixFailure(errno);
     Status status{};
     if (statusOf(fd, &status) != 0) {
@@ -198,17 +198,14 @@ CallResult readExisting(void* context, const char* name, ExistingFile* into) {
         file.kind = ExistingFile::Kind::OTHER;
         return {};
     }
-    int fd;
-    do {
-        fd = ::openat(state.folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = retried(
+        [&] { return ::openat(state.folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) return platform::posixFailure(errno);
     unsigned char block[sizeof file.bytes + 1];
     std::size_t have = 0;
     CallResult result;
     while (have < sizeof block) {
-        ssize_t got = ::read(fd, block + have, sizeof block - have);
-        if (got < 0 && errno == EINTR) continue;
+        ssize_t got = retried([&] { return ::read(fd, block + have, sizeof block - have); });
         if (got < 0) {
             result = platform::posixFailure(errno);
             break;
@@ -442,13 +439,12 @@ const char* reason(void* /*context*/, int error, char* buffer, std::size_t size)
 CallResult readWholeFile(void* /*context*/, const char* name, std::string* into,
                          std::size_t limit) {
     bool standard = std::strcmp(name, "-") == 0;
-    int fd = standard ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
+    int fd = standard ? STDIN_FILENO : retried([&] { return ::open(name, O_RDONLY | O_CLOEXEC); });
     if (fd < 0) return platform::posixFailure(errno);
     CallResult error;
     char block[65536];
     for (;;) {
-        ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
+        ssize_t got = retried([&] { return ::read(fd, block, sizeof block); });
         if (got < 0) error = platform::posixFailure(errno);
         if (got <= 0) break;
         into->append(block, static_cast<std::size_t>(got));
@@ -472,7 +468,7 @@ void walkTree(void* /*context*/, const char* root, FolderList* list) {
 
 CallResult writeSome(void* /*context*/, int stream, const char* bytes, std::size_t count,
                      std::size_t* written) {
-    ssize_t put = ::write(stream, bytes, count);
+    ssize_t put = retried([&] { return ::write(stream, bytes, count); });
     if (put < 0) return platform::posixFailure(errno);
     if (put == 0) return platform::posixFailure(EIO);
     *written = static_cast<std::size_t>(put);
@@ -514,10 +510,7 @@ std::size_t descriptorsLeft(void* /*context*/) {
     for (rlim_t first = 0; first < limit.rlim_cur; first += AT_ONCE) {
         rlim_t count = limit.rlim_cur - first < AT_ONCE ? limit.rlim_cur - first : AT_ONCE;
         for (rlim_t at = 0; at < count; ++at) asked[at] = {static_cast<int>(first + at), 0, 0};
-        int answered;
-        do {
-            answered = ::poll(asked, static_cast<nfds_t>(count), 0);
-        } while (answered < 0 && errno == EINTR);
+        int answered = retried([&] { return ::poll(asked, static_cast<nfds_t>(count), 0); });
         for (rlim_t at = 0; at < count; ++at) {
             bool isOpen = answered >= 0 ? (asked[at].revents & POLLNVAL) == 0
                                         : ::fcntl(asked[at].fd, F_GETFD) >= 0;
@@ -578,11 +571,10 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
     words->assign(argv, argv + argc);
 }
 
-const BatchSystem POSIX_BATCH = {nullptr,         openAccess,     closeAccess, readWholeFile,
-                                 walkTree,        writeSome,      isTerminal,  streamKey,
-                                 reason,          EINTR,          EBADF,       usableCores,
-                                 descriptorsLeft, ownDescriptors, catchBreak,  startThread,
-                                 joinThread,      wakeThread,     arguments};
+const BatchSystem POSIX_BATCH = {
+    nullptr,        openAccess, closeAccess, readWholeFile, walkTree,    writeSome,
+    isTerminal,     streamKey,  reason,      EBADF,         usableCores, descriptorsLeft,
+    ownDescriptors, catchBreak, startThread, joinThread,    wakeThread,  arguments};
 
 }  // namespace
 

@@ -9,7 +9,6 @@ CallResult writeAll(const BatchSystem& system, int stream, const char* bytes, st
     while (count > 0) {
         std::size_t put = 0;
         CallResult result = system.writeSome(system.context, stream, bytes, count, &put);
-        if (result.failed() && result.error == system.interrupted) continue;
         if (result.failed()) return result;
         bytes += put;
         count -= put;

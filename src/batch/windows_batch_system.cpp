@@ -384,8 +384,10 @@ CallResult writeSome(void* /*context*/, int stream, const char* bytes, std::size
     }
     DWORD put = 0;
     DWORD asked = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
-    if (!WriteFile(output, bytes, asked, &put, nullptr)) {
-        return platform::windowsFailure(GetLastError());
+    // A write that the batch's break cancelled (to wake the worker) is made again.
+    while (!WriteFile(output, bytes, asked, &put, nullptr)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_OPERATION_ABORTED) return platform::windowsFailure(error);
     }
     if (put == 0) return platform::windowsFailure(ERROR_WRITE_FAULT);
     *written = put;
@@ -458,25 +460,10 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
     LocalFree(wide);
 }
 
-const BatchSystem WINDOWS_BATCH = {nullptr,
-                                   openAccess,
-                                   closeAccess,
-                                   readWholeFile,
-                                   walkTree,
-                                   writeSome,
-                                   isTerminal,
-                                   streamKey,
-                                   reason,
-                                   ERROR_OPERATION_ABORTED,
-                                   ERROR_INVALID_HANDLE,
-                                   usableCores,
-                                   descriptorsLeft,
-                                   ownDescriptors,
-                                   catchBreak,
-                                   startThread,
-                                   joinThread,
-                                   wakeThread,
-                                   arguments};
+const BatchSystem WINDOWS_BATCH = {
+    nullptr,        openAccess, closeAccess, readWholeFile,        walkTree,    writeSome,
+    isTerminal,     streamKey,  reason,      ERROR_INVALID_HANDLE, usableCores, descriptorsLeft,
+    ownDescriptors, catchBreak, startThread, joinThread,           wakeThread,  arguments};
 
 }  // namespace
 

@@ -60,14 +60,6 @@ int unwritten(const ExplainSystem& system, const std::string& what, CallResult f
     return STATUS_UNWRITTEN;
 }
 
-// Asks again while a signal breaks the call off before it does anything.
-template <typename Call>
-CallResult again(Call call) {
-    CallResult result = call();
-    while (result.error == CALL_INTERRUPTED) result = call();
-    return result;
-}
-
 // Writes all the bytes through one of the tables' write calls, going on after short writes.
 // A write that takes nothing without a failure is one that will never take more.
 template <typename WriteOnce>
@@ -75,8 +67,7 @@ CallResult writeAll(const std::string& bytes, WriteOnce writeOnce) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         std::size_t written = 0;
-        CallResult result =
-            again([&] { return writeOnce(bytes.data() + done, bytes.size() - done, &written); });
+        CallResult result = writeOnce(bytes.data() + done, bytes.size() - done, &written);
         if (result.failed()) return result;
         if (written == 0 || written > bytes.size() - done) return TOOK_NOTHING;
         done += written;
@@ -129,8 +120,7 @@ Identified identify(const ExplainSystem& system, const std::string& name) {
     bool found = false;
     FileIdentity identity;
     Identified answer;
-    answer.result =
-        again([&] { return system.identify(system.context, asked, &found, &identity); });
+    answer.result = system.identify(system.context, asked, &found, &identity);
     if (!answer.result.failed() && found) answer.identity = identity;
     return answer;
 }
@@ -147,7 +137,7 @@ CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
                           const std::string& bytes) {
     void* context = system.context;
     DrawingTarget target;
-    CallResult error = again([&] { return system.findTarget(context, name.c_str(), &target); });
+    CallResult error = system.findTarget(context, name.c_str(), &target);
     if (error.failed()) return error;
     platform::Handle handle = 0;
     auto writeTo = [&](platform::Handle into) {
@@ -155,36 +145,23 @@ CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
             return system.writeFile(context, into, from, count, written);
         });
     };
-    // A close broken off by a signal has still given the handle back.
-    auto close = [&](platform::Handle of) {
-        CallResult closed = system.closeFile(context, of);
-        return closed.error == CALL_INTERRUPTED ? CallResult{} : closed;
-    };
     if (target.exists && !target.replaceable) {
-        error = again([&] { return system.openStraight(context, target.path.c_str(), &handle); });
+        error = system.openStraight(context, target.path.c_str(), &handle);
         if (error.failed()) return error;
         error = writeTo(handle);
-        CallResult closed = close(handle);
+        CallResult closed = system.closeFile(context, handle);
         return error.failed() ? error : closed;
     }
     std::string temporary;
-    error = again(
-        [&] { return system.createBeside(context, target.path.c_str(), &handle, &temporary); });
+    error = system.createBeside(context, target.path.c_str(), &handle, &temporary);
     if (error.failed()) return error;
     error = writeTo(handle);
-    if (!error.failed()) {
-        error = again([&] { return system.settle(context, handle, target.mode); });
-    }
-    CallResult closed = close(handle);
+    if (!error.failed()) error = system.settle(context, handle, target.mode);
+    CallResult closed = system.closeFile(context, handle);
     if (!error.failed()) error = closed;
-    if (!error.failed()) {
-        error =
-            again([&] { return system.replace(context, temporary.c_str(), target.path.c_str()); });
-    }
+    if (!error.failed()) error = system.replace(context, temporary.c_str(), target.path.c_str());
     // The new file goes; the old one is as it was.
-    if (error.failed()) {
-        (void)again([&] { return system.removeFile(context, temporary.c_str()); });
-    }
+    if (error.failed()) (void)system.removeFile(context, temporary.c_str());
     return error;
 }
 

@@ -18,7 +18,7 @@ constexpr int STATUS_UNWRITTEN = 3;
 int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
                const platform::ProcessServices& process);
 
-// Writes all of text to the standard stream, going on after short and interrupted writes: done,
+// Writes all of text to the standard stream, going on after short writes: done,
 // or the failure that stopped it.
 CallResult writeWhole(const ExplainSystem& system, int stream, const std::string& text);
 

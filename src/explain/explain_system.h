@@ -42,10 +42,8 @@ constexpr int STANDARD_OUTPUT = 1;
 constexpr int STANDARD_ERROR = 2;
 
 // Each call that can fail returns its platform::CallResult: the program's code for the failure
-// and the system's own number for it, which errorText puts into words; an error of
-// CALL_INTERRUPTED when a signal broke the call off before it did anything (the caller asks
-// again). None throws.
-constexpr int CALL_INTERRUPTED = -1;
+// and the system's own number for it, which errorText puts into words. A call that a signal
+// broke off is made again by the system's table itself. None throws.
 
 using platform::CallResult;
 

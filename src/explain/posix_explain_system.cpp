@@ -12,6 +12,7 @@
 
 #include "explain/explain_system.h"
 #include "platform/posix_error_codes.h"
+#include "platform/posix_retry.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
 
@@ -27,10 +28,9 @@ PosixStreams posixStreams;
 
 PosixStreams& streamsOf(void* context) { return *static_cast<PosixStreams*>(context); }
 
-CallResult failure() {
-    return errno == EINTR ? CallResult{platform::CODE_GENERAL_FAILURE, CALL_INTERRUPTED}
-                          : platform::posixFailure(errno);
-}
+using platform::retried;
+
+CallResult failure() { return platform::posixFailure(errno); }
 
 void prepareStreams(void* context) {
     struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
@@ -43,7 +43,7 @@ void prepareStreams(void* context) {
 CallResult writeStandard(void* context, int stream, const char* bytes, std::size_t count,
                          std::size_t* written) {
     if (streamsOf(context).closed[stream]) return platform::posixFailure(EBADF);
-    ssize_t put = ::write(stream, bytes, count);
+    ssize_t put = retried([&] { return ::write(stream, bytes, count); });
     if (put < 0) return failure();
     *written = static_cast<std::size_t>(put);
     return {};
@@ -60,7 +60,8 @@ CallResult identify(void* context, const char* name, bool* found, FileIdentity* 
         return {};
     }
     struct stat status {};
-    int done = name == nullptr ? ::fstat(STDIN_FILENO, &status) : ::stat(name, &status);
+    int done = retried(
+        [&] { return name == nullptr ? ::fstat(STDIN_FILENO, &status) : ::stat(name, &status); });
     if (done != 0) {
         // No such file is an answer; any other failure is not.
         *found = false;
@@ -80,7 +81,7 @@ CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target
     char resolved[PATH_MAX];
     target->path = ::realpath(name, resolved) != nullptr ? resolved : name;
     struct stat status {};
-    if (::stat(target->path.c_str(), &status) != 0) {
+    if (retried([&] { return ::stat(target->path.c_str(), &status); }) != 0) {
         if (errno != ENOENT) return failure();
         mode_t mask = ::umask(0);
         ::umask(mask);
@@ -92,12 +93,14 @@ CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target
     target->exists = true;
     target->replaceable = S_ISREG(status.st_mode);
     target->mode = status.st_mode & 07777;
-    if (target->replaceable && ::access(target->path.c_str(), W_OK) != 0) return failure();
+    if (target->replaceable && retried([&] { return ::access(target->path.c_str(), W_OK); }) != 0) {
+        return failure();
+    }
     return {};
 }
 
 CallResult openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
-    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    int fd = retried([&] { return ::open(path, O_WRONLY | O_CLOEXEC); });
     if (fd < 0) return failure();
     *handle = fd;
     return {};
@@ -108,8 +111,11 @@ CallResult createBeside(void* /*context*/, const char* path, platform::Handle* h
     std::string target = path;
     std::size_t slash = target.rfind('/');
     std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    *temporary = target.substr(0, base) + "." + target.substr(base) + ".XXXXXX";
-    int fd = ::mkstemp(temporary->data());
+    // A failed try may have changed the template: each try starts from it again.
+    int fd = retried([&] {
+        *temporary = target.substr(0, base) + "." + target.substr(base) + ".XXXXXX";
+        return ::mkstemp(temporary->data());
+    });
     if (fd < 0) return failure();
     *handle = fd;
     return {};
@@ -117,7 +123,7 @@ CallResult createBeside(void* /*context*/, const char* path, platform::Handle* h
 
 CallResult writeFile(void* /*context*/, platform::Handle handle, const char* bytes,
                      std::size_t count, std::size_t* written) {
-    ssize_t put = ::write(static_cast<int>(handle), bytes, count);
+    ssize_t put = retried([&] { return ::write(static_cast<int>(handle), bytes, count); });
     if (put < 0) return failure();
     *written = static_cast<std::size_t>(put);
     return {};
@@ -125,20 +131,24 @@ CallResult writeFile(void* /*context*/, platform::Handle handle, const char* byt
 
 CallResult settle(void* /*context*/, platform::Handle handle, unsigned mode) {
     int fd = static_cast<int>(handle);
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failure();
+    if (retried([&] { return ::fchmod(fd, static_cast<mode_t>(mode)); }) != 0 ||
+        retried([&] { return ::fsync(fd); }) != 0) {
+        return failure();
+    }
     return {};
 }
 
+// On Linux the descriptor is gone even when close reports EINTR, so that is no failure.
 CallResult closeFile(void* /*context*/, platform::Handle handle) {
-    return ::close(static_cast<int>(handle)) == 0 ? CallResult{} : failure();
+    return ::close(static_cast<int>(handle)) == 0 || errno == EINTR ? CallResult{} : failure();
 }
 
 CallResult replace(void* /*context*/, const char* temporary, const char* path) {
-    return ::rename(temporary, path) == 0 ? CallResult{} : failure();
+    return retried([&] { return ::rename(temporary, path); }) == 0 ? CallResult{} : failure();
 }
 
 CallResult removeFile(void* /*context*/, const char* path) {
-    return ::unlink(path) == 0 ? CallResult{} : failure();
+    return retried([&] { return ::unlink(path); }) == 0 ? CallResult{} : failure();
 }
 
 std::string errorText(void* /*context*/, int error) { return std::strerror(error); }
@@ -149,7 +159,9 @@ int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle*
                       bool* permanent) {
     if (posixStreams.closed[STDIN_FILENO]) return platform::posixErrorCode(EBADF);
     struct stat status {};
-    if (::fstat(STDIN_FILENO, &status) != 0) return platform::posixErrorCode(errno);
+    if (retried([&] { return ::fstat(STDIN_FILENO, &status); }) != 0) {
+        return platform::posixErrorCode(errno);
+    }
     if (S_ISDIR(status.st_mode)) return platform::CODE_ACCESS_DENIED;
     *handle = STDIN_FILENO;
     *permanent = true;

@@ -9,6 +9,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix_error_codes.h"
+#include "platform/posix_retry.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
 
@@ -23,17 +24,10 @@ bool isStandard(int fd) { return fd <= STDERR_FILENO; }
 
 PosixFiles& filesOf(void* context) { return *static_cast<PosixFiles*>(context); }
 
-// Whether a call that a signal interrupted is made again: always, unless the host breaks off.
-bool again(const PosixFiles& files) {
-    return errno == EINTR && (files.stop == nullptr || !files.stop->load());
-}
-
 int openDescriptor(const PosixFiles& files, const char* name, int flags, Handle* handle,
                    bool* permanent) {
-    int fd;
-    do {
-        fd = ::openat(files.folder, name, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && again(files));
+    int fd =
+        retried([&] { return ::openat(files.folder, name, flags | O_CLOEXEC, 0666); }, files.stop);
     if (fd < 0) return posixErrorCode(errno, (flags & O_CREAT) != 0);
     *handle = fd;
     *permanent = isStandard(fd);
@@ -105,10 +99,9 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
 }
 
 int readSome(void* context, Handle handle, unsigned char* into, int capacity, int* count) {
-    ssize_t got;
-    do {
-        got = ::read(descriptor(handle), into, static_cast<size_t>(capacity));
-    } while (got < 0 && again(filesOf(context)));
+    ssize_t got =
+        retried([&] { return ::read(descriptor(handle), into, static_cast<size_t>(capacity)); },
+                filesOf(context).stop);
     if (got < 0) return posixErrorCode(errno);
     *count = static_cast<int>(got);
     return 0;
@@ -117,10 +110,9 @@ int readSome(void* context, Handle handle, unsigned char* into, int capacity, in
 int writeOnce(void* context, Handle handle, const unsigned char* from, int count, int* written) {
     // An interrupted write that stored nothing is simply made again; one that stored part comes
     // back as a short count.
-    ssize_t put;
-    do {
-        put = ::write(descriptor(handle), from, static_cast<size_t>(count));
-    } while (put < 0 && again(filesOf(context)));
+    ssize_t put =
+        retried([&] { return ::write(descriptor(handle), from, static_cast<size_t>(count)); },
+                filesOf(context).stop);
     if (put < 0) return posixErrorCode(errno);
     *written = static_cast<int>(put);
     return 0;

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "platform/break_slot.h"
+#include "platform/posix_retry.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
 
@@ -21,7 +22,7 @@ BreakSlot breakSlot;
 // free number, which is the closed one, since the closed lower ones are filled first.
 void fillStandardDescriptors() {
     struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-    if (::poll(standard, 3, 0) < 0) return;
+    if (retried([&] { return ::poll(standard, 3, 0); }) < 0) return;
     for (const struct pollfd& entry : standard) {
         if ((entry.revents & POLLNVAL) == 0) continue;
         int opened = ::open("/dev/null", O_RDWR);
@@ -48,13 +49,13 @@ void prepare(void* /*context*/) {
 
 void writeConsole(void* /*context*/, const char* bytes, int count) {
     while (count > 0) {
-        ssize_t put = ::write(STDOUT_FILENO, bytes, static_cast<size_t>(count));
-        if (put < 0 && errno == EINTR) continue;
+        ssize_t put =
+            retried([&] { return ::write(STDOUT_FILENO, bytes, static_cast<size_t>(count)); });
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A caller's non-blocking output that is full for now: the message is the run's only
             // report, so wait until it can take more.
             struct pollfd output = {STDOUT_FILENO, POLLOUT, 0};
-            if (::poll(&output, 1, -1) < 0 && errno != EINTR) return;
+            if (retried([&] { return ::poll(&output, 1, -1); }) < 0) return;
             continue;
         }
         if (put <= 0) return;

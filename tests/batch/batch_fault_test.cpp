@@ -267,10 +267,10 @@ private:
     }
     static void wakeThread(void* /*context*/, void* /*thread*/) {}
 
-    batch::BatchSystem table{this,        openAccess,  closeAccess,     readWholeFile,  walkTree,
-                             writeSome,   isTerminal,  streamKey,       reason,         EINTR,
-                             EBADF,       usableCores, descriptorsLeft, ownDescriptors, catchBreak,
-                             startThread, joinThread,  wakeThread,      nullptr};
+    batch::BatchSystem table{
+        this,           openAccess, closeAccess, readWholeFile, walkTree,    writeSome,
+        isTerminal,     streamKey,  reason,      EBADF,         usableCores, descriptorsLeft,
+        ownDescriptors, catchBreak, startThread, joinThread,    wakeThread,  nullptr};
 };
 
 struct Ended {
@@ -514,7 +514,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
         {"missing", ENOENT, 0},      {"accessDenied", EACCES, 0}, {"notFolder", ENOTDIR, 0},
         {"tooManyFiles", EMFILE, 0}, {"noMemory", ENOMEM, 0},     {"diskFull", ENOSPC, 0},
         {"brokenPipe", EPIPE, 0},    {"ioError", EIO, 0},         {"badHandle", EBADF, 0},
-        {"interrupted", EINTR, 0},   {"shortWrite", 0, 3},
+        {"shortWrite", 0, 3},
     };
     int trials = 0;
     for (const ErrorClass& e : classes) {
@@ -601,7 +601,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                     }
                     break;
                 case Call::WRITE:
-                    if (e.shortBy != 0 || e.error == EINTR) break;
+                    if (e.shortBy != 0) break;
                     if (outWrite) {
                         // No new folder starts once the report is cut.
                         want.out = clean.out.substr(0, kept);

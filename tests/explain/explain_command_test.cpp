@@ -247,10 +247,9 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                 kind == SystemCall::WRITE_STANDARD ? "the report" : "the drawing 'walk.svg'";
             std::string at = std::string(job.name) + ", call " + std::to_string(call);
 
-            // Interrupted calls are made again, and short writes go on: as if nothing happened.
-            // Without a drawing the picture's name is asked about only for a warning, which an
-            // unanswered question leaves out.
-            std::vector<Fault> harmless{Fault{explain::CALL_INTERRUPTED, false, false}};
+            // Short writes go on: as if nothing happened. Without a drawing the picture's name
+            // is asked about only for a warning, which an unanswered question leaves out.
+            std::vector<Fault> harmless;
             if (writes) harmless.push_back(Fault{0, true, false});
             bool onlyAsked = kind == SystemCall::IDENTIFY && !draws;
             for (int error : errors) {

@@ -6,13 +6,15 @@
 #include "batch/batch_system.h"
 #include "platform/process_services.h"
 #include "platform/system_services.h"
+#include "run/program_entry.h"
 
 int main(int argc, char** argv) {
     const batch::BatchSystem& system = batch::systemBatch();
-    batch::StartingStreams streams = batch::startingStreams(system);
-    // Every standard handle open, and a broken pipe or file size limit a write failure.
+    // Every standard handle open, and a broken pipe or file size limit a write failure; the
+    // streams the caller left closed stay closed to the report.
     const platform::ProcessServices& process = platform::systemProcessServices();
-    process.prepare(process.context);
+    batch::StartingStreams streams =
+        batch::startingStreams(system, program::prepareProcess(process));
     std::vector<std::string> words;
     system.arguments(system.context, argc, argv, &words);
     std::vector<char*> pointers;

@@ -12,6 +12,7 @@
 #include "batch/folder_list.h"
 #include "batch/report.h"
 #include "batch/report_output.h"
+#include "platform/process_services.h"
 #include "platform/program_codes.h"
 
 namespace batch {
@@ -33,14 +34,11 @@ std::string reasonOf(const BatchSystem& system, int error) {
 
 }  // namespace
 
-StartingStreams startingStreams(const BatchSystem& system) {
+StartingStreams startingStreams(const BatchSystem& system, unsigned closed) {
     StartingStreams streams{};
     for (int stream = 1; stream <= 2; ++stream) {
-        FolderKey key{};
-        CallResult asked = system.streamKey(system.context, stream, &key);
-        // Only a stream that is not there counts: any other question about it is the report's.
-        if (asked.failed() && asked.error == system.closedStream) {
-            streams.errors[stream] = asked.error;
+        if ((closed & platform::closedStream(stream)) != 0) {
+            streams.errors[stream] = system.closedStream;
         }
     }
     return streams;

@@ -11,12 +11,12 @@ constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_REPORT_CUT = 3;
 
-// The errors of the standard streams (0: open) as the program found them, before the process
-// was readied and a closed one opened on nothing.
+// The errors of the standard streams (0: open): those the caller left closed, as readying the
+// process found them (platform::closedStream), though the null device now holds their numbers.
 struct StartingStreams {
     int errors[3];
 };
-StartingStreams startingStreams(const BatchSystem& system);
+StartingStreams startingStreams(const BatchSystem& system, unsigned closed);
 
 // The program over the system, as main runs it once the process is readied: the status to end
 // with.

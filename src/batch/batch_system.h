@@ -99,12 +99,12 @@ struct BatchSystem {
                             std::size_t* written);
     bool (*isTerminal)(void* context, int stream);
     // The key of the stream's file, where another name for it could cut or mix the report (a
-    // file, a pipe, a terminal), or the failure (an error of closedStream for a closed stream;
-    // another for a device that keeps nothing, such as the null device).
+    // file, a pipe, a terminal), or the failure (of a device that keeps nothing, such as the null
+    // device, among others).
     CallResult (*streamKey)(void* context, int stream, FolderKey* key);
     // The system's words for an error number, in the buffer or in static storage.
     const char* (*reason)(void* context, int error, char* buffer, std::size_t size);
-    // The error number of a stream that is not open.
+    // The error number of writing to a stream that the caller left closed.
     int closedStream;
     // The cores the process may run on.
     unsigned (*usableCores)(void* context);

@@ -51,7 +51,7 @@ struct Worker {
 
 // The process services of a worker's runs: the batch readied the process once, and the
 // interrupt key is the batch's own; a run never ends the process.
-void preparedAlready(void* /*context*/) {}
+unsigned preparedAlready(void* /*context*/) { return 0; }
 void noConsole(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 void noProcessEnd(void* /*context*/, int /*status*/) {}
 void breakIsTheBatchs(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}

@@ -168,8 +168,7 @@ CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
 int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
                const platform::ProcessServices& process) {
     // Before the first byte is written: a closed pipe is then a failure to tell, not a signal.
-    system.prepareStreams(system.context);
-    program::prepareProcess(process);
+    system.closedAtStart(system.context, program::prepareProcess(process));
     Options options;
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {

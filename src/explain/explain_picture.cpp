@@ -258,7 +258,7 @@ std::uint32_t stopLocation(const textio::RunOutcome& outcome) {
     return outcome.end == textio::RUN_COMPLETE ? 0xFFFFFFFFU : outcome.location;
 }
 
-void readyNothing(void* /*context*/) {}
+unsigned readyNothing(void* /*context*/) { return 0; }
 void writeNothing(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 [[noreturn]] void cannotEnd(void* /*context*/, int /*status*/) { std::abort(); }
 void catchNoBreak(void* /*context*/, void (* /*onBreak*/)(void*), void* /*breakContext*/) {}

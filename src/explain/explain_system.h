@@ -49,10 +49,11 @@ using platform::CallResult;
 
 struct ExplainSystem {
     void* context;
-    // Called once, before the process is readied: notes which standard streams the caller left
-    // closed, so that writing to them fails as it would have though the null device now holds
-    // their numbers, and has both take the bytes as they are, with no line-end translation.
-    void (*prepareStreams)(void* context);
+    // Called once, after the process is readied, with the standard streams it found closed
+    // (platform::closedStream): writing to them fails from now on as it would have, though the
+    // null device now holds their numbers. Has both outputs take the bytes as they are, with no
+    // line-end translation.
+    void (*closedAtStart)(void* context, unsigned streams);
     // One write request to STANDARD_OUTPUT or STANDARD_ERROR; *written may come back short.
     CallResult (*writeStandard)(void* context, int stream, const char* bytes, std::size_t count,
                                 std::size_t* written);

@@ -1,7 +1,6 @@
 // figures-explain's system calls on POSIX: each function of the table makes one call, or the
 // few that one question needs, and gives back errno; the command above it does the rest.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,11 +31,9 @@ using platform::retried;
 
 CallResult failure() { return platform::posixFailure(errno); }
 
-void prepareStreams(void* context) {
-    struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-    if (::poll(standard, 3, 0) < 0) return;
-    for (const struct pollfd& entry : standard) {
-        streamsOf(context).closed[entry.fd] = (entry.revents & POLLNVAL) != 0;
+void closedAtStart(void* context, unsigned streams) {
+    for (int stream = 0; stream < 3; ++stream) {
+        streamsOf(context).closed[stream] = (streams & platform::closedStream(stream)) != 0;
     }
 }
 
@@ -171,10 +168,10 @@ int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle*
 constexpr auto PICTURE_FILES = &systemPictureFiles<openStandardInput>;
 
 const ExplainSystem POSIX_EXPLAIN_SYSTEM{
-    &posixStreams, prepareStreams, writeStandard, terminalTakesColours,
-    identify,      findTarget,     openStraight,  createBeside,
-    writeFile,     settle,         closeFile,     replace,
-    removeFile,    errorText,      PICTURE_FILES};
+    &posixStreams, closedAtStart, writeStandard, terminalTakesColours,
+    identify,      findTarget,    openStraight,  createBeside,
+    writeFile,     settle,        closeFile,     replace,
+    removeFile,    errorText,     PICTURE_FILES};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "explain/explain_system.h"
+#include "platform/process_services.h"
 #include "platform/system_services.h"
 #include "platform/windows_error_codes.h"
 
@@ -22,7 +23,7 @@ DWORD consoleModeBefore = 0;
 
 void restoreConsoleMode() { (void)SetConsoleMode(consoleOutput, consoleModeBefore); }
 
-// The standard handles as the process began, before a missing one could be filled in.
+// The standard output and error, none where the caller left one closed.
 struct WindowsStreams {
     HANDLE handles[3] = {nullptr, nullptr, nullptr};
 };
@@ -34,10 +35,14 @@ bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDL
 
 CallResult failure() { return platform::windowsFailure(GetLastError()); }
 
-void prepareStreams(void* context) {
+void closedAtStart(void* context, unsigned closed) {
     WindowsStreams& own = streamsOf(context);
-    own.handles[STANDARD_OUTPUT] = GetStdHandle(STD_OUTPUT_HANDLE);
-    own.handles[STANDARD_ERROR] = GetStdHandle(STD_ERROR_HANDLE);
+    for (int stream : {STANDARD_OUTPUT, STANDARD_ERROR}) {
+        own.handles[stream] =
+            (closed & platform::closedStream(stream)) != 0
+                ? nullptr
+                : GetStdHandle(stream == STANDARD_OUTPUT ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    }
 }
 
 // One request is at most 1 MB: a console takes no more at once.
@@ -225,10 +230,10 @@ int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle*
 constexpr auto PICTURE_FILES = &systemPictureFiles<openStandardInput>;
 
 const ExplainSystem WINDOWS_EXPLAIN_SYSTEM{
-    &streams,   prepareStreams, writeStandard, terminalTakesColours,
-    identify,   findTarget,     openStraight,  createBeside,
-    writeFile,  settle,         closeFile,     replace,
-    removeFile, errorText,      PICTURE_FILES};
+    &streams,   closedAtStart, writeStandard, terminalTakesColours,
+    identify,   findTarget,    openStraight,  createBeside,
+    writeFile,  settle,        closeFile,     replace,
+    removeFile, errorText,     PICTURE_FILES};
 
 }  // namespace
 

@@ -20,17 +20,20 @@ BreakSlot breakSlot;
 // the program's files can take its number and the stop message never lands in test.res. One
 // poll that waits for nothing tells which of the three are closed. Each opening takes the lowest
 // free number, which is the closed one, since the closed lower ones are filled first.
-void fillStandardDescriptors() {
+unsigned fillStandardDescriptors() {
     struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-    if (retried([&] { return ::poll(standard, 3, 0); }) < 0) return;
+    if (retried([&] { return ::poll(standard, 3, 0); }) < 0) return 0;
+    unsigned closed = 0;
     for (const struct pollfd& entry : standard) {
         if ((entry.revents & POLLNVAL) == 0) continue;
+        closed |= closedStream(entry.fd);
         int opened = ::open("/dev/null", O_RDWR);
         if (opened >= 0 && opened != entry.fd) {
             ::dup2(opened, entry.fd);
             ::close(opened);
         }
     }
+    return closed;
 }
 
 void ignoreSignal(int signal) {
@@ -40,11 +43,12 @@ void ignoreSignal(int signal) {
     ::sigaction(signal, &ignore, nullptr);
 }
 
-void prepare(void* /*context*/) {
-    fillStandardDescriptors();
+unsigned prepare(void* /*context*/) {
+    unsigned closed = fillStandardDescriptors();
     // A broken pipe and a file beyond the size limit are ordinary write failures, not signals.
     ignoreSignal(SIGPIPE);
     ignoreSignal(SIGXFSZ);
+    return closed;
 }
 
 void writeConsole(void* /*context*/, const char* bytes, int count) {

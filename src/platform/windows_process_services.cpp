@@ -11,9 +11,18 @@ namespace {
 
 BreakSlot breakSlot;
 
-void prepare(void* /*context*/) {
+// A standard handle that the caller left closed is none at all: nothing of the program's can
+// take its place, so it stays as it is.
+unsigned prepare(void* /*context*/) {
     // A failing device fails the call at once instead of asking the user what to do.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    unsigned closed = 0;
+    for (int stream = 0; stream < 3; ++stream) {
+        HANDLE handle = GetStdHandle(standard[stream]);
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) closed |= closedStream(stream);
+    }
+    return closed;
 }
 
 void writeConsole(void* /*context*/, const char* bytes, int count) {

@@ -16,6 +16,7 @@
 
 #include "batch/batch_program.h"
 #include "batch/batch_system.h"
+#include "platform/process_services.h"
 #include "platform/program_codes.h"
 #include "support/fake_file_system.h"
 
@@ -279,13 +280,15 @@ struct Ended {
     std::string err;  // the summary without its time
 };
 
-Ended runJob(FakeBatch& fake, const char* jobs = "1", const std::vector<const char*>& checks = {}) {
+// The job over the fake; closed: the standard streams the caller left closed.
+Ended runJob(FakeBatch& fake, const char* jobs = "1", const std::vector<const char*>& checks = {},
+             unsigned closed = 0) {
     std::vector<const char*> words = {"figures-batch", "--all", "-j", jobs, "--from", "L",
                                       "--tree",        "t",     "a",  "b",  "c",      "missing"};
     words.insert(words.begin() + 1, checks.begin(), checks.end());
     std::vector<char*> argv;
     for (const char* word : words) argv.push_back(const_cast<char*>(word));
-    int status = batch::batchProgram(fake.system(), batch::startingStreams(fake.system()),
+    int status = batch::batchProgram(fake.system(), batch::startingStreams(fake.system(), closed),
                                      static_cast<int>(argv.size()), argv.data());
     std::string err = fake.err;
     // The time and the rate differ from run to run.
@@ -451,6 +454,40 @@ TEST(BatchFaults, CheckingCallsFailedInTurn) {
     EXPECT_EQ(trials, 25);  // five folders entered, each asked both questions once
 }
 
+// A standard stream that the caller left closed: the report cannot be written there, and a
+// closed output is no terminal, so its lines wait for the end and every folder runs.
+TEST(BatchFaults, ClosedStreamsCutTheReport) {
+    struct Case {
+        const char* name;
+        unsigned closed;
+        Ended want;
+    };
+    const Case cases[] = {
+        {"output",
+         platform::closedStream(1),
+         {3, "",
+          "figures-batch: the report cannot be written to standard output: error 9\n" +
+              std::string(CLEAN_ERR) + "; the report was cut"}},
+        {"error", platform::closedStream(2), {3, CLEAN_OUT, ""}},
+        {"input", platform::closedStream(0), {1, CLEAN_OUT, CLEAN_ERR}},
+    };
+    FakeBatch cleanFake;
+    (void)runJob(cleanFake);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBatch fake;
+        Ended end = runJob(fake, "1", {}, c.closed);
+        EXPECT_EQ(end.status, c.want.status);
+        EXPECT_EQ(end.out, c.want.out);
+        EXPECT_EQ(end.err, c.want.err);
+        for (auto& [name, folder] : fake.folders) {
+            EXPECT_EQ(folder->files.contents("test.res"),
+                      cleanFake.folders[name]->files.contents("test.res"))
+                << name;
+        }
+    }
+}
+
 // A thread that cannot start leaves the batch to those that did, said on standard error; with
 // none, nothing is run.
 TEST(BatchFaults, GoesOnWithTheWorkersThatStarted) {
@@ -518,10 +555,8 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
     };
     int trials = 0;
     for (const ErrorClass& e : classes) {
-        int streamKeys = 0;
         for (std::size_t at = 0; at < calls.size(); ++at) {
             Call call = calls[at];
-            streamKeys += call == Call::STREAM_KEY;
             if (e.shortBy != 0 && call != Call::WRITE) continue;
             SCOPED_TRACE(std::string(e.name) + ", call " + std::to_string(at + 1) + ", " +
                          CALL_NAMES[static_cast<int>(call)]);
@@ -548,8 +583,6 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
 
             Ended want = clean;
             bool noFolderTouched = false;
-            // A closed output is no terminal: the report waits for the end, every folder runs.
-            bool reportAtEnd = false;
             switch (call) {
                 case Call::OPEN_ACCESS:
                 case Call::START_THREAD:
@@ -587,19 +620,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                     ADD_FAILURE() << "a checking call in a plain job";
                     break;
                 case Call::STREAM_KEY:
-                    // Asked first whether the streams are there: a closed one cuts the report.
-                    if (streamKeys <= 2 && e.error == EBADF) {
-                        if (streamKeys == 1) {
-                            reportAtEnd = true;
-                            want = {3, "",
-                                    "figures-batch: the report cannot be written to standard "
-                                    "output: error 9\n" +
-                                        std::string(CLEAN_ERR) + "; the report was cut"};
-                        } else {
-                            want = {3, CLEAN_OUT, ""};
-                        }
-                    }
-                    break;
+                    break;  // a stream that cannot be told apart is not guarded
                 case Call::WRITE:
                     if (e.shortBy != 0) break;
                     if (outWrite) {
@@ -639,9 +660,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                     ranWithoutLine += result != "old";
                 }
             }
-            if (!reportAtEnd) {
-                EXPECT_LE(ranWithoutLine, 1);
-            }
+            EXPECT_LE(ranWithoutLine, 1);
         }
     }
     std::printf("batch calls failed in turn: %d\n", trials);

@@ -88,7 +88,7 @@ struct FakeSystem {
 
 FakeSystem::FakeSystem() {
     table.context = this;
-    table.prepareStreams = [](void*) {};
+    table.closedAtStart = [](void*, unsigned) {};
     table.writeStandard = [](void* c, int stream, const char* bytes, std::size_t count,
                              std::size_t* written) {
         FakeSystem& s = of(c);

@@ -9,10 +9,6 @@
 #include "batch/batch_system.h"
 #include "text/shown_bytes.h"
 
-#ifndef FIGURES_VERSION
-#define FIGURES_VERSION "unknown"
-#endif
-
 namespace batch {
 
 namespace {
@@ -49,29 +45,28 @@ bool parseCount(const char* text, unsigned long long& value) {
 
 }  // namespace
 
-int usageError(const BatchSystem& system, const std::string& problem) {
+int usageError(const platform::CompanionFiles& files, const std::string& problem) {
     std::string text = "figures-batch: " + problem + "\nTry 'figures-batch --help'.\n";
-    (void)writeAll(system, 2, text.data(), text.size());
+    (void)writeAll(files, 2, text.data(), text.size());
     return EXIT_USAGE;
 }
 
-bool parseOptions(const BatchSystem& system, int outputError, int argc, char** argv,
-                  Options& options, int& status) {
+bool parseOptions(const platform::CompanionFiles& files, int argc, char** argv, Options& options,
+                  int& status) {
     // The first problem found; the command line is not read further.
     bool refused = false;
     auto refuse = [&](const std::string& problem) {
-        if (!refused) status = usageError(system, problem);
+        if (!refused) status = usageError(files, problem);
         refused = true;
     };
     // What --help and --version write: 0, or 3 with the cause when it could not be written.
     auto answer = [&](const char* bytes, std::size_t count) {
-        int error = outputError != 0 ? outputError : writeAll(system, 1, bytes, count).error;
+        CallResult written = writeAll(files, 1, bytes, count);
         status = 0;
-        if (error != 0) {
-            char buffer[256];
+        if (written.failed()) {
             std::string text = std::string("figures-batch: cannot write to standard output: ") +
-                               system.reason(system.context, error, buffer, sizeof buffer) + "\n";
-            (void)writeAll(system, 2, text.data(), text.size());
+                               reasonOf(files, written.error) + "\n";
+            (void)writeAll(files, 2, text.data(), text.size());
             status = EXIT_REPORT_CUT;
         }
         return false;

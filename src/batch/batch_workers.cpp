@@ -36,7 +36,8 @@ constexpr std::size_t REPORT_WINDOW = 4096;
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
     program::RunState run;
-    FolderAccess access{};
+    platform::CompanionFiles access{};
+    bool keptByFiles = false;
     std::unique_ptr<RecordingFiles> files;
     // --compare: over files, the run's services in their place.
     std::unique_ptr<CompareFiles> compare;
@@ -65,7 +66,7 @@ struct Batch {
     ReportOutput& output;
     OrderedReport order;
     // The batch's standard output and error, which no run may truncate as its test.res.
-    FolderKey guarded[2] = {};
+    FileKey guarded[2] = {};
     int guardedCount = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -89,15 +90,16 @@ struct Batch {
 
 void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& result,
             std::size_t owner = 0) {
+    const platform::CompanionFiles& access = worker.access;
     if (result.end == FolderEnd::NOT_ENTERED) {
         result.reason = result.error == NAME_WITH_NUL
                             ? "a bad name: it holds a NUL byte"
-                            : batch.system.reason(batch.system.context, result.error, worker.reason,
-                                                  sizeof worker.reason);
+                            : access.errorWords(access.context, result.error, worker.reason,
+                                                sizeof worker.reason);
     }
     if (result.onDisk != nullptr && result.onDisk->kind == ExistingFile::Kind::UNREADABLE) {
-        result.onDiskReason = batch.system.reason(batch.system.context, result.onDisk->error,
-                                                  worker.onDiskReason, sizeof worker.onDiskReason);
+        result.onDiskReason = access.errorWords(access.context, result.onDisk->error,
+                                                worker.onDiskReason, sizeof worker.onDiskReason);
     }
     if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
@@ -115,16 +117,16 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         report(batch, worker, index, result);
         return;
     }
-    FolderAccess& access = worker.access;
-    FolderKey key{};
-    if (CallResult entered = access.enter(access.context, name, &key); entered.failed()) {
+    platform::CompanionFiles& access = worker.access;
+    platform::FileStatus folder;
+    if (CallResult entered = access.enter(access.context, name, &folder); entered.failed()) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = entered.error;
         report(batch, worker, index, result);
         return;
     }
     std::size_t owner = 0;
-    if (!batch.claims.claim(index, key, owner)) {
+    if (!batch.claims.claim(index, folder.key, owner)) {
         access.leave(access.context);
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
@@ -157,7 +159,9 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
          outcome.location == program::AFTER_OPEN_RESULT)) {
         const char* named = outcome.location == program::AFTER_OPEN_PICTURE ? program::PICTURE_NAME
                                                                             : program::RESULT_NAME;
-        result.fileIsFolder = access.isFolder(access.context, named);
+        platform::FileStatus file;
+        result.fileIsFolder = !access.status(access.context, named, &file).failed() &&
+                              file.kind == platform::FileKind::FOLDER;
     }
     access.leave(access.context);
     if (!entered) {
@@ -213,15 +217,33 @@ void work(void* argument) {
 bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     program::resetRun(worker.run);
     error = batch.system.openAccess(batch.system.context, &worker.run.io.userBreak, batch.guarded,
-                                    batch.guardedCount, &worker.access);
+                                    batch.guardedCount, &worker.access, &worker.keptByFiles);
     if (error.failed()) return false;
-    worker.files =
-        std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);
+    worker.files = std::make_unique<RecordingFiles>(worker.access, worker.keptByFiles,
+                                                    batch.guarded, batch.guardedCount);
     if (batch.checks.compare) {
         worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
     }
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
     worker.batch = &batch;
+    return true;
+}
+
+// The key of a standard stream where another name for it could cut or mix the report (a file,
+// a pipe, a terminal); none for one closed, one that cannot be told apart, or a device that
+// keeps nothing written to it (the null device), which is no report to protect.
+bool streamKey(const BatchSystem& system, const platform::CompanionFiles& files, int stream,
+               FileKey& key) {
+    platform::Handle handle = 0;
+    platform::FileStatus status;
+    if (files.standardHandle(files.context, stream, &handle).failed() ||
+        files.handleStatus(files.context, handle, &status).failed() || !status.identified) {
+        return false;
+    }
+    if (status.kind == platform::FileKind::DEVICE && !system.isTerminal(system.context, stream)) {
+        return false;
+    }
+    key = status.key;
     return true;
 }
 
@@ -231,15 +253,14 @@ void catchBreak(const BatchSystem& system) { system.catchBreak(system.context, o
 
 bool breakPressed() { return breakingOff.load(); }
 
-BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
-                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
+BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
+                  const FolderList& list, ReportStyle style, BatchChecks checks,
+                  std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started) {
     Batch run(system, list, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
-        FolderKey key{};
-        if (!system.streamKey(system.context, stream, &key).failed()) {
-            run.guarded[run.guardedCount++] = key;
-        }
+        FileKey key{};
+        if (streamKey(system, files, stream, key)) run.guarded[run.guardedCount++] = key;
     }
     BatchEnd end{};
 
@@ -259,11 +280,9 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     }
     end.workers = workers.size();
     if (!workers.empty() && workers.size() < workerCount) {
-        char buffer[256];
         output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
                     std::to_string(workerCount) + " workers started (" +
-                    system.reason(system.context, end.startError, buffer, sizeof buffer) +
-                    "); the batch goes on with them\n");
+                    reasonOf(files, end.startError) + "); the batch goes on with them\n");
     }
     {
         std::unique_lock<std::mutex> hold(run.finishedLock);

@@ -41,8 +41,11 @@ bool breakPressed();
 // Runs every folder of the list on up to as many workers, each folder's report to the output,
 // with a progress line on standard error when asked; the interrupt key breaks the batch off,
 // and a report that cannot be written keeps new folders from starting.
-BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
-                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
+// The batch's standard output and error are guarded through the companions' files of the
+// process.
+BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
+                  const FolderList& list, ReportStyle style, BatchChecks checks,
+                  std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started);
 
 }  // namespace batch

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/program_codes.h"
+#include "run/program_run.h"
 
 namespace batch {
 namespace {
@@ -12,7 +13,7 @@ CompareFiles& of(void* context) { return *static_cast<CompareFiles*>(context); }
 
 }  // namespace
 
-CompareFiles::CompareFiles(const RecordingFiles& passedTo, const FolderAccess& folder)
+CompareFiles::CompareFiles(const RecordingFiles& passedTo, const platform::CompanionFiles& folder)
     : recording(passedTo),
       inner(passedTo.files()),
       access(folder),
@@ -20,10 +21,19 @@ CompareFiles::CompareFiles(const RecordingFiles& passedTo, const FolderAccess& f
             writeOnce, release,      isDevice,         bytesLeft} {}
 
 void CompareFiles::readOnDisk() {
-    CallResult read = access.readExisting(access.context, "test.res", &existing);
+    platform::FileStart start;
+    CallResult read = access.readStart(access.context, program::RESULT_NAME, &start);
+    existing = ExistingFile{};
     if (read.failed()) {
         existing.kind = ExistingFile::Kind::UNREADABLE;
         existing.error = read.error;
+    } else if (start.kind == platform::FileKind::REGULAR) {
+        existing.kind = ExistingFile::Kind::REGULAR;
+        std::memcpy(existing.bytes, start.bytes, sizeof existing.bytes);
+        existing.length = start.length;
+        existing.longer = start.longer;
+    } else if (start.kind != platform::FileKind::NONE) {
+        existing.kind = ExistingFile::Kind::OTHER;
     }
 }
 
@@ -45,7 +55,7 @@ int CompareFiles::createOrTruncate(void* context, const char* name, platform::Ha
     CompareFiles& files = of(context);
     bool device = false;
     if (files.recording.guards(name)) return platform::CODE_FILE_IN_USE;
-    if (CallResult refused = files.access.creationCode(files.access.context, name, &device);
+    if (CallResult refused = files.access.creation(files.access.context, name, &device);
         refused.failed()) {
         return refused.code;
     }

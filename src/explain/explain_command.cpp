@@ -41,21 +41,33 @@ const char* const USAGE =
 constexpr int WRITE_TOOK_NOTHING = -2;
 constexpr CallResult TOOK_NOTHING{platform::CODE_DISK_FULL, WRITE_TOOK_NOTHING};
 
+// The command's tables: figures-explain's own calls and the companions' files.
+struct SystemTables {
+    const ExplainSystem& own;
+    const platform::CompanionFiles& files;
+};
+
+CallResult writeWhole(const SystemTables& system, int stream, const std::string& text) {
+    return explain::writeWhole(system.files, stream, text);
+}
+
 // A message on standard error; should that fail too, nothing is left to tell it to.
-void tell(const ExplainSystem& system, const std::string& message) {
+void tell(const SystemTables& system, const std::string& message) {
     (void)writeWhole(system, STANDARD_ERROR, "figures-explain: " + message + "\n");
 }
 
-int usageError(const ExplainSystem& system, const std::string& problem) {
+int usageError(const SystemTables& system, const std::string& problem) {
     tell(system, problem + " (see figures-explain --help)");
     return STATUS_USAGE;
 }
 
 // A failure to write what was asked for: the cause, and a status of its own.
-int unwritten(const ExplainSystem& system, const std::string& what, CallResult failure) {
-    std::string cause = failure.error == WRITE_TOOK_NOTHING
-                            ? std::string("the output takes no more")
-                            : system.errorText(system.context, failure.error);
+int unwritten(const SystemTables& system, const std::string& what, CallResult failure) {
+    char buffer[256];
+    std::string cause =
+        failure.error == WRITE_TOOK_NOTHING
+            ? std::string("the output takes no more")
+            : system.files.errorWords(system.files.context, failure.error, buffer, sizeof buffer);
     tell(system, "cannot write " + what + ": " + cause);
     return STATUS_UNWRITTEN;
 }
@@ -97,44 +109,66 @@ bool stepsWanted(const std::string& value, std::size_t* steps) {
     return true;
 }
 
-bool colourWanted(const ExplainSystem& system, const std::string& when) {
+bool colourWanted(const SystemTables& system, const std::string& when) {
+    const ExplainSystem& own = system.own;
     // A console that shows colours only when asked is asked even when they are forced.
     if (when == "always") {
-        (void)system.terminalTakesColours(system.context);  // switches a console to colours
+        (void)own.terminalTakesColours(own.context);  // switches a console to colours
         return true;
     }
     if (when == "never") return false;
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && noColor[0] != '\0') return false;
-    return system.terminalTakesColours(system.context);
+    return own.terminalTakesColours(own.context);
 }
 
-// What the system tells of a name (of standard input for "-"): none when there is no such file.
+// The same file. A system may not tell the device (Wine, for a redirected standard input); the
+// file's number alone then decides, which may refuse a drawing on another device but never lets
+// one replace the picture.
+bool sameFile(const platform::FileStatus& one, const platform::FileStatus& other) {
+    return one.key.file == other.key.file &&
+           (!one.deviceKnown || !other.deviceKnown || one.key.device == other.key.device);
+}
+
+// What the system tells of a name (of standard input for "-"): none when it leads to no file
+// that can be told apart from others.
 struct Identified {
     CallResult result;
-    std::optional<FileIdentity> identity;
+    std::optional<platform::FileStatus> status;
 };
 
-Identified identify(const ExplainSystem& system, const std::string& name) {
-    const char* asked = name == "-" ? nullptr : name.c_str();
-    bool found = false;
-    FileIdentity identity;
+Identified identify(const SystemTables& system, const std::string& name) {
+    const platform::CompanionFiles& files = system.files;
+    platform::FileStatus status;
     Identified answer;
-    answer.result = system.identify(system.context, asked, &found, &identity);
-    if (!answer.result.failed() && found) answer.identity = identity;
+    if (name == "-") {
+        // Standard input that the caller left closed, or that is closed now, is no file.
+        platform::Handle input = 0;
+        if (files.standardHandle(files.context, STANDARD_INPUT, &input).failed()) return answer;
+        answer.result = files.handleStatus(files.context, input, &status);
+        if (answer.result.code == platform::CODE_INVALID_HANDLE) answer.result = {};
+    } else {
+        answer.result = files.status(files.context, name.c_str(), &status);
+    }
+    if (!answer.result.failed() && status.kind != platform::FileKind::NONE && status.identified) {
+        answer.status = status;
+    }
     return answer;
 }
 
 }  // namespace
 
-CallResult writeWhole(const ExplainSystem& system, int stream, const std::string& text) {
+CallResult writeWhole(const platform::CompanionFiles& files, int stream, const std::string& text) {
+    platform::Handle handle = 0;
+    CallResult error = files.standardHandle(files.context, stream, &handle);
+    if (error.failed()) return error;
     return writeAll(text, [&](const char* bytes, std::size_t count, std::size_t* written) {
-        return system.writeStandard(system.context, stream, bytes, count, written);
+        return files.write(files.context, handle, bytes, count, written);
     });
 }
 
-CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
-                          const std::string& bytes) {
+CallResult writeWholeFile(const ExplainSystem& system, const platform::CompanionFiles& files,
+                          const std::string& name, const std::string& bytes) {
     void* context = system.context;
     DrawingTarget target;
     CallResult error = system.findTarget(context, name.c_str(), &target);
@@ -142,14 +176,14 @@ CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
     platform::Handle handle = 0;
     auto writeTo = [&](platform::Handle into) {
         return writeAll(bytes, [&](const char* from, std::size_t count, std::size_t* written) {
-            return system.writeFile(context, into, from, count, written);
+            return files.write(files.context, into, from, count, written);
         });
     };
     if (target.exists && !target.replaceable) {
-        error = system.openStraight(context, target.path.c_str(), &handle);
+        error = files.openWriting(files.context, target.path.c_str(), &handle);
         if (error.failed()) return error;
         error = writeTo(handle);
-        CallResult closed = system.closeFile(context, handle);
+        CallResult closed = files.close(files.context, handle);
         return error.failed() ? error : closed;
     }
     std::string temporary;
@@ -157,7 +191,7 @@ CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
     if (error.failed()) return error;
     error = writeTo(handle);
     if (!error.failed()) error = system.settle(context, handle, target.mode);
-    CallResult closed = system.closeFile(context, handle);
+    CallResult closed = files.close(files.context, handle);
     if (!error.failed()) error = closed;
     if (!error.failed()) error = system.replace(context, temporary.c_str(), target.path.c_str());
     // The new file goes; the old one is as it was.
@@ -165,10 +199,11 @@ CallResult writeWholeFile(const ExplainSystem& system, const std::string& name,
     return error;
 }
 
-int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
-               const platform::ProcessServices& process) {
+int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem,
+               const platform::CompanionFiles& files, const platform::ProcessServices& process) {
+    const SystemTables system{ownSystem, files};
     // Before the first byte is written: a closed pipe is then a failure to tell, not a signal.
-    system.closedAtStart(system.context, program::prepareProcess(process));
+    files.closedAtStart(files.context, program::prepareProcess(process));
     Options options;
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {
@@ -236,18 +271,19 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
         if (picture.result.failed()) return unwritten(system, drawingName, picture.result);
         Identified drawing = identify(system, options.svgFile);
         if (drawing.result.failed()) return unwritten(system, drawingName, drawing.result);
-        if (picture.identity && drawing.identity && *picture.identity == *drawing.identity) {
+        if (picture.status && drawing.status && sameFile(*picture.status, *drawing.status)) {
             return usageError(system, "the drawing " + text::quoted(options.svgFile) +
                                           " would replace the picture; draw into another file");
         }
     }
 
-    const platform::FileServices& files =
-        *system.pictureFiles(system.context, options.picture == "-");
-    bool isFolder = picture.identity && picture.identity->folder;
-    Explanation explanation = explainPicture(options.picture, files, process, isFolder);
+    const platform::FileServices& pictureFiles =
+        options.picture == "-" ? *files.inputFiles(files.context) : *files.runFiles(files.context);
+    bool isFolder = picture.status && picture.status->kind == platform::FileKind::FOLDER;
+    Explanation explanation = explainPicture(options.picture, pictureFiles, process, isFolder);
     if (options.haveSvg) {
-        CallResult error = writeWholeFile(system, options.svgFile, svgReport(explanation));
+        CallResult error =
+            writeWholeFile(ownSystem, files, options.svgFile, svgReport(explanation));
         if (error.failed()) {
             return unwritten(system, "the drawing " + text::quoted(options.svgFile), error);
         }

@@ -1,5 +1,5 @@
 // figures-explain's system calls on POSIX: each function of the table makes one call, or the
-// few that one question needs, and gives back errno; the command above it does the rest.
+// few that one question needs, and gives back its result; the command above it does the rest.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,71 +7,19 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "explain/explain_system.h"
 #include "platform/posix_error_codes.h"
 #include "platform/posix_retry.h"
-#include "platform/program_codes.h"
-#include "platform/system_services.h"
 
 namespace explain {
 namespace {
-
-// The standard streams that the caller left closed: the null device takes their numbers when
-// the process is readied, but a report written there would be lost without a word.
-struct PosixStreams {
-    bool closed[3] = {false, false, false};
-};
-PosixStreams posixStreams;
-
-PosixStreams& streamsOf(void* context) { return *static_cast<PosixStreams*>(context); }
 
 using platform::retried;
 
 CallResult failure() { return platform::posixFailure(errno); }
 
-void closedAtStart(void* context, unsigned streams) {
-    for (int stream = 0; stream < 3; ++stream) {
-        streamsOf(context).closed[stream] = (streams & platform::closedStream(stream)) != 0;
-    }
-}
-
-CallResult writeStandard(void* context, int stream, const char* bytes, std::size_t count,
-                         std::size_t* written) {
-    if (streamsOf(context).closed[stream]) return platform::posixFailure(EBADF);
-    ssize_t put = retried([&] { return ::write(stream, bytes, count); });
-    if (put < 0) return failure();
-    *written = static_cast<std::size_t>(put);
-    return {};
-}
-
-bool terminalTakesColours(void* context) {
-    return !streamsOf(context).closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO) == 1;
-}
-
-CallResult identify(void* context, const char* name, bool* found, FileIdentity* identity) {
-    const PosixStreams& own = streamsOf(context);
-    if (name == nullptr && own.closed[STDIN_FILENO]) {
-        *found = false;
-        return {};
-    }
-    struct stat status {};
-    int done = retried(
-        [&] { return name == nullptr ? ::fstat(STDIN_FILENO, &status) : ::stat(name, &status); });
-    if (done != 0) {
-        // No such file is an answer; any other failure is not.
-        *found = false;
-        return errno == ENOENT || errno == ENOTDIR || (name == nullptr && errno == EBADF)
-                   ? CallResult{}
-                   : failure();
-    }
-    *found = true;
-    *identity =
-        FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino), true, S_ISDIR(status.st_mode)};
-    return {};
-}
+bool terminalTakesColours(void* /*context*/) { return ::isatty(STDOUT_FILENO) == 1; }
 
 CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
     // Through a link the file it leads to is replaced, and the link stays.
@@ -96,13 +44,6 @@ CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target
     return {};
 }
 
-CallResult openStraight(void* /*context*/, const char* path, platform::Handle* handle) {
-    int fd = retried([&] { return ::open(path, O_WRONLY | O_CLOEXEC); });
-    if (fd < 0) return failure();
-    *handle = fd;
-    return {};
-}
-
 CallResult createBeside(void* /*context*/, const char* path, platform::Handle* handle,
                         std::string* temporary) {
     std::string target = path;
@@ -118,14 +59,6 @@ CallResult createBeside(void* /*context*/, const char* path, platform::Handle* h
     return {};
 }
 
-CallResult writeFile(void* /*context*/, platform::Handle handle, const char* bytes,
-                     std::size_t count, std::size_t* written) {
-    ssize_t put = retried([&] { return ::write(static_cast<int>(handle), bytes, count); });
-    if (put < 0) return failure();
-    *written = static_cast<std::size_t>(put);
-    return {};
-}
-
 CallResult settle(void* /*context*/, platform::Handle handle, unsigned mode) {
     int fd = static_cast<int>(handle);
     if (retried([&] { return ::fchmod(fd, static_cast<mode_t>(mode)); }) != 0 ||
@@ -133,11 +66,6 @@ CallResult settle(void* /*context*/, platform::Handle handle, unsigned mode) {
         return failure();
     }
     return {};
-}
-
-// On Linux the descriptor is gone even when close reports EINTR, so that is no failure.
-CallResult closeFile(void* /*context*/, platform::Handle handle) {
-    return ::close(static_cast<int>(handle)) == 0 || errno == EINTR ? CallResult{} : failure();
 }
 
 CallResult replace(void* /*context*/, const char* temporary, const char* path) {
@@ -148,30 +76,8 @@ CallResult removeFile(void* /*context*/, const char* path) {
     return retried([&] { return ::unlink(path); }) == 0 ? CallResult{} : failure();
 }
 
-std::string errorText(void* /*context*/, int error) { return std::strerror(error); }
-
-// The picture from standard input; one that the caller left closed stays closed to the run,
-// though the null device now holds its number.
-int openStandardInput(void* /*context*/, const char* /*name*/, platform::Handle* handle,
-                      bool* permanent) {
-    if (posixStreams.closed[STDIN_FILENO]) return platform::posixErrorCode(EBADF);
-    struct stat status {};
-    if (retried([&] { return ::fstat(STDIN_FILENO, &status); }) != 0) {
-        return platform::posixErrorCode(errno);
-    }
-    if (S_ISDIR(status.st_mode)) return platform::CODE_ACCESS_DENIED;
-    *handle = STDIN_FILENO;
-    *permanent = true;
-    return 0;
-}
-
-constexpr auto PICTURE_FILES = &systemPictureFiles<openStandardInput>;
-
 const ExplainSystem POSIX_EXPLAIN_SYSTEM{
-    &posixStreams, closedAtStart, writeStandard, terminalTakesColours,
-    identify,      findTarget,    openStraight,  createBeside,
-    writeFile,     settle,        closeFile,     replace,
-    removeFile,    errorText,     PICTURE_FILES};
+    nullptr, terminalTakesColours, findTarget, createBeside, settle, replace, removeFile};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "platform/file_services.h"
 #include "platform/system_services.h"
+#include "platform/windows_calls.h"
 #include "platform/windows_error_codes.h"
 #include "platform/windows_wide_names.h"
 
@@ -46,7 +47,14 @@ int openNamed(void* context, const char* name, DWORD access, DWORD creation, Han
 }
 
 int openExisting(void* context, const char* name, Handle* handle, bool* permanent) {
-    return openNamed(context, name, GENERIC_READ, OPEN_EXISTING, handle, permanent);
+    WindowsFiles& files = *static_cast<WindowsFiles*>(context);
+    files.pictureOpen = false;
+    int code = openNamed(context, name, GENERIC_READ, OPEN_EXISTING, handle, permanent);
+    if (code == 0) {
+        files.pictureOpen = true;
+        files.pictureHandle = *handle;
+    }
+    return code;
 }
 
 int createOrTruncate(void* context, const char* name, Handle* handle, bool* permanent) {
@@ -55,11 +63,9 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
 
 int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity, int* count) {
     DWORD got = 0;
-    if (!ReadFile(native(handle), into, static_cast<DWORD>(capacity), &got, nullptr)) {
-        // A pipe whose writer has gone has simply ended.
-        DWORD error = GetLastError();
-        if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) return windowsErrorCode(error);
-        got = 0;
+    if (DWORD error = readFromHandle(native(handle), into, static_cast<DWORD>(capacity), &got);
+        error != 0) {
+        return windowsErrorCode(error);
     }
     *count = static_cast<int>(got);
     return 0;
@@ -68,14 +74,17 @@ int readSome(void* /*context*/, Handle handle, unsigned char* into, int capacity
 int writeOnce(void* /*context*/, Handle handle, const unsigned char* from, int count,
               int* written) {
     DWORD put = 0;
-    if (!WriteFile(native(handle), from, static_cast<DWORD>(count), &put, nullptr)) {
-        return lastErrorCode();
+    if (DWORD error = writeToHandle(native(handle), from, static_cast<DWORD>(count), &put);
+        error != 0) {
+        return windowsErrorCode(error);
     }
     *written = static_cast<int>(put);
     return 0;
 }
 
-int release(void* /*context*/, Handle handle) {
+int release(void* context, Handle handle) {
+    WindowsFiles& files = *static_cast<WindowsFiles*>(context);
+    if (files.pictureOpen && files.pictureHandle == handle) files.pictureOpen = false;
     return CloseHandle(native(handle)) ? 0 : lastErrorCode();
 }
 

@@ -98,6 +98,22 @@ std::string FakeFileSystem::nameOf(platform::Handle handle) const {
     return found == open_.end() ? "" : found->second.name;
 }
 
+std::vector<std::string> FakeFileSystem::openFiles() const {
+    std::vector<std::string> names;
+    for (const auto& [handle, file] : open_) names.push_back(file.name);
+    return names;
+}
+
+const std::string* FakeFileSystem::fileOf(platform::Handle handle) const {
+    auto found = open_.find(handle);
+    return found == open_.end() ? nullptr : &found->second.name;
+}
+
+std::size_t* FakeFileSystem::positionOf(platform::Handle handle) {
+    auto found = open_.find(handle);
+    return found == open_.end() ? nullptr : &found->second.position;
+}
+
 platform::Handle FakeFileSystem::hand(const std::string& name) {
     platform::Handle handle = nextHandle++;
     open_[handle] = OpenFile{name, 0};

@@ -51,6 +51,7 @@ struct FakeFile {
     bool isDirectory = false;  // refused for reading and writing with code 5
     bool readOnly = false;     // refused for writing with code 5
     bool isStandard = false;   // opens as one of the process's standard handles
+    std::uint64_t inode = 0;   // which file it is: 0, one of its own; the same for two links
 };
 
 class FakeFileSystem {
@@ -80,6 +81,15 @@ public:
 
     int calls(FileCall call) const;
     bool isOpen(platform::Handle handle) const { return open_.count(handle) != 0; }
+    // The files of the handles open now.
+    std::vector<std::string> openFiles() const;
+
+    // For the other tables of a fake system, which open files of their own: a handle on the
+    // file, the file a handle is open on (null: none) and its position, and giving one back.
+    platform::Handle handOut(const std::string& name) { return hand(name); }
+    const std::string* fileOf(platform::Handle handle) const;
+    std::size_t* positionOf(platform::Handle handle);
+    bool takeBack(platform::Handle handle) { return open_.erase(handle) != 0; }
     // Contents of a file, or "<missing>".
     std::string contents(const std::string& name) const;
 

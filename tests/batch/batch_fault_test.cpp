@@ -18,7 +18,7 @@
 namespace {
 
 using platform::CallResult;
-using support::SystemCall;
+using support::FileCall;
 
 const char GOOD[] = "3 3\r\n#### ####";
 const char STOPS[] = "x 3 \r\n###";  // stops with 106
@@ -30,16 +30,14 @@ struct FakeBatch : support::FakeSystem {
     FakeBatch() {
         for (const char* folder : FOLDERS) {
             std::string name = folder;
-            fs.files[name + "/test.dat"].bytes = name == "b" ? STOPS : GOOD;
-            fs.files[name + "/test.res"].bytes = "old";
+            files[name + "/test.dat"].bytes = name == "b" ? STOPS : GOOD;
+            files[name + "/test.res"].bytes = "old";
         }
-        fs.files["L"].bytes = "e\n";
+        files["L"].bytes = "e\n";
         // Standard output a terminal: a line is written for each folder as it ends.
         outputIsTerminal = true;
     }
-    std::string result(const std::string& folder) const {
-        return fs.contents(folder + "/test.res");
-    }
+    std::string result(const std::string& folder) const { return contents(folder + "/test.res"); }
 };
 
 struct Ended {
@@ -56,7 +54,7 @@ Ended runJob(FakeBatch& fake, const char* jobs = "1", const std::vector<const ch
     words.insert(words.begin() + 1, checks.begin(), checks.end());
     std::vector<char*> argv;
     for (const char* word : words) argv.push_back(const_cast<char*>(word));
-    const platform::CompanionFiles& files = fake.files();
+    const platform::CompanionFiles& files = fake.companionFiles();
     files.closedAtStart(files.context, closed);
     int status =
         batch::batchProgram(fake.batchSystem(), files, static_cast<int>(argv.size()), argv.data());
@@ -119,8 +117,8 @@ TEST(BatchFaults, CleanJob) {
 // A checking job compares each result with the old one and changes no file.
 TEST(BatchFaults, CheckingJob) {
     FakeBatch fake;
-    fake.fs.files["c/test.res"].bytes = "1 1\r\n";
-    fake.fs.files.erase("e/test.res");
+    fake.files["c/test.res"].bytes = "1 1\r\n";
+    fake.files.erase("e/test.res");
     Ended checked = runJob(fake, "1", {"--compare"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.out,
@@ -133,7 +131,7 @@ TEST(BatchFaults, CheckingJob) {
               "t/d: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n");
     EXPECT_NE(checked.err.find(", 4 differ from their test.res"), std::string::npos) << checked.err;
     for (const char* name : {"a", "b", "t/d"}) EXPECT_EQ(fake.result(name), "old") << name;
-    EXPECT_EQ(fake.fs.files.count("e/test.res"), 0U);
+    EXPECT_EQ(fake.files.count("e/test.res"), 0U);
     // With the warnings, each picture's mistakes under its line, and their count.
     FakeBatch warned;
     Ended mistakes = runJob(warned, "1", {"--compare", "--warnings"});
@@ -147,6 +145,16 @@ TEST(BatchFaults, CheckingJob) {
         warned.errors().find("\nfigures-batch: folders with each warning: 4 no-byte-after-count"),
         std::string::npos)
         << warned.errors();
+}
+
+// The fault that fails the call at the log's index, as the n-th of its kind.
+support::FaultPlan faultAt(const std::vector<support::CallRecord>& log, std::size_t at,
+                           CallResult failure, int shortBy = 0) {
+    FileCall kind = log[at].kind;
+    int occurrence = static_cast<int>(
+        std::count_if(log.begin(), log.begin() + static_cast<long>(at) + 1,
+                      [kind](const support::CallRecord& r) { return r.kind == kind; }));
+    return {kind, occurrence, failure.code, false, shortBy, failure.error};
 }
 
 std::vector<std::string> linesOf(const std::string& out) {
@@ -167,36 +175,34 @@ TEST(BatchFaults, CheckingCallsFailedInTurn) {
     Ended clean = runJob(cleanFake, "1", checking);
     const std::vector<std::string> cleanLines = linesOf(clean.out);
     struct Failure {
-        SystemCall call;
+        FileCall call;
         CallResult failure;
         const char* told;  // what the folder's line says of it
     };
     const Failure failures[] = {
-        {SystemCall::CREATION,
+        {FileCall::CREATION,
          {platform::CODE_ACCESS_DENIED, EACCES},
          "Runtime error 005 at 0001:0004."},
-        {SystemCall::CREATION,
+        {FileCall::CREATION,
          {platform::CODE_FILE_IN_USE, ETXTBSY},
          "Runtime error 032 at 0001:0004."},
-        {SystemCall::CREATION,
-         {platform::CODE_DISK_FULL, ENOSPC},
-         "Runtime error 101 at 0001:0004."},
-        {SystemCall::READ_START,
+        {FileCall::CREATION, {platform::CODE_DISK_FULL, ENOSPC}, "Runtime error 101 at 0001:0004."},
+        {FileCall::READ_START,
          {platform::CODE_ACCESS_DENIED, EACCES},
          "on disk unreadable: error 13"},
-        {SystemCall::READ_START,
+        {FileCall::READ_START,
          {platform::CODE_GENERAL_FAILURE, EIO},
          "on disk unreadable: error 5"},
     };
     int trials = 0;
     for (const Failure& failure : failures) {
         for (std::size_t at = 0; at < cleanFake.log.size(); ++at) {
-            if (cleanFake.log[at].call != failure.call) continue;
+            if (cleanFake.log[at].kind != failure.call) continue;
             SCOPED_TRACE(std::string(support::callName(failure.call)) + " " +
                          std::to_string(failure.failure.error) + ", call " +
                          std::to_string(at + 1));
             FakeBatch fake;
-            fake.fault = {static_cast<int>(at) + 1, failure.failure};
+            fake.fault = faultAt(cleanFake.log, at, failure.failure);
             Ended end = runJob(fake, "1", checking);
             ++trials;
             ASSERT_EQ(fake.faultsFired, 1);
@@ -291,7 +297,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
     FakeBatch cleanFake;
     Ended clean = runJob(cleanFake);
     ASSERT_EQ(clean.out, CLEAN_OUT);
-    const std::vector<support::SystemRecord> calls = cleanFake.log;
+    const std::vector<support::CallRecord> calls = cleanFake.log;
 
     struct ErrorClass {
         const char* name;
@@ -308,27 +314,28 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
     int trials = 0;
     for (const ErrorClass& e : classes) {
         for (std::size_t at = 0; at < calls.size(); ++at) {
-            const support::SystemRecord& call = calls[at];
+            const support::CallRecord& call = calls[at];
+            // The run's own calls are the run's test's.
+            if (support::isRunCall(call.kind)) continue;
             // A stream's handle asked for just before a write fails as that write.
-            bool writes = call.call == SystemCall::WRITE ||
-                          (call.call == SystemCall::STANDARD_HANDLE && at + 1 < calls.size() &&
-                           calls[at + 1].call == SystemCall::WRITE);
-            if (e.shortWrite && call.call != SystemCall::WRITE) continue;
+            bool writes = call.kind == FileCall::WRITE ||
+                          (call.kind == FileCall::STANDARD_HANDLE && at + 1 < calls.size() &&
+                           calls[at + 1].kind == FileCall::WRITE);
+            if (e.shortWrite && call.kind != FileCall::WRITE) continue;
             SCOPED_TRACE(std::string(e.name) + ", call " + std::to_string(at + 1) + ", " +
-                         support::callName(call.call) + " " + call.about);
+                         support::callName(call.kind) + " " + call.name);
             FakeBatch fake;
-            fake.fault = {
-                static_cast<int>(at) + 1,
-                e.shortWrite ? CallResult{} : CallResult{platform::CODE_GENERAL_FAILURE, e.error},
-                e.shortWrite};
+            fake.fault = e.shortWrite
+                             ? faultAt(calls, at, {}, 3)
+                             : faultAt(calls, at, {platform::CODE_GENERAL_FAILURE, e.error});
             Ended end = runJob(fake);
             ++trials;
             EXPECT_EQ(fake.faultsFired, 1);
             // Up to the failing call, the batch did what the clean one did.
             ASSERT_GT(fake.log.size(), at);
             for (std::size_t i = 0; i <= at; ++i) {
-                ASSERT_EQ(fake.log[i].call, calls[i].call) << i;
-                ASSERT_EQ(fake.log[i].about, calls[i].about) << i;
+                ASSERT_EQ(fake.log[i].kind, calls[i].kind) << i;
+                ASSERT_EQ(fake.log[i].name, calls[i].name) << i;
             }
 
             std::string reason = "error " + std::to_string(e.error);
@@ -336,48 +343,48 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
             std::size_t writesBefore = 0;
             for (std::size_t i = 0; i < at; ++i) {
                 writesBefore +=
-                    calls[i].call == SystemCall::WRITE && calls[i].about == support::OUTPUT_NAME;
+                    calls[i].kind == FileCall::WRITE && calls[i].name == support::OUTPUT_NAME;
             }
             std::size_t kept = writesBefore == 0 ? 0 : cleanFake.outputWrites[writesBefore - 1];
-            bool outWrite = call.about == support::OUTPUT_NAME || call.about == "1";
+            bool outWrite = call.name == support::OUTPUT_NAME || call.name == "1";
 
             Ended want = clean;
             bool noFolderTouched = false;
-            switch (call.call) {
-                case SystemCall::OPEN_ACCESS:
-                case SystemCall::START_THREAD:
+            switch (call.kind) {
+                case FileCall::OPEN_ACCESS:
+                case FileCall::START_THREAD:
                     want = {2, "", "figures-batch: no worker could start: " + reason + "\n"};
                     noFolderTouched = true;
                     break;
-                case SystemCall::OPEN_READING:
-                case SystemCall::READ:
-                    ASSERT_EQ(call.about, "L");
+                case FileCall::OPEN_READING:
+                case FileCall::READ:
+                    ASSERT_EQ(call.name, "L");
                     want = {2, "",
                             "figures-batch: cannot read 'L': " + reason +
                                 "\nTry 'figures-batch --help'.\n"};
                     noFolderTouched = true;
                     break;
-                case SystemCall::WALK_TREE: {
+                case FileCall::WALK_TREE: {
                     std::string out = CLEAN_OUT;
                     out.replace(out.find("t/d: 1 1\n"), 9, "t: not entered: " + reason + "\n");
                     want = {1, out, summaryOf(out)};
                     break;
                 }
-                case SystemCall::ENTER: {
+                case FileCall::ENTER: {
                     std::string out = CLEAN_OUT;
-                    std::size_t line = out.find(call.about + ": ");
+                    std::size_t line = out.find(call.name + ": ");
                     std::size_t colon = out.find(':', line);
                     out.replace(colon, out.find('\n', line) - colon, ": not entered: " + reason);
                     want.out = out;
                     want.err = summaryOf(out);
                     break;
                 }
-                case SystemCall::CLOSE:   // the list's, which is read whole already
-                case SystemCall::STATUS:  // a result file not asked about is created as always
-                case SystemCall::HANDLE_STATUS:  // a stream not told apart is not guarded
+                case FileCall::CLOSE:          // the list's, which is read whole already
+                case FileCall::STATUS:         // a result file not asked about is created as always
+                case FileCall::HANDLE_STATUS:  // a stream not told apart is not guarded
                     break;
-                case SystemCall::STANDARD_HANDLE:
-                case SystemCall::WRITE:
+                case FileCall::STANDARD_HANDLE:
+                case FileCall::WRITE:
                     // Standard output asked whether it is there, at the start: a report that
                     // waits for the end, as clean.
                     if (!writes || e.shortWrite) break;
@@ -408,8 +415,8 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
             int ranWithoutLine = 0;
             for (const char* folder : FOLDERS) {
                 SCOPED_TRACE(folder);
-                EXPECT_EQ(fake.fs.contents(std::string(folder) + "/test.dat"),
-                          cleanFake.fs.contents(std::string(folder) + "/test.dat"));
+                EXPECT_EQ(fake.contents(std::string(folder) + "/test.dat"),
+                          cleanFake.contents(std::string(folder) + "/test.dat"));
                 std::string result = fake.result(folder);
                 std::string fate = noFolderTouched ? "untouched" : fateIn(want.out, folder);
                 if (fate == "untouched") {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace {
 
 using platform::CallResult;
-using support::SystemCall;
+using support::FileCall;
 
 // One job: the arguments, the picture under its name (- for standard input), and the drawing
 // already there.
@@ -35,27 +36,32 @@ struct Ran {
     std::string output, errors;
     std::map<std::string, std::string> files;  // but the picture and the standard streams
     std::string picture;
-    std::vector<support::SystemRecord> log;
+    std::vector<support::CallRecord> log;
+    int faultsFired;  // the companions' and figures-explain's calls
 };
 
 // The job over a fresh fake system whose fault is the one given.
-Ran run(const Job& job, const support::SystemFault& fault) {
+Ran run(const Job& job, const support::FaultPlan& fault) {
     support::FakeSystem system;
     std::string picture = std::string(job.picture) == "-" ? support::INPUT_NAME : job.picture;
-    system.fs.files[picture].bytes = PICTURE;
+    system.files[picture].bytes = PICTURE;
     // The picture and a link to it, "same.svg", are one file.
-    system.fs.files[picture].inode = 1;
-    if (job.oldDrawing != nullptr) system.fs.files["walk.svg"].bytes = job.oldDrawing;
-    if (job.device) system.fs.files["walk.svg"].isDevice = true;
+    system.files[picture].inode = 1;
+    if (job.oldDrawing != nullptr) system.files["walk.svg"].bytes = job.oldDrawing;
+    if (job.device) system.files["walk.svg"].isDevice = true;
     system.fault = fault;
     std::vector<const char*> argv{"figures-explain"};
     argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
     int status =
         explain::runExplain(static_cast<int>(argv.size()), argv.data(), system.explainSystem(),
-                            system.files(), system.process.services());
+                            system.companionFiles(), system.process.services());
     EXPECT_FALSE(system.handlesOpen()) << job.name << ": a handle is left open";
-    Ran ran{status, system.output(), system.errors(), {}, system.fs.contents(picture), system.log};
-    for (const auto& [name, file] : system.fs.files) {
+    Ran ran{status, system.output(),   system.errors(), {}, system.contents(picture),
+            {},     system.faultsFired};
+    for (const support::CallRecord& record : system.log) {
+        if (!support::isRunCall(record.kind)) ran.log.push_back(record);
+    }
+    for (const auto& [name, file] : system.files) {
         if (name != picture && name != support::OUTPUT_NAME && name != support::ERROR_NAME) {
             ran.files[name] = file.bytes;
         }
@@ -77,8 +83,9 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
         {"a drawing onto a device", {"--svg", "walk.svg", "picture.dat"}, "picture.dat", "", true},
     };
     const int errors[] = {ENOSPC, EPIPE, EBADF, EIO, EACCES, EFBIG, EROFS, ENOENT, EAGAIN};
+    int trials = 0;
     for (const Job& job : jobs) {
-        Ran clean = run(job, {});
+        Ran clean = run(job, support::FaultPlan{});
         ASSERT_EQ(clean.status, explain::STATUS_CLEAN) << job.name << ": " << clean.errors;
         ASSERT_FALSE(clean.output.empty()) << job.name;
         EXPECT_EQ(clean.errors, "") << job.name;
@@ -88,37 +95,45 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
             EXPECT_EQ(clean.files.at("walk.svg").rfind("<?xml", 0), 0U) << job.name;
         }
         EXPECT_EQ(clean.files.size(), draws ? 1U : 0U) << job.name << ": a file is left over";
-        auto made = [&clean](SystemCall kind) {
+        auto made = [&clean](FileCall kind) {
             return std::any_of(clean.log.begin(), clean.log.end(),
-                               [kind](const support::SystemRecord& r) { return r.call == kind; });
+                               [kind](const support::CallRecord& r) { return r.kind == kind; });
         };
-        EXPECT_EQ(made(SystemCall::OPEN_WRITING), job.device) << job.name;
-        EXPECT_EQ(made(SystemCall::CREATE_BESIDE), draws && !job.device) << job.name;
+        EXPECT_EQ(made(FileCall::OPEN_WRITING), job.device) << job.name;
+        EXPECT_EQ(made(FileCall::CREATE_BESIDE), draws && !job.device) << job.name;
 
         for (std::size_t call = 1; call <= clean.log.size(); ++call) {
-            const support::SystemRecord& record = clean.log[call - 1];
-            SystemCall kind = record.call;
-            bool writes = kind == SystemCall::WRITE;
+            const support::CallRecord& record = clean.log[call - 1];
+            FileCall kind = record.kind;
+            // The call as the fault plan counts it: the n-th of its kind.
+            int occurrence = static_cast<int>(
+                std::count_if(clean.log.begin(), clean.log.begin() + static_cast<long>(call),
+                              [kind](const support::CallRecord& r) { return r.kind == kind; }));
+            auto failing = [&](int error, int shortBy) {
+                return support::FaultPlan{
+                    kind,  occurrence, error == 0 ? 0 : platform::CODE_GENERAL_FAILURE,
+                    false, shortBy,    error};
+            };
+            bool writes = kind == FileCall::WRITE;
             // The report: standard output's handle, and the writes to it.
-            bool reports = record.about == support::OUTPUT_NAME ||
-                           (kind == SystemCall::STANDARD_HANDLE && record.about == "1");
+            bool reports = record.name == support::OUTPUT_NAME ||
+                           (kind == FileCall::STANDARD_HANDLE && record.name == "1");
             std::string what = reports ? "the report" : "the drawing 'walk.svg'";
             std::string at = std::string(job.name) + ", call " + std::to_string(call) + ", " +
-                             support::callName(kind) + " " + record.about;
+                             support::callName(kind) + " " + record.name;
 
             // Short writes go on: as if nothing happened. Without a drawing the picture's name
             // is asked about only for a warning, which an unanswered question leaves out.
-            std::vector<support::SystemFault> harmless;
-            if (writes) harmless.push_back({static_cast<int>(call), {}, true, false});
+            std::vector<support::FaultPlan> harmless;
+            if (writes) harmless.push_back(failing(0, 1));
             bool onlyAsked = !draws && !reports;
             for (int error : errors) {
-                if (onlyAsked) {
-                    harmless.push_back(
-                        {static_cast<int>(call), {platform::CODE_GENERAL_FAILURE, error}});
-                }
+                if (onlyAsked) harmless.push_back(failing(error, 0));
             }
-            for (const support::SystemFault& fault : harmless) {
+            for (const support::FaultPlan& fault : harmless) {
                 Ran ran = run(job, fault);
+                ++trials;
+                EXPECT_EQ(ran.faultsFired, 1) << at;
                 EXPECT_EQ(ran.status, clean.status) << at << ": " << ran.errors;
                 EXPECT_EQ(ran.output, clean.output) << at;
                 EXPECT_EQ(ran.errors, "") << at;
@@ -126,21 +141,17 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                 EXPECT_EQ(ran.picture, PICTURE) << at;
             }
 
-            std::vector<std::pair<support::SystemFault, std::string>> failures;
+            std::vector<std::pair<support::FaultPlan, std::string>> failures;
             for (int error : errors) {
-                if (!onlyAsked) {
-                    failures.emplace_back(
-                        support::SystemFault{static_cast<int>(call),
-                                             {platform::CODE_GENERAL_FAILURE, error}},
-                        "error " + std::to_string(error));
-                }
+                if (!onlyAsked)
+                    failures.emplace_back(failing(error, 0), "error " + std::to_string(error));
             }
-            if (writes) {
-                failures.emplace_back(support::SystemFault{static_cast<int>(call), {}, false, true},
-                                      "the output takes no more");
-            }
+            // A write that takes nothing at all.
+            if (writes) failures.emplace_back(failing(0, 1 << 30), "the output takes no more");
             for (const auto& [fault, cause] : failures) {
                 Ran ran = run(job, fault);
+                ++trials;
+                EXPECT_EQ(ran.faultsFired, 1) << at;
                 std::string told = at + " failing with " + cause;
                 EXPECT_EQ(ran.status, explain::STATUS_UNWRITTEN) << told;
                 EXPECT_EQ(ran.errors, "figures-explain: cannot write " + what + ": " + cause + "\n")
@@ -169,23 +180,24 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
             }
         }
     }
+    std::printf("explain calls failed in turn: %d\n", trials);
 }
 
 // A drawing whose name leads to the picture is refused before anything is written.
 TEST(ExplainCommand, ADrawingNeverTakesThePicturesPlace) {
     support::FakeSystem system;
-    system.fs.files["picture.dat"].bytes = PICTURE;
-    system.fs.files["picture.dat"].inode = 1;
-    system.fs.files["same.svg"].inode = 1;
+    system.files["picture.dat"].bytes = PICTURE;
+    system.files["picture.dat"].inode = 1;
+    system.files["same.svg"].inode = 1;
     const char* argv[] = {"figures-explain", "--svg", "same.svg", "picture.dat"};
-    EXPECT_EQ(explain::runExplain(4, argv, system.explainSystem(), system.files(),
+    EXPECT_EQ(explain::runExplain(4, argv, system.explainSystem(), system.companionFiles(),
                                   system.process.services()),
               explain::STATUS_USAGE);
     EXPECT_NE(system.errors().find("would replace the picture"), std::string::npos)
         << system.errors();
     EXPECT_EQ(system.output(), "");
-    EXPECT_EQ(system.fs.contents("same.svg"), "");
-    EXPECT_EQ(system.fs.contents("picture.dat"), PICTURE);
+    EXPECT_EQ(system.contents("same.svg"), "");
+    EXPECT_EQ(system.contents("picture.dat"), PICTURE);
 }
 
 // A standard stream that the caller left closed stays closed: the report cannot be written to
@@ -209,14 +221,14 @@ TEST(ExplainCommand, StreamsClosedAtStartStayClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         support::FakeSystem system;
-        system.fs.files["picture.dat"].bytes = PICTURE;
-        system.fs.files[support::INPUT_NAME].bytes = PICTURE;
+        system.files["picture.dat"].bytes = PICTURE;
+        system.files[support::INPUT_NAME].bytes = PICTURE;
         system.process.closedStreams = c.closed;
         std::vector<const char*> argv{"figures-explain"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         EXPECT_EQ(
             explain::runExplain(static_cast<int>(argv.size()), argv.data(), system.explainSystem(),
-                                system.files(), system.process.services()),
+                                system.companionFiles(), system.process.services()),
             c.status);
         EXPECT_EQ(system.errors(), c.errors);
         if (c.closed == platform::closedStream(0)) {

@@ -14,8 +14,8 @@
 #include "explain/reports.h"
 #include "platform/system_services.h"
 #include "run/program_run.h"
-#include "support/fake_file_system.h"
 #include "support/fake_run.h"
+#include "support/fake_system.h"
 
 namespace {
 
@@ -563,7 +563,7 @@ TEST_F(Explain, SizeComesFromTheServices) {
     std::ofstream(folder_ / "test.dat", std::ios::binary) << "1 1 \r\n#####";
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
-    support::FakeFileSystem fakes;
+    support::FakeSystem fakes;
     fakes.files["test.dat"].bytes = "1 1 \r\n#";
     explain::Explanation plain = explain::explainPicture("test.dat", fakes.services());
     fakes.files["test.dat"].isDevice = true;
@@ -611,7 +611,7 @@ TEST_F(Explain, PictureChangingWhileExplainedGivesTheRunsOutcome) {
     EXPECT_EQ(e.summary.positiveCount, 1);
 
     // Growing at every read, the fakes give the run and its explanation the same picture.
-    auto growAtEachRead = [](support::FakeFileSystem& fakes, const char* name) {
+    auto growAtEachRead = [](support::FakeSystem& fakes, const char* name) {
         fakes.files[name].bytes = "2 2 ";
         fakes.readChunk = 3;
         fakes.beforeCall = [&fakes, name](support::FileCall call) {
@@ -619,12 +619,12 @@ TEST_F(Explain, PictureChangingWhileExplainedGivesTheRunsOutcome) {
                 fakes.files[name].bytes += "\r\n# "[fakes.calls(call) % 4];
         };
     };
-    support::FakeFileSystem runFiles;
+    support::FakeSystem runFiles;
     growAtEachRead(runFiles, program::PICTURE_NAME);
     program::RunState run{};
     support::FakeProcess process;
     support::ProcessEnd end = support::runWholeProgram(run, process, runFiles.services()).process;
-    support::FakeFileSystem explainFiles;
+    support::FakeSystem explainFiles;
     growAtEachRead(explainFiles, "picture");
     explain::Explanation changing = explain::explainPicture("picture", explainFiles.services());
     EXPECT_EQ(changing.outcome.status, end.status);

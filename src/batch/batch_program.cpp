@@ -38,7 +38,7 @@ bool eachLine(const BatchSystem& system, const platform::CompanionFiles& files) 
 int batchProgram(const BatchSystem& system, const platform::CompanionFiles& files, int argc,
                  char** argv) {
     auto started = std::chrono::steady_clock::now();
-    catchBreak(system);
+    BreakKey key(system);
     Options options;
     int status = 0;
     if (!parseOptions(files, argc, argv, options, status)) return status;
@@ -57,8 +57,8 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     BatchChecks checks;
     checks.compare = options.compare;
     checks.warnings = options.warnings;
-    BatchEnd end =
-        runBatch(system, files, list, options.style, checks, workers, progress, output, started);
+    BatchEnd end = runBatch(system, files, key, list, options.style, checks, workers, progress,
+                            output, started);
     output.clearProgress();
     if (end.workers == 0 && workers > 0) {
         std::string text =
@@ -81,7 +81,7 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     bool summaryWritten = !writeAll(files, 2, summary.data(), summary.size()).failed();
 
     // An interrupt at any moment of the batch, its very end included, is the interrupt's status.
-    if (end.brokenOff || breakPressed()) return platform::USER_BREAK_STATUS;
+    if (end.brokenOff || key.pressed()) return platform::USER_BREAK_STATUS;
     if (output.cut() || !summaryWritten) return EXIT_REPORT_CUT;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
     return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;

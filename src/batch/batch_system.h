@@ -43,9 +43,10 @@ struct BatchSystem {
     // system can, so that workers do not wait on each other opening and closing files. True when
     // it did.
     bool (*ownDescriptors)(void* context);
-    // From now on the interrupt key (and on POSIX SIGTERM) runs onBreak, which must be safe in
-    // a signal handler; the process goes on.
-    void (*catchBreak)(void* context, void (*onBreak)());
+    // From now on the interrupt key (and on POSIX SIGTERM) runs onBreak(breakContext), which
+    // must be safe in a signal handler; the process goes on. onBreak null: nothing is run from
+    // now on, and once this returns no handler still runs the old one.
+    void (*catchBreak)(void* context, void (*onBreak)(void*), void* breakContext);
     // Starts a thread running body(argument): done with its handle, or the failure.
     CallResult (*startThread)(void* context, void (*body)(void*), void* argument, void** thread);
     void (*joinThread)(void* context, void* thread);

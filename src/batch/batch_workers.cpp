@@ -20,14 +20,6 @@ namespace batch {
 
 namespace {
 
-// Set by the interrupt key, and only this: the handler touches nothing that a worker owns, so
-// that it is safe at any moment, the end of the program included. The main thread then asks
-// every run to stop and no new folder starts.
-std::atomic<bool> breakingOff{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void onBreak() { breakingOff.store(true); }
-
 struct Batch;
 
 // The finished folders held back at most, for the report to follow the list's order.
@@ -55,10 +47,11 @@ struct Worker {
 unsigned preparedAlready(void* /*context*/) { return 0; }
 void noConsole(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 void noProcessEnd(void* /*context*/, int /*status*/) {}
-void breakIsTheBatchs(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}
+void keyCaughtByBatch(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}
 
 struct Batch {
     const BatchSystem& system;
+    const BreakKey& key;
     const FolderList& list;
     ReportStyle style;
     BatchChecks checks;
@@ -75,9 +68,10 @@ struct Batch {
     std::condition_variable finishedSignal;
     std::size_t finished = 0;
 
-    Batch(const BatchSystem& services, const FolderList& folders, ReportStyle reportStyle,
-          BatchChecks asked, ReportOutput& reports)
+    Batch(const BatchSystem& services, const BreakKey& breakKey, const FolderList& folders,
+          ReportStyle reportStyle, BatchChecks asked, ReportOutput& reports)
         : system(services),
+          key(breakKey),
           list(folders),
           style(reportStyle),
           checks(asked),
@@ -196,11 +190,11 @@ void work(void* argument) {
         // Reset before looking at the flag: the main thread asks the run to stop after it saw
         // the flag set, so a break after this look lands in this folder's run.
         program::resetRun(worker.run);
-        if (breakingOff.load() || batch.output.cut()) break;
+        if (batch.key.pressed() || batch.output.cut()) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.list.size()) break;
         batch.order.waitForRoom(index);
-        if (breakingOff.load() || batch.output.cut()) {
+        if (batch.key.pressed() || batch.output.cut()) {
             batch.order.skip(index);
             break;
         }
@@ -224,7 +218,7 @@ bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     if (batch.checks.compare) {
         worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
     }
-    worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
+    worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, keyCaughtByBatch};
     worker.batch = &batch;
     return true;
 }
@@ -249,18 +243,22 @@ bool streamKey(const BatchSystem& system, const platform::CompanionFiles& files,
 
 }  // namespace
 
-void catchBreak(const BatchSystem& system) { system.catchBreak(system.context, onBreak); }
+BreakKey::BreakKey(const BatchSystem& batchSystem) : system(batchSystem) {
+    system.catchBreak(system.context, onBreak, &flag);
+}
 
-bool breakPressed() { return breakingOff.load(); }
+BreakKey::~BreakKey() { system.catchBreak(system.context, nullptr, nullptr); }
+
+void BreakKey::onBreak(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
 
 BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
-                  const FolderList& list, ReportStyle style, BatchChecks checks,
-                  std::size_t workerCount, bool progress, ReportOutput& output,
+                  const BreakKey& key, const FolderList& list, ReportStyle style,
+                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started) {
-    Batch run(system, list, style, checks, output);
+    Batch run(system, key, list, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
-        FileKey key{};
-        if (streamKey(system, files, stream, key)) run.guarded[run.guardedCount++] = key;
+        FileKey guarded{};
+        if (streamKey(system, files, stream, guarded)) run.guarded[run.guardedCount++] = guarded;
     }
     BatchEnd end{};
 
@@ -288,9 +286,9 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
         std::unique_lock<std::mutex> hold(run.finishedLock);
         while (run.finished < workers.size()) {
             auto wait =
-                breakingOff.load() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
+                key.pressed() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
             run.finishedSignal.wait_for(hold, wait);
-            if (breakingOff.load()) {
+            if (key.pressed()) {
                 // Every run is asked to stop at its next check, again and again, in case one
                 // began after the last asking; a run blocked in a system call (a pipe that
                 // sends nothing) is woken to reach its check.
@@ -318,7 +316,7 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
     for (auto& worker : workers) end.warnings.add(worker->warned);
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
-    end.brokenOff = breakingOff.load();
+    end.brokenOff = key.pressed();
     return end;
 }
 

@@ -19,6 +19,7 @@
 
 #include "batch/batch_system.h"
 #include "batch/batch_threads.h"
+#include "platform/break_slot.h"
 #include "platform/companion_files.h"
 #include "platform/posix_calls.h"
 #include "platform/posix_companion_files.h"
@@ -191,14 +192,9 @@ void walkFrom(int rootFd, std::string& path, FolderList& list) {
     if (current >= 0) ::close(current);
 }
 
-// Set once, before the handler is in place.
-std::atomic<void (*)()> breakHandler{nullptr};
-static_assert(std::atomic<void (*)()>::is_always_lock_free);
-
 void onSignal(int /*signal*/) {
     int saved = errno;
-    void (*handler)() = breakHandler.load();
-    if (handler != nullptr) handler();
+    platform::breakSlot().run();
     errno = saved;
 }
 
@@ -279,8 +275,10 @@ bool ownDescriptors(void* /*context*/) {
 #endif
 }
 
-void catchBreak(void* /*context*/, void (*onBreak)()) {
-    breakHandler.store(onBreak);
+void catchBreak(void* /*context*/, void (*onBreak)(void*), void* breakContext) {
+    platform::breakSlot().set(onBreak, breakContext);
+    // Let go, the key goes on running the handler, which now runs nothing.
+    if (onBreak == nullptr) return;
     struct sigaction action {};
     action.sa_handler = onSignal;
     // No SA_RESTART: a run blocked on a pipe is to return from the call and reach its check.

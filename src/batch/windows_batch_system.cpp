@@ -16,6 +16,7 @@
 
 #include "batch/batch_system.h"
 #include "batch/batch_threads.h"
+#include "platform/break_slot.h"
 #include "platform/companion_files.h"
 #include "platform/windows_error_codes.h"
 #include "platform/windows_wide_names.h"
@@ -84,14 +85,11 @@ void readFolder(const std::string& path, char separator, FolderList& list,
     if (holdsPicture) list.add(path);
 }
 
-std::atomic<void (*)()> breakHandler{nullptr};
-
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    void (*handler)() = breakHandler.load();
-    if (handler != nullptr) handler();
+    platform::breakSlot().run();
     return TRUE;
 }
 
@@ -156,8 +154,10 @@ std::size_t descriptorsLeft(void* /*context*/) { return 0; }
 
 bool ownDescriptors(void* /*context*/) { return false; }
 
-void catchBreak(void* /*context*/, void (*onBreak)()) {
-    breakHandler.store(onBreak);
+void catchBreak(void* /*context*/, void (*onBreak)(void*), void* breakContext) {
+    platform::breakSlot().set(onBreak, breakContext);
+    // Let go, the key goes on reaching the handler, which now runs nothing.
+    if (onBreak == nullptr) return;
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);
 }

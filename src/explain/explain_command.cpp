@@ -93,7 +93,7 @@ struct Options {
     bool haveSvg = false;
     std::string color = "auto";
     std::size_t steps = STEPS_SHOWN;
-    std::string picture = "test.dat";
+    std::string picture = program::PICTURE_NAME;
     bool havePicture = false;
 };
 

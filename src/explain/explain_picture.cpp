@@ -41,8 +41,8 @@ struct Gatherer {
     std::optional<CellTrace> lastChar{};  // the latest readChar, until its check
     std::size_t cellsRead = 0;
     bool gridSeen = false;
-    std::uint16_t row = 0, column = 0;                         // the walk's cursor
-    analysis::StepDirection remembered = analysis::STEP_NONE;  // the run's lastStep
+    std::uint16_t row = 0, column = 0;                       // the walk's cursor
+    analysis::StepDirection lastStep = analysis::STEP_NONE;  // the run's, as the walk told it
 
     static Gatherer& of(void* context) { return *static_cast<Gatherer*>(context); }
 
@@ -197,7 +197,7 @@ struct Gatherer {
         trace.number = figure;
         trace.row = row;
         trace.column = column;
-        trace.remembered = gatherer.remembered;
+        trace.lastStep = gatherer.lastStep;
         gatherer.explanation.figures.push_back(std::move(trace));
         gatherer.explanation.cell(row, column).isFirst = true;
         gatherer.row = row;
@@ -238,7 +238,7 @@ struct Gatherer {
         figure.steps.push_back(step);
         gatherer.row = row;
         gatherer.column = column;
-        gatherer.remembered = lastStep;
+        gatherer.lastStep = lastStep;
     }
 
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
@@ -330,7 +330,7 @@ void completeModel(Explanation& explanation) {
             frame.figure = index;
             frame.row = figure.row;
             frame.column = figure.column;
-            frame.remembered = figure.remembered;
+            frame.lastStep = figure.lastStep;
             frame.size = 1;
             frame.taken = 1;
             frame.takes = true;
@@ -341,7 +341,7 @@ void completeModel(Explanation& explanation) {
                 frame.step = at;
                 frame.row = step.row;
                 frame.column = step.column;
-                frame.remembered = step.remembered;
+                frame.lastStep = step.lastStep;
                 frame.size = step.size;
                 frame.takes = step.landing == Landing::TAKES;
                 frame.marksBlank = step.landing == Landing::NOT_FILLED;

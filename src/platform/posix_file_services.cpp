@@ -149,13 +149,10 @@ constexpr FileServices tableOver(PosixFiles& files) {
             writeOnce, release,      isDevice,         bytesLeft};
 }
 
-PosixFiles currentFolderFiles;
-constinit const FileServices SYSTEM_FILE_SERVICES = tableOver(currentFolderFiles);
-
 }  // namespace
 
 FileServices posixFileServices(PosixFiles& files) { return tableOver(files); }
 
-const FileServices& systemFileServices() { return SYSTEM_FILE_SERVICES; }
+FileServices systemFileServices(PosixFiles& files) { return tableOver(files); }
 
 }  // namespace platform

@@ -40,7 +40,7 @@ struct PosixFiles {
 };
 
 // The file services over the record, which must outlive the table. The system's own table
-// (systemFileServices) is this one over the current folder.
+// (systemFileServices) is this one over a record of the current folder.
 FileServices posixFileServices(PosixFiles& files);
 
 }  // namespace platform

@@ -14,7 +14,7 @@
 namespace platform {
 namespace {
 
-BreakSlot breakSlot;
+BreakSlot slot;
 
 // A standard descriptor that the caller left closed gets the null device, so that neither of
 // the program's files can take its number and the stop message never lands in test.res. One
@@ -73,12 +73,12 @@ void writeConsole(void* /*context*/, const char* bytes, int count) {
 void endProcess(void* /*context*/, int status) { ::_exit(status); }
 
 void onInterrupt(int /*signal*/) {
-    breakSlot.run();
+    slot.run();
     ::_exit(USER_BREAK_STATUS);
 }
 
 void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
-    breakSlot.set(onBreak, onBreakContext);
+    slot.set(onBreak, onBreakContext);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -94,6 +94,8 @@ const ProcessServices POSIX_PROCESS_SERVICES = {nullptr, prepare, writeConsole, 
                                                 catchUserBreak};
 
 }  // namespace
+
+BreakSlot& breakSlot() { return slot; }
 
 const ProcessServices& systemProcessServices() { return POSIX_PROCESS_SERVICES; }
 

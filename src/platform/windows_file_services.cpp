@@ -117,13 +117,10 @@ constexpr FileServices tableOver(WindowsFiles& files) {
             writeOnce, release,      isDevice,         bytesLeft};
 }
 
-WindowsFiles currentFolderFiles;
-constinit const FileServices WINDOWS_FILE_SERVICES = tableOver(currentFolderFiles);
-
 }  // namespace
 
 FileServices windowsFileServices(WindowsFiles& files) { return tableOver(files); }
 
-const FileServices& systemFileServices() { return WINDOWS_FILE_SERVICES; }
+FileServices systemFileServices(WindowsFiles& files) { return tableOver(files); }
 
 }  // namespace platform

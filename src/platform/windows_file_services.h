@@ -25,7 +25,7 @@ struct WindowsFiles {
 };
 
 // The file services over the record, which must outlive the table. The system's own table
-// (systemFileServices) is this one over the current folder.
+// (systemFileServices) is this one over a record of the current folder.
 FileServices windowsFileServices(WindowsFiles& files);
 
 }  // namespace platform

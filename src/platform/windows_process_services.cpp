@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-BreakSlot breakSlot;
+BreakSlot slot;
 
 // A standard handle that the caller left closed is none at all: nothing of the program's can
 // take its place, so it stays as it is.
@@ -40,12 +40,12 @@ void endProcess(void* /*context*/, int status) { ExitProcess(static_cast<UINT>(s
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    breakSlot.run();
+    slot.run();
     ExitProcess(USER_BREAK_STATUS);
 }
 
 void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
-    breakSlot.set(onBreak, onBreakContext);
+    slot.set(onBreak, onBreakContext);
     // A parent may have started the program with Ctrl-C ignored (a new process group).
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);
@@ -55,6 +55,8 @@ const ProcessServices WINDOWS_PROCESS_SERVICES = {nullptr, prepare, writeConsole
                                                   catchUserBreak};
 
 }  // namespace
+
+BreakSlot& breakSlot() { return slot; }
 
 const ProcessServices& systemProcessServices() { return WINDOWS_PROCESS_SERVICES; }
 

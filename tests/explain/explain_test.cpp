@@ -19,6 +19,13 @@
 
 namespace {
 
+// The system's file services over the current folder, for the real files of a test.
+const platform::FileServices& systemFiles() {
+    static platform::SystemFiles record;
+    static const platform::FileServices services = platform::systemFileServices(record);
+    return services;
+}
+
 class Explain : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,7 +40,7 @@ protected:
     explain::Explanation explainBytes(const std::string& bytes) {
         std::string path = (folder_ / "test.dat").string();
         std::ofstream(path, std::ios::binary) << bytes;
-        return explain::explainPicture(path, platform::systemFileServices());
+        return explain::explainPicture(path, systemFiles());
     }
 
     std::filesystem::path folder_;
@@ -208,9 +215,8 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         }
     }
     std::filesystem::create_directories(folder_ / "folder");
-    explain::Explanation folder =
-        explain::explainPicture((folder_ / "folder").string(), platform::systemFileServices(),
-                                explain::hostedProcess(), true);
+    explain::Explanation folder = explain::explainPicture(
+        (folder_ / "folder").string(), systemFiles(), explain::hostedProcess(), true);
     EXPECT_EQ(kinds(folder), std::set<std::string>{"picture-is-folder"});
     EXPECT_NE(textOf(folder, "picture-is-folder").find("is a folder"), std::string::npos);
 }
@@ -336,7 +342,7 @@ std::string walkOf(const explain::Explanation& e) {
     for (const explain::FigureTrace& f : e.figures) {
         if (!out.empty()) out += " | ";
         out += std::to_string(f.row) + "," + std::to_string(f.column) + " " +
-               explain::stepName(f.remembered) + " " + std::to_string(f.size) + "=" +
+               explain::stepName(f.lastStep) + " " + std::to_string(f.size) + "=" +
                std::to_string(f.upSteps) + "u" + std::to_string(f.restarts) + "r " +
                std::to_string(f.cells.size()) + "c:";
         for (const explain::Step& step : f.steps) {
@@ -420,7 +426,7 @@ TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
         EXPECT_EQ(steps[i].move, expected[i].move) << "step " << i;
         EXPECT_EQ(steps[i].row, expected[i].row) << "step " << i;
         EXPECT_EQ(steps[i].column, expected[i].column) << "step " << i;
-        EXPECT_EQ(steps[i].remembered, expected[i].lastStep) << "step " << i;
+        EXPECT_EQ(steps[i].lastStep, expected[i].lastStep) << "step " << i;
         EXPECT_EQ(steps[i].size, expected[i].size) << "step " << i;
     }
     std::string json = explain::jsonReport(e);
@@ -431,7 +437,7 @@ TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
 
 TEST_F(Explain, OutcomeIsTheRunsAndNothingIsWritten) {
     explain::Explanation missing =
-        explain::explainPicture((folder_ / "none.dat").string(), platform::systemFileServices());
+        explain::explainPicture((folder_ / "none.dat").string(), systemFiles());
     EXPECT_EQ(missing.outcome.status, 2);
     EXPECT_EQ(missing.outcome.message, "Runtime error 002 at 0001:0003.\r\n");
     EXPECT_FALSE(missing.outcome.result);
@@ -588,10 +594,10 @@ struct GrowingAtRelease {
 
     explicit GrowingAtRelease(std::string file) {
         path = std::move(file);
-        services = platform::systemFileServices();
+        services = systemFiles();
         services.release = [](void* context, platform::Handle handle) {
             std::ofstream(path, std::ios::binary | std::ios::app) << '2';
-            return platform::systemFileServices().release(context, handle);
+            return systemFiles().release(context, handle);
         };
     }
 };

@@ -60,7 +60,7 @@ bool isTerminal(void* context, int stream) {
 unsigned usableCores(void* /*context*/) { return 1; }
 std::size_t descriptorsLeft(void* /*context*/) { return 0; }
 bool ownDescriptors(void* /*context*/) { return false; }
-void catchBreak(void* /*context*/, void (* /*onBreak*/)()) {}
+void catchBreak(void* /*context*/, void (* /*onBreak*/)(void*), void* /*breakContext*/) {}
 
 CallResult startThread(void* context, void (*body)(void*), void* argument, void** thread) {
     FakeSystem& system = systemOf(context);

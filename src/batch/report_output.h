@@ -17,8 +17,8 @@ namespace batch {
 class ReportOutput {
 public:
     // Over the companions' files of the process, whose standard streams it writes (one that the
-    // caller left closed fails at its first write); lineByLine: standard output is a terminal.
-    ReportOutput(const platform::CompanionFiles& streams, bool lineByLine);
+    // caller left closed fails at its first write); eachLine: standard output is a terminal.
+    ReportOutput(const platform::CompanionFiles& streams, bool eachLine);
 
     [[nodiscard]] bool wantsEachLine() const { return lineByLine; }
 

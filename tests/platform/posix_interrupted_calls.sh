@@ -11,6 +11,8 @@ command -v strace >/dev/null || { echo "skipped: no strace"; exit 77; }
 scratch=$(mktemp -d)
 trap "rm -rf \"$scratch\"" EXIT
 failures=0
+# A sanitizer's leak check cannot run under a tracer: the programs' leaks are the other tests'.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 picture=$(cat "$here/../../examples/bars/test.dat")
 
 # The job's folder as it starts: a picture, two folders with a picture and an old result each,

@@ -62,7 +62,7 @@ public:
 
 private:
     static CallProcess& of(void* context) { return *static_cast<CallProcess*>(context); }
-    static void readyNothing(void* /*context*/) {}
+    static unsigned readyNothing(void* /*context*/) { return 0; }
     static void writeNothing(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
     [[noreturn]] static void cannotEnd(void* /*context*/, int /*status*/) { std::abort(); }
     static void catchBreak(void* context, void (*onBreak)(void*), void* breakContext) {

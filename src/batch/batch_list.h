@@ -8,8 +8,9 @@
 
 namespace batch {
 
-// The batch's folders: true, or false with the status of a usage error already told (a list
-// that cannot be read).
-bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status);
+// The batch's folders, the lists read through the companions' files of the current folder: true,
+// or false with the status of a usage error already told (a list that cannot be read).
+bool folderList(const BatchSystem& system, const platform::CompanionFiles& files,
+                const Options& options, FolderList& list, int& status);
 
 }  // namespace batch

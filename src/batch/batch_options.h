@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/report.h"
+#include "platform/companion_files.h"
 
 namespace batch {
 
@@ -26,15 +27,12 @@ struct Options {
     bool warnings = false;
 };
 
-struct BatchSystem;
-
 // The status of bad usage, after telling the problem on standard error.
-int usageError(const BatchSystem& system, const std::string& problem);
+int usageError(const platform::CompanionFiles& files, const std::string& problem);
 
 // The options of the command line: true, or false with the status to end with at once (after
-// --help or --version answered, or a usage error told). outputError: the error of a standard
-// output found closed (0: open), which no answer can be written to.
-bool parseOptions(const BatchSystem& system, int outputError, int argc, char** argv,
-                  Options& options, int& status);
+// --help or --version answered on standard output, or a usage error told).
+bool parseOptions(const platform::CompanionFiles& files, int argc, char** argv, Options& options,
+                  int& status);
 
 }  // namespace batch

@@ -21,14 +21,6 @@ namespace batch {
 
 namespace {
 
-// Set by the interrupt key, and only this: the handler touches nothing that a worker owns, so
-// that it is safe at any moment, the end of the program included. The main thread then asks
-// every run to stop and no new folder starts.
-std::atomic<bool> breakingOff{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void onBreak() { breakingOff.store(true); }
-
 struct Batch;
 
 // The finished folders held back at most, for the report to follow the list's order.
@@ -37,7 +29,8 @@ constexpr std::size_t REPORT_WINDOW = 4096;
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
     program::RunState run;
-    FolderAccess access{};
+    platform::CompanionFiles access{};
+    bool keptByFiles = false;
     std::unique_ptr<RecordingFiles> files;
     // --compare: over files, the run's services in their place.
     std::unique_ptr<CompareFiles> compare;
@@ -52,13 +45,14 @@ struct Worker {
 
 // The process services of a worker's runs: the batch readied the process once, and the
 // interrupt key is the batch's own; a run never ends the process.
-void preparedAlready(void* /*context*/) {}
+unsigned preparedAlready(void* /*context*/) { return 0; }
 void noConsole(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 void noProcessEnd(void* /*context*/, int /*status*/) {}
-void breakIsTheBatchs(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}
+void keyCaughtByBatch(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}
 
 struct Batch {
     const BatchSystem& system;
+    const BreakKey& key;
     const FolderList& list;
     ReportStyle style;
     BatchChecks checks;
@@ -66,7 +60,7 @@ struct Batch {
     ReportOutput& output;
     OrderedReport order;
     // The batch's standard output and error, which no run may truncate as its test.res.
-    FolderKey guarded[2] = {};
+    FileKey guarded[2] = {};
     int guardedCount = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -75,9 +69,10 @@ struct Batch {
     std::condition_variable finishedSignal;
     std::size_t finished = 0;
 
-    Batch(const BatchSystem& services, const FolderList& folders, ReportStyle reportStyle,
-          BatchChecks asked, ReportOutput& reports)
+    Batch(const BatchSystem& services, const BreakKey& breakKey, const FolderList& folders,
+          ReportStyle reportStyle, BatchChecks asked, ReportOutput& reports)
         : system(services),
+          key(breakKey),
           list(folders),
           style(reportStyle),
           checks(asked),
@@ -90,15 +85,16 @@ struct Batch {
 
 void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& result,
             std::size_t owner = 0) {
+    const platform::CompanionFiles& access = worker.access;
     if (result.end == FolderEnd::NOT_ENTERED) {
         result.reason = result.error == NAME_WITH_NUL
                             ? "a bad name: it holds a NUL byte"
-                            : batch.system.reason(batch.system.context, result.error, worker.reason,
-                                                  sizeof worker.reason);
+                            : access.errorWords(access.context, result.error, worker.reason,
+                                                sizeof worker.reason);
     }
     if (result.onDisk != nullptr && result.onDisk->kind == ExistingFile::Kind::UNREADABLE) {
-        result.onDiskReason = batch.system.reason(batch.system.context, result.onDisk->error,
-                                                  worker.onDiskReason, sizeof worker.onDiskReason);
+        result.onDiskReason = access.errorWords(access.context, result.onDisk->error,
+                                                worker.onDiskReason, sizeof worker.onDiskReason);
     }
     if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
@@ -116,16 +112,16 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         report(batch, worker, index, result);
         return;
     }
-    FolderAccess& access = worker.access;
-    FolderKey key{};
-    if (int error = access.enter(access.context, name, &key); error != 0) {
+    platform::CompanionFiles& access = worker.access;
+    platform::FileStatus folder;
+    if (CallResult entered = access.enter(access.context, name, &folder); entered.failed()) {
         result.end = FolderEnd::NOT_ENTERED;
-        result.error = error;
+        result.error = entered.error;
         report(batch, worker, index, result);
         return;
     }
     std::size_t owner = 0;
-    if (!batch.claims.claim(index, key, owner)) {
+    if (!batch.claims.claim(index, folder.key, owner)) {
         access.leave(access.context);
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
@@ -150,14 +146,21 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
     bool refused = place != nullptr && program::opensFile(*place) &&
                    outcome.code == platform::CODE_ACCESS_DENIED;
-    bool entered = !(refused && place->phase == program::RunPhase::OPENING_PICTURE &&
-                     !access.searchable(access.context));
+    CallResult searched;
+    if (refused && place->phase == program::RunPhase::OPENING_PICTURE) {
+        searched = access.searchable(access.context);
+    }
+    bool entered = !searched.failed();
     // Refused as a folder or not: the same code, told apart in words.
-    if (entered && refused) result.fileIsFolder = access.isFolder(access.context, place->file);
+    if (entered && refused) {
+        platform::FileStatus file;
+        result.fileIsFolder = !access.status(access.context, place->file, &file).failed() &&
+                              file.kind == platform::FileKind::FOLDER;
+    }
     access.leave(access.context);
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
-        result.error = batch.system.accessDenied;
+        result.error = searched.error;
     } else if (compare != nullptr) {
         result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
@@ -187,11 +190,11 @@ void work(void* argument) {
         // Reset before looking at the flag: the main thread asks the run to stop after it saw
         // the flag set, so a break after this look lands in this folder's run.
         program::resetRun(worker.run);
-        if (breakingOff.load() || batch.output.cut()) break;
+        if (batch.key.pressed() || batch.output.cut()) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.list.size()) break;
         batch.order.waitForRoom(index);
-        if (breakingOff.load() || batch.output.cut()) {
+        if (batch.key.pressed() || batch.output.cut()) {
             batch.order.skip(index);
             break;
         }
@@ -204,36 +207,58 @@ void work(void* argument) {
     batch.finishedSignal.notify_all();
 }
 
-// Ready to run: the folder access made; false, with the error, when it cannot be.
-bool readyWorker(Batch& batch, Worker& worker, int& error) {
+// Ready to run: the folder access made; false, with the failure, when it cannot be.
+bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     program::resetRun(worker.run);
     error = batch.system.openAccess(batch.system.context, &worker.run.io.userBreak, batch.guarded,
-                                    batch.guardedCount, &worker.access);
-    if (error != 0) return false;
-    worker.files =
-        std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);
+                                    batch.guardedCount, &worker.access, &worker.keptByFiles);
+    if (error.failed()) return false;
+    worker.files = std::make_unique<RecordingFiles>(worker.access, worker.keptByFiles,
+                                                    batch.guarded, batch.guardedCount);
     if (batch.checks.compare) {
         worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
     }
-    worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
+    worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, keyCaughtByBatch};
     worker.batch = &batch;
+    return true;
+}
+
+// The key of a standard stream where another name for it could cut or mix the report (a file,
+// a pipe, a terminal); none for one closed, one that cannot be told apart, or a device that
+// keeps nothing written to it (the null device), which is no report to protect.
+bool streamKey(const BatchSystem& system, const platform::CompanionFiles& files, int stream,
+               FileKey& key) {
+    platform::Handle handle = 0;
+    platform::FileStatus status;
+    if (files.standardHandle(files.context, stream, &handle).failed() ||
+        files.handleStatus(files.context, handle, &status).failed() || !status.identified) {
+        return false;
+    }
+    if (status.kind == platform::FileKind::DEVICE && !system.isTerminal(system.context, stream)) {
+        return false;
+    }
+    key = status.key;
     return true;
 }
 
 }  // namespace
 
-void catchBreak(const BatchSystem& system) { system.catchBreak(system.context, onBreak); }
+BreakKey::BreakKey(const BatchSystem& batchSystem) : system(batchSystem) {
+    system.catchBreak(system.context, onBreak, &flag);
+}
 
-bool breakPressed() { return breakingOff.load(); }
+BreakKey::~BreakKey() { system.catchBreak(system.context, nullptr, nullptr); }
 
-BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
+void BreakKey::onBreak(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
+
+BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
+                  const BreakKey& key, const FolderList& list, ReportStyle style,
                   BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started) {
-    Batch run(system, list, style, checks, output);
+    Batch run(system, key, list, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
-        FolderKey key{};
-        if (system.streamKey(system.context, stream, &key) == 0)
-            run.guarded[run.guardedCount++] = key;
+        FileKey guarded{};
+        if (streamKey(system, files, stream, guarded)) run.guarded[run.guardedCount++] = guarded;
     }
     BatchEnd end{};
 
@@ -241,31 +266,29 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     std::vector<std::unique_ptr<Worker>> workers;
     for (std::size_t i = 0; i < workerCount; ++i) {
         auto worker = std::make_unique<Worker>();
-        int error = 0;
+        CallResult error;
         if (!readyWorker(run, *worker, error) ||
-            (error = system.startThread(system.context, work, worker.get(), &worker->thread)) !=
-                0) {
+            (error = system.startThread(system.context, work, worker.get(), &worker->thread))
+                .failed()) {
             if (worker->files != nullptr) system.closeAccess(system.context, &worker->access);
-            end.startError = error;
+            end.startError = error.error;
             break;
         }
         workers.push_back(std::move(worker));
     }
     end.workers = workers.size();
     if (!workers.empty() && workers.size() < workerCount) {
-        char buffer[256];
         output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
                     std::to_string(workerCount) + " workers started (" +
-                    system.reason(system.context, end.startError, buffer, sizeof buffer) +
-                    "); the batch goes on with them\n");
+                    reasonOf(files, end.startError) + "); the batch goes on with them\n");
     }
     {
         std::unique_lock<std::mutex> hold(run.finishedLock);
         while (run.finished < workers.size()) {
             auto wait =
-                breakingOff.load() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
+                key.pressed() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
             run.finishedSignal.wait_for(hold, wait);
-            if (breakingOff.load()) {
+            if (key.pressed()) {
                 // Every run is asked to stop at its next check, again and again, in case one
                 // began after the last asking; a run blocked in a system call (a pipe that
                 // sends nothing) is woken to reach its check.
@@ -293,7 +316,7 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     for (auto& worker : workers) end.warnings.add(worker->warned);
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
-    end.brokenOff = breakingOff.load();
+    end.brokenOff = key.pressed();
     return end;
 }
 

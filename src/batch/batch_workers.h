@@ -2,6 +2,7 @@
 // and the interrupt key that breaks them off.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 
@@ -31,17 +32,35 @@ struct BatchEnd {
     int startError;       // when fewer workers ran than asked: why the next could not start
 };
 
-// From now on the interrupt key breaks the batch off; before any folder is taken, so that a
-// key pressed at any moment after is heard.
-void catchBreak(const BatchSystem& system);
+// The interrupt key while the batch runs: caught when this is made, before any folder is
+// taken, so that a key pressed at any moment after is heard, and let go when this goes. The
+// handler stores one lock-free flag and touches nothing else; the main thread then asks every
+// run to stop, and no new folder starts.
+class BreakKey {
+public:
+    explicit BreakKey(const BatchSystem& system);
+    ~BreakKey();
+    BreakKey(const BreakKey&) = delete;
+    BreakKey& operator=(const BreakKey&) = delete;
 
-// Whether the interrupt key was pressed.
-bool breakPressed();
+    // Whether the key was pressed.
+    [[nodiscard]] bool pressed() const { return flag.load(); }
+
+private:
+    static void onBreak(void* flag);
+
+    const BatchSystem& system;
+    std::atomic<bool> flag{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
+};
 
 // Runs every folder of the list on up to as many workers, each folder's report to the output,
 // with a progress line on standard error when asked; the interrupt key breaks the batch off,
 // and a report that cannot be written keeps new folders from starting.
-BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
+// The batch's standard output and error are guarded through the companions' files of the
+// process.
+BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
+                  const BreakKey& key, const FolderList& list, ReportStyle style,
                   BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started);
 

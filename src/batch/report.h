@@ -19,6 +19,17 @@ namespace batch {
 
 enum class FolderEnd : std::uint8_t { RUN, NOT_ENTERED, SAME_FOLDER };
 
+// A file as a folder holds it, looked at without changing it.
+struct ExistingFile {
+    enum class Kind : std::uint8_t { NONE, REGULAR, OTHER, UNREADABLE };
+    Kind kind = Kind::NONE;  // OTHER: a device, a pipe, anything but a regular file
+    int error = 0;           // UNREADABLE: the system's error number, for its words
+    // REGULAR: its first bytes, and whether it holds more than those.
+    unsigned char bytes[64] = {};
+    int length = 0;
+    bool longer = false;
+};
+
 // How one folder ended.
 struct FolderResult {
     FolderEnd end;

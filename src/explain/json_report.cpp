@@ -213,7 +213,7 @@ void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
         json.open('{');
         json.key("number").number(figure.number).key("size").number(figure.size);
         json.key("row").number(figure.row).key("column").number(figure.column);
-        json.key("carriedStep").string(std::string(stepName(figure.remembered)));
+        json.key("carriedStep").string(std::string(stepName(figure.lastStep)));
         json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
         json.key("colour").string(figureColour(figure.number));
         if (!whole) {
@@ -236,7 +236,7 @@ void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
             json.open('{').key("move").string(std::string(moveName(step.move)));
             json.key("from").pair(step.fromRow, step.fromColumn);
             json.key("to").pair(step.row, step.column);
-            json.key("lastStep").string(std::string(stepName(step.remembered)));
+            json.key("lastStep").string(std::string(stepName(step.lastStep)));
             json.key("size").number(step.size);
             json.key("words").words(stepWords(step));
             if (const Frame* moved = next()) {

@@ -28,10 +28,6 @@ struct Paint {
     [[nodiscard]] std::string faint(const std::string& text) const { return wrap(text, "2"); }
 };
 
-std::string cellAt(std::uint16_t row, std::uint16_t column) {
-    return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
-}
-
 const char* locationWord(std::uint32_t location) {
     const program::CheckPlace* place = program::findCheckPlace(location);
     return place != nullptr ? place->words : "an unknown place";
@@ -135,7 +131,7 @@ void figuresPart(std::string& out, const Explanation& explanation, const Paint& 
         out += "  " +
                paint.figure("figure " + std::to_string(figure.number), figure.number, false) +
                ": first cell " + cellAt(figure.row, figure.column) + ", remembered direction " +
-               stepName(figure.remembered) + ", size " + std::to_string(figure.size) + " = 1 + " +
+               stepName(figure.lastStep) + ", size " + std::to_string(figure.size) + " = 1 + " +
                counted(static_cast<std::size_t>(figure.upSteps), "step") + " up + " +
                counted(static_cast<std::size_t>(figure.restarts), "restart") + ", " +
                counted(figure.cells.size(), "cell") + " taken\n";

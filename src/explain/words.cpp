@@ -9,11 +9,12 @@
 #include "explain/explanation.h"
 
 namespace explain {
-namespace {
 
 std::string cellAt(std::uint16_t row, std::uint16_t column) {
     return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
 }
+
+namespace {
 
 // The message without its CR LF.
 std::string trimmed(const std::string& message) {
@@ -183,8 +184,8 @@ std::vector<std::string> headerLines(const Explanation& explanation) {
 
 std::string stepWords(const Step& step) {
     std::string to = cellAt(step.row, step.column);
-    bool stays = step.remembered == analysis::STEP_NONE;
-    std::string direction = stepName(step.remembered);
+    bool stays = step.lastStep == analysis::STEP_NONE;
+    std::string direction = stepName(step.lastStep);
     switch (step.move) {
         case analysis::MOVE_DOWN:
             return "down to " + to;
@@ -209,13 +210,13 @@ std::string frameLabel(const Explanation& explanation, const Frame& frame) {
         case FrameKind::START: {
             const FigureTrace& figure = explanation.figures[frame.figure];
             return "figure " + std::to_string(figure.number) + " starts at " +
-                   cellAt(figure.row, figure.column) + ", direction " + stepName(frame.remembered);
+                   cellAt(figure.row, figure.column) + ", direction " + stepName(frame.lastStep);
         }
         case FrameKind::MOVE: {
             const Step& step = explanation.figures[frame.figure].steps[frame.step];
             return std::string(moveWords(step.move)) + " " + cellAt(step.fromRow, step.fromColumn) +
                    " \u2192 " + cellAt(step.row, step.column) + ", direction " +
-                   stepName(step.remembered) + ", size " + std::to_string(step.size);
+                   stepName(step.lastStep) + ", size " + std::to_string(step.size);
         }
         case FrameKind::END:
             return "figure " + std::to_string(explanation.figures[frame.figure].number) +
@@ -246,7 +247,7 @@ std::string moveStory(const Explanation& explanation, const Frame& frame) {
     const Step& step = explanation.figures[frame.figure].steps[frame.step];
     std::string to = cellAt(step.row, step.column);
     bool stays = step.fromRow == step.row && step.fromColumn == step.column;
-    std::string direction = stepName(step.remembered);
+    std::string direction = stepName(step.lastStep);
     switch (step.move) {
         case analysis::MOVE_WITHOUT_LOOKING:
             return stays ? "The cell below F is filled, so the path begins. First move: the "
@@ -286,7 +287,7 @@ std::string frameStory(const Explanation& explanation, const Frame& frame) {
             return "Figure " + number +
                    " starts at its first cell F = " + cellAt(figure.row, figure.column) +
                    ", the next cell the scan finds still filled. The remembered direction is " +
-                   stepName(figure.remembered) +
+                   stepName(figure.lastStep) +
                    (figure.number == 1
                         ? std::string(" (the run has just started)")
                         : ", as figure " + std::to_string(figure.number - 1) + " left it") +

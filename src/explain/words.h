@@ -2,12 +2,16 @@
 // page. Each rule of the run is told here once, from what the explanation holds.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "explain/explanation.h"
 
 namespace explain {
+
+// A cell as the views name it: "(row, column)".
+std::string cellAt(std::uint16_t row, std::uint16_t column);
 
 // Bytes as the README writes a file: a run of printable bytes as it is, the others by name.
 std::string readmeBytes(const Bytes& bytes);

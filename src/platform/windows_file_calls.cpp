@@ -72,17 +72,12 @@ std::uint32_t lastError(void* /*context*/) { return GetLastError(); }
 constexpr WindowsFileCalls SYSTEM_CALLS{nullptr,  createFile, readFile,     writeFile, closeHandle,
                                         fileType, fileSize,   filePosition, lastError};
 
-WindowsFiles currentFolderFiles;
-
 }  // namespace
 
 FileServices windowsFileServices(WindowsFiles& files) {
     return windowsFileServicesOver(files, SYSTEM_CALLS);
 }
 
-const FileServices& systemFileServices() {
-    static const FileServices services = windowsFileServices(currentFolderFiles);
-    return services;
-}
+FileServices systemFileServices(WindowsFiles& files) { return windowsFileServices(files); }
 
 }  // namespace platform

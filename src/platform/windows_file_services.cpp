@@ -58,7 +58,15 @@ int openNamed(void* context, const char* name, std::uint32_t access, std::uint32
 }
 
 int openExisting(void* context, const char* name, Handle* handle, bool* permanent) {
-    return openNamed(context, name, WINDOWS_GENERIC_READ, WINDOWS_OPEN_EXISTING, handle, permanent);
+    WindowsFiles& files = filesOf(context);
+    files.pictureOpen = false;
+    int code = openNamed(context, name, WINDOWS_GENERIC_READ, WINDOWS_OPEN_EXISTING, handle,
+                         permanent);
+    if (code == 0) {
+        files.pictureOpen = true;
+        files.pictureHandle = *handle;
+    }
+    return code;
 }
 
 int createOrTruncate(void* context, const char* name, Handle* handle, bool* permanent) {
@@ -94,7 +102,9 @@ int writeOnce(void* context, Handle handle, const unsigned char* from, int count
 }
 
 int release(void* context, Handle handle) {
-    const WindowsFileCalls& calls = callsOf(context);
+    WindowsFiles& files = filesOf(context);
+    if (files.pictureOpen && files.pictureHandle == handle) files.pictureOpen = false;
+    const WindowsFileCalls& calls = *files.calls;
     return calls.closeHandle(calls.context, native(handle)) ? 0 : lastErrorCode(calls);
 }
 

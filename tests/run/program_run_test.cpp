@@ -206,7 +206,7 @@ TEST_F(ProgramRun, InterruptKeyEndsTheRunAtItsNextCheck) {
 TEST_F(ProgramRun, TwoRunsInOneProcessKeepApart) {
     // A second run over another file system, made whole while the first waits on its first
     // read: each sees only its own files, failures and result.
-    support::FakeFileSystem other;
+    support::FakeSystem other;
     program::RunState second{};
     program::attachServices(second, other.services());
     fs.files["test.dat"].bytes = "1 1 \r\n#";

@@ -60,8 +60,8 @@ int openNamed(void* context, const char* name, std::uint32_t access, std::uint32
 int openExisting(void* context, const char* name, Handle* handle, bool* permanent) {
     WindowsFiles& files = filesOf(context);
     files.pictureOpen = false;
-    int code = openNamed(context, name, WINDOWS_GENERIC_READ, WINDOWS_OPEN_EXISTING, handle,
-                         permanent);
+    int code =
+        openNamed(context, name, WINDOWS_GENERIC_READ, WINDOWS_OPEN_EXISTING, handle, permanent);
     if (code == 0) {
         files.pictureOpen = true;
         files.pictureHandle = *handle;

@@ -19,7 +19,7 @@ public:
     [[nodiscard]] const platform::FileServices& services() const { return table; }
 
     // A stopped run leaves its files alone: gives back the picture's handle if it is still open,
-    // after asking for its size.
+    // after asking for its size and looking past what the run read (lookPastCells).
     void finish();
 
     bool resultCreated = false;

@@ -322,6 +322,21 @@ void roles(Json& json, const Explanation& explanation) {
     json.close('}');
 }
 
+// The corrected picture: null when none is needed; else its bytes (null when none can be
+// offered), the result figures gives for it and the words for it or for why there is none.
+void fix(Json& json, const Fix& fix) {
+    if (fix.state == FixState::NOT_NEEDED) {
+        json.null();
+        return;
+    }
+    json.open('{').key("bytes");
+    bool offered = fix.state == FixState::OFFERED;
+    offered ? json.string(fix.picture) : json.null();
+    json.key("result");
+    offered ? json.string(fix.result) : json.null();
+    json.key("words").words(fix.words).close('}');
+}
+
 }  // namespace
 
 void writeJson(const Explanation& explanation, JsonSink& sink, JsonDetail detail) {
@@ -375,6 +390,8 @@ void writeJson(const Explanation& explanation, JsonSink& sink, JsonDetail detail
         json.close('}');
     }
     json.close(']');
+    json.key("fix");
+    fix(json, explanation.fix);
     // For the page: each cell as loaded, each byte's role, and the words for them.
     json.key("grid");
     grid(json, explanation);

@@ -59,6 +59,7 @@ void PictureBytes::append(const unsigned char* bytes, std::size_t count) {
         }
     }
     if (watching) look(bytes, count, first);
+    if (pastCellsWatched) lookPast(bytes, count, first);
     // Only the last RECENT bytes of the read can be among the recent ones.
     std::size_t skipped = count > RECENT ? count - RECENT : 0;
     for (std::size_t i = skipped; i < count; ++i) recent[(first + i) % RECENT] = bytes[i];
@@ -92,6 +93,56 @@ void PictureBytes::look(const unsigned char* bytes, std::size_t count, Offset fi
         firstBareLineFeed = offset;
         return;
     }
+}
+
+void PictureBytes::watchPastCells(Offset from) {
+    pastCellsWatched = true;
+    pastCells = from;
+    Offset start = std::max(from, recentStart());
+    unsigned char copy[RECENT];
+    for (Offset at = start; at < readSoFar; ++at) copy[at - start] = recentAt(at);
+    lookPast(copy, static_cast<std::size_t>(readSoFar - std::min(start, readSoFar)), start);
+}
+
+void PictureBytes::lookPast(const unsigned char* bytes, std::size_t count, Offset first) {
+    if (firstNotLineEnd) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (first + i >= pastCells && bytes[i] != CR && bytes[i] != LF) {
+            firstNotLineEnd = first + i;
+            return;
+        }
+    }
+}
+
+void lookPastCells(const platform::FileServices& files, platform::Handle handle,
+                   PictureBytes& bytes, const std::atomic<bool>* stop) {
+    if (files.bytesLeft == nullptr) return;
+    std::int64_t left = -1;
+    if (files.bytesLeft(files.context, handle, &left) != 0 || left < 0) return;
+    Offset size = bytes.readCount() + static_cast<Offset>(left);
+    bytes.fileSize = size;
+    // A short file is read to its end, for the picture as meant; a longer one only past the
+    // cells, and only while they are followed by line ends.
+    bool whole = size <= READ_WHOLE_AT_MOST;
+    if (!whole && !bytes.watchingPastCells()) return;
+    Offset looked = bytes.pastCellsFrom() + PAST_CELLS_LOOKED;
+    unsigned char chunk[4096];
+    while (bytes.readCount() < size && (stop == nullptr || !stop->load())) {
+        Offset at = bytes.readCount();
+        if (!whole && (bytes.notLineEnd() || at >= looked)) break;
+        Offset wanted = std::min<Offset>(sizeof chunk, size - at);
+        int count = 0;
+        if (files.readSome(files.context, handle, chunk, static_cast<int>(wanted), &count) != 0 ||
+            count < 0 || static_cast<Offset>(count) > wanted) {
+            return;
+        }
+        if (count == 0) {
+            bytes.noteEnd();
+            return;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(count));
+    }
+    if (bytes.readCount() >= size) bytes.noteEnd();
 }
 
 }  // namespace explain

@@ -67,6 +67,14 @@ void warningsPart(std::string& out, const Explanation& explanation, const Paint&
         out += "  " + paint.wrap(warning.name(), note ? "36;1" : "33;1") + " (" +
                severityName(warning.severity()) + "): " + warning.text + "\n";
     }
+    // The corrected picture, where there are mistakes to mend.
+    const Fix& fix = explanation.fix;
+    if (fix.state == FixState::OFFERED) {
+        out += "  " + paint.wrap("fix", "32;1") + ": " + fix.words +
+               "; figures-explain --fix FILE writes it\n";
+    } else if (fix.state == FixState::NONE && explanation.hasMistake()) {
+        out += "  " + paint.wrap("fix", "32;1") + ": none, since " + fix.words + "\n";
+    }
 }
 
 void picturePart(std::string& out, const Explanation& explanation, const Paint& paint) {

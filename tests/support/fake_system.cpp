@@ -332,7 +332,9 @@ CallResult findTarget(void* context, const char* name, explain::DrawingTarget* t
         target->path = name;
         auto found = fs.files.find(name);
         target->exists = found != fs.files.end();
-        target->replaceable = !target->exists || !found->second.isDevice;
+        target->ordinary = target->exists && !found->second.isDevice;
+        target->replaceable =
+            !target->exists || (!found->second.isDevice && found->second.links == 1);
         target->mode = 0644;
         return CallResult{};
     });
@@ -348,7 +350,7 @@ CallResult createBeside(void* context, const char* path, Handle* handle, std::st
     });
 }
 
-CallResult settle(void* context, Handle handle, unsigned /*mode*/) {
+CallResult settle(void* context, Handle handle, const explain::DrawingTarget& /*target*/) {
     std::string about = handleName(systemOf(context), handle);
     return asked(context, FileCall::SETTLE, about,
                  [&](FakeSystem& fs) { return fs.isOpen(handle) ? CallResult{} : BAD_HANDLE; });
@@ -370,6 +372,17 @@ CallResult removeFile(void* context, const char* path) {
     });
 }
 
+CallResult cut(void* context, Handle handle, std::uint64_t length) {
+    std::string about = handleName(systemOf(context), handle);
+    return asked(context, FileCall::CUT, about, [&](FakeSystem& fs) {
+        const std::string* name = fs.fileOf(handle);
+        if (name == nullptr) return BAD_HANDLE;
+        std::string& bytes = fs.files[*name].bytes;
+        if (length < bytes.size()) bytes.resize(static_cast<std::size_t>(length));
+        return CallResult{};
+    });
+}
+
 }  // namespace
 
 platform::CompanionFiles companionTable(FakeAccess& access) {
@@ -383,20 +396,35 @@ platform::CompanionFiles companionTable(FakeAccess& access) {
 }
 
 const char* callName(FileCall call) {
-    static const char* const NAMES[] = {"openExisting",   "createOrTruncate",
-                                        "readSome",       "writeOnce",
-                                        "release",        "isDevice",
-                                        "enter",          "searchable",
-                                        "status",         "handleStatus",
-                                        "standardHandle", "openReading",
-                                        "openWriting",    "read",
-                                        "write",          "close",
-                                        "readStart",      "creation",
-                                        "findTarget",     "createBeside",
-                                        "settle",         "replace",
-                                        "removeFile",     "openAccess",
-                                        "walkTree",       "startThread",
-                                        "check",          "any"};
+    static const char* const NAMES[] = {"openExisting",
+                                        "createOrTruncate",
+                                        "readSome",
+                                        "writeOnce",
+                                        "release",
+                                        "isDevice",
+                                        "enter",
+                                        "searchable",
+                                        "status",
+                                        "handleStatus",
+                                        "standardHandle",
+                                        "openReading",
+                                        "openWriting",
+                                        "read",
+                                        "write",
+                                        "close",
+                                        "readStart",
+                                        "creation",
+                                        "findTarget",
+                                        "createBeside",
+                                        "settle",
+                                        "replace",
+                                        "removeFile",
+                                        "cut",
+                                        "openAccess",
+                                        "walkTree",
+                                        "startThread",
+                                        "check",
+                                        "any"};
     return NAMES[static_cast<int>(call)];
 }
 
@@ -404,8 +432,8 @@ FakeSystem::FakeSystem()
     : own_(new FakeAccess{this, "", {}, {}, {-1, -1, -1}}),
       checkLog_{this, checkCall, nullptr, nullptr, nullptr} {
     processFiles = companionTable(*own_);
-    explainTable = {this,      terminalTakesColours, findTarget, createBeside, settle, replace,
-                    removeFile};
+    explainTable = {this,    terminalTakesColours, findTarget, createBeside, settle,
+                    replace, removeFile,           cut};
 }
 
 FakeSystem::~FakeSystem() { delete own_; }

@@ -48,6 +48,7 @@ enum class FileCall : std::uint8_t {
     SETTLE,
     REPLACE,
     REMOVE_FILE,
+    CUT,
     // figures-batch's own.
     OPEN_ACCESS,
     WALK_TREE,
@@ -91,6 +92,7 @@ struct FakeFile {
     bool readOnly = false;     // refused for writing with code 5
     bool isStandard = false;   // opens as one of the process's standard handles
     std::uint64_t inode = 0;   // which file it is: 0, one of its own; the same for two links
+    int links = 1;             // its names, as the system counts them
 };
 
 // The names under which the standard streams live in the file system.

@@ -12,6 +12,7 @@
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "batch/report_order.h"
+#include "explain/warning_gathering.h"
 #include "platform/process_services.h"
 #include "platform/program_codes.h"
 #include "run/check_places.h"
@@ -35,7 +36,8 @@ struct Worker {
     // --compare: over files, the run's services in their place.
     std::unique_ptr<CompareFiles> compare;
     platform::ProcessServices process{};
-    std::vector<explain::Warning> warnings;  // the folder's, with --warnings
+    // --warnings: the gathering its runs carry, and the folders with each warning.
+    std::unique_ptr<explain::WarningGathering> gathering;
     WarningTally warned;
     char reason[256] = {};        // the words for a folder's error
     char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
@@ -132,14 +134,21 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     worker.files->clear();
     CompareFiles* compare = worker.compare.get();
     if (compare != nullptr) compare->clear();
-    const platform::FileServices& files =
-        compare != nullptr ? compare->files() : worker.files->files();
+    const platform::FileServices* files =
+        compare != nullptr ? &compare->files() : &worker.files->files();
+    // The warnings are gathered from this very run, which hears the break as any other.
+    explain::WarningGathering* gathering = worker.gathering.get();
+    const program::RunObservers* observers = nullptr;
+    if (gathering != nullptr) {
+        files = &gathering->begin(*files, &worker.run.io.userBreak);
+        observers = gathering->observers();
+    }
     textio::RunOutcome outcome =
-        program::runWholeProgram(worker.run, worker.process, files, nullptr);
+        program::runWholeProgram(worker.run, worker.process, *files, observers);
+    if (gathering != nullptr) gathering->runEnded();
     // A run that stopped leaves its files open, as the process that ends would.
     worker.files->releaseLeftovers();
     if (compare != nullptr) compare->readOnDisk();
-    if (batch.checks.warnings) gatherWarnings(access, worker.warnings);
     // A file the system refused to open or create: its name may be a folder, or, for the
     // picture, the folder may not be searched, and then it cannot be entered.
     const program::CheckPlace* place =
@@ -158,11 +167,17 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
                               file.kind == platform::FileKind::FOLDER;
     }
     access.leave(access.context);
+    if (gathering != nullptr && entered) {
+        bool pictureIsFolder = result.fileIsFolder && place != nullptr &&
+                               place->phase == program::RunPhase::OPENING_PICTURE;
+        gathering->end(outcome, pictureIsFolder, batch.style == ReportStyle::JSON);
+        result.warnings = &gathering->explanation().warnings;
+        result.fix = &gathering->explanation().fix;
+    }
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = searched.error;
     } else if (compare != nullptr) {
-        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
         result.resultCreated = compare->resultCreated();
@@ -171,7 +186,6 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.onDisk = &compare->onDisk();
         result.same = compare->same();
     } else {
-        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
         result.resultCreated = worker.files->resultCreated();
@@ -218,6 +232,7 @@ bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     if (batch.checks.compare) {
         worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
     }
+    if (batch.checks.warnings) worker.gathering = std::make_unique<explain::WarningGathering>();
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, keyCaughtByBatch};
     worker.batch = &batch;
     return true;

@@ -13,7 +13,8 @@
 
 namespace explain {
 struct Warning;
-}
+struct Fix;
+}  // namespace explain
 
 namespace batch {
 
@@ -50,9 +51,11 @@ struct FolderResult {
     const ExistingFile* onDisk = nullptr;
     const char* onDiskReason = "";  // the system's words when it cannot be read
     bool same = true;
-    // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
+    // --warnings: asked for; and, RUN, figures-explain's warnings for the picture, with its fix
+    // (for the JSON).
     bool warningsAsked = false;
     const std::vector<explain::Warning>* warnings = nullptr;
+    const explain::Fix* fix = nullptr;
 };
 
 // Why a run stopped, in words, from its code and where it stopped: "test.res is a folder".

@@ -455,11 +455,14 @@ const platform::FileServices& WarningGathering::begin(const platform::FileServic
 
 const program::RunObservers* WarningGathering::observers() const { return &state->observers.all; }
 
-void WarningGathering::end(const textio::RunOutcome& outcome, bool pictureIsFolder, bool withFix) {
-    Explanation& explanation = state->explanation;
+void WarningGathering::runEnded() {
     // A stopped run leaves the picture open: the look past its cells comes before the host
     // lets it go.
     if (state->pictureOpen) state->donePicture();
+}
+
+void WarningGathering::end(const textio::RunOutcome& outcome, bool pictureIsFolder, bool withFix) {
+    Explanation& explanation = state->explanation;
     explanation.pictureIsFolder = pictureIsFolder;
     finishExplanation(explanation, outcome);
     if (withFix) offerFix(explanation);

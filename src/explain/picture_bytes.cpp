@@ -130,7 +130,8 @@ void lookPastCells(const platform::FileServices& files, platform::Handle handle,
     while (bytes.readCount() < size && (stop == nullptr || !stop->load())) {
         Offset at = bytes.readCount();
         if (!whole && (bytes.notLineEnd() || at >= looked)) break;
-        Offset wanted = std::min<Offset>(sizeof chunk, size - at);
+        Offset wanted =
+            std::min<Offset>(sizeof chunk, (whole ? size : std::min(size, looked)) - at);
         int count = 0;
         if (files.readSome(files.context, handle, chunk, static_cast<int>(wanted), &count) != 0 ||
             count < 0 || static_cast<Offset>(count) > wanted) {

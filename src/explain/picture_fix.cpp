@@ -356,8 +356,10 @@ private:
             ++lineEnds;
             i += file[i] == CR && i + 1 < end && file[i + 1] == LF ? 2U : 1U;
         }
-        if (lines.size() == 1 && lines[0].empty() && !rows && !columns) {
-            cannotKnow("there are no cells");
+        if (lines.size() == 1 && lines[0].empty() && (!rows || !columns)) {
+            cannotKnow(
+                "the counts do not give the picture's rows and columns, and no cell "
+                "follows the header to tell them");
             return;
         }
         layOut(lines);
@@ -391,8 +393,8 @@ private:
         if (lines.size() == 1) {
             if (!rows || !columns) {
                 cannotKnow(
-                    "one run of cells does not tell the rows and columns that the counts "
-                    "should give");
+                    "the counts do not give the picture's rows and columns, and one run "
+                    "of cells does not tell them");
                 return;
             }
             std::size_t wanted = std::size_t{*rows} * *columns;
@@ -442,7 +444,7 @@ private:
             }
             cannotKnow(
                 "the lines after the header are " + std::to_string(lines.size()) + ", not the " +
-                    std::to_string(*rows) + " rows counted: which cells were meant is unknown",
+                    counted(*rows, "row") + " counted: which cells were meant is unknown",
                 lines.size() < *rows ? WarningKind::DATA_SHORT : WarningKind::DATA_LEFT_OVER);
             return;
         }

@@ -28,9 +28,12 @@ public:
                                         const std::atomic<bool>* stop);
     // The observers to hand to the same run.
     [[nodiscard]] const program::RunObservers* observers() const;
-    // Once the run is over, before its leftover files are let go: the warnings, as
-    // figures-explain finds them, and the fix when asked. pictureIsFolder is the system's
-    // answer for test.dat, which the run cannot tell from a file it may not read.
+    // Once the run is over, before its leftover files are let go: the look past the picture's
+    // last cell, when the run left the picture open.
+    void runEnded();
+    // Then the warnings, as figures-explain finds them, and the fix when asked.
+    // pictureIsFolder is the system's answer for test.dat, which the run cannot tell from a
+    // file it may not read.
     void end(const textio::RunOutcome& outcome, bool pictureIsFolder, bool withFix);
 
     [[nodiscard]] const Explanation& explanation() const;

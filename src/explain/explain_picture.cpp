@@ -362,7 +362,9 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
 }
 
 Explanation warningsOf(const Bytes& picture) {
-    MemoryPicture memory(picture.data(), picture.size());
+    // An empty picture is one all the same: a null pointer would be no test.dat.
+    static const unsigned char NOTHING = 0;
+    MemoryPicture memory(picture.empty() ? &NOTHING : picture.data(), picture.size());
     return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false);
 }
 
@@ -465,6 +467,20 @@ void WarningGathering::end(const textio::RunOutcome& outcome, bool pictureIsFold
     Explanation& explanation = state->explanation;
     explanation.pictureIsFolder = pictureIsFolder;
     finishExplanation(explanation, outcome);
+    // A run that could not create test.res stopped before it read a byte of the picture, which
+    // figures-explain (whose test.res is in memory) reads all the same: its warnings are those
+    // of the picture as read on through the run's handle.
+    const program::CheckPlace* place =
+        outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
+    if (place != nullptr && place->phase == program::RunPhase::CREATING_RESULT) {
+        if (std::optional<Bytes> file = wholeFile(explanation.bytes)) {
+            Explanation alone = warningsOf(*file);
+            if (withFix) offerFix(alone);
+            explanation.warnings = std::move(alone.warnings);
+            explanation.fix = std::move(alone.fix);
+            return;
+        }
+    }
     if (withFix) offerFix(explanation);
 }
 

@@ -368,8 +368,8 @@ private:
             mended(WarningKind::LINE_END_IN_PICTURE,
                    counted(lineEnds, "line end") + " between the rows (the first at " +
                        at(*firstLineEnd) +
-                       "), which figures reads as filled cells: the cells follow the header "
-                       "as one run, each row as long as the column count");
+                       "), which figures reads as filled cells: write the cells after the "
+                       "header as one run, each row as long as the column count");
         }
     }
 

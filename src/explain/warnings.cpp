@@ -233,11 +233,12 @@ void subWarning(const Explanation& explanation, std::vector<Warning>& out) {
         bool both = header.rows && header.rows->start == header.rows->end;
         did = both ? "both counts read as 0" : "the column count reads as 0";
         if (header.countsAccepted && header.discardedAt && *header.discardedAt == *sub) {
-            did +=
-                ", the SUB is then the byte discarded after them, and the line skip takes the "
-                "rest of its line (" +
-                describeBytes(b, header.skipStart, header.cellsStart) + " at " +
-                offsetRange(header.skipStart, header.cellsStart) + ")";
+            did += ", the SUB is then the byte discarded after them";
+            if (header.skipStart < header.cellsStart) {
+                did += ", and the line skip takes the rest of its line (" +
+                       describeBytes(b, header.skipStart, header.cellsStart) + " at " +
+                       offsetRange(header.skipStart, header.cellsStart) + ")";
+            }
         }
         if (header.countsAccepted) did += ", so the picture has no cell and the result is 0 0";
     } else if ((sub = skipStoppedAtSub(explanation))) {
@@ -510,7 +511,7 @@ void cellWarnings(const Explanation& explanation, const Intent* intent, std::vec
     std::size_t cells = std::size_t{rows} * columns;
     // Tabs in front of the cells that the counts leave no room for are indentation, told of by
     // its own warning; the last cells they push out are no bytes left over.
-    bool indented = found(intent, WarningKind::TAB_INDENT);
+    bool indented = intent != nullptr && intent->known && found(intent, WarningKind::TAB_INDENT);
     std::size_t lineEnds = 0;
     std::string firstLineEnd;
     std::size_t controls = 0;
@@ -650,6 +651,9 @@ void hiddenWarnings(const Explanation& explanation, const Intent* intent,
     if (intent == nullptr || has(out, WarningKind::UTF_16)) return;
     bool blind = has(out, WarningKind::BYTE_ORDER_MARK) || has(out, WarningKind::SUB_IN_HEADER) ||
                  headerLineEndWrong(explanation);
+    // Where the run read the cells as written, what a reading that found no picture in them
+    // mended on the way tells nothing more.
+    if (!blind && !intent->known) return;
     for (const Finding& finding : intent->findings) {
         if ((finding.mended || blind) && !has(out, finding.kind)) {
             out.push_back({finding.kind, finding.words});

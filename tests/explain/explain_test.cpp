@@ -768,6 +768,11 @@ TEST_F(Explain, DrawingTellsWhatTheTextTells) {
          "test.dat: 1 x 1, 1 figure, result 1 1",
          true,
          {">trailing-line-end (note): the file ends with CR LF at offsets 7 to 8"}},
+        {"long warnings of quoted bytes",
+         "2 5 \r\n.#.#.#.#.#\"#\" \"#\" .#.#",
+         "test.dat: 2 x 5, 1 figure, result 1 1",
+         true,
+         {">printable-empty-cell (mistake): "}},
     };
     for (const DrawingCase& c : cases) {
         explain::Explanation e = explainBytes(c.bytes);
@@ -795,13 +800,35 @@ TEST_F(Explain, DrawingTellsWhatTheTextTells) {
             ++warnings;
         }
         EXPECT_EQ(warnings, e.warnings.size()) << c.name;
-        // Each line of a warning fits the drawing's width.
+        // Each line of a warning fits the drawing's width as it reads, and breaks between the
+        // names of two bytes: every quoted run of bytes ends on the line it begins on.
         for (std::size_t at = drawing.find("font-size=\"12\" fill=\"#"); at != std::string::npos;
              at = drawing.find("font-size=\"12\" fill=\"#", at + 1)) {
             std::size_t start = drawing.find('>', at) + 1;
-            EXPECT_LE(drawing.find("</text>", start) - start, 72U) << c.name;
+            std::string line = drawing.substr(start, drawing.find("</text>", start) - start);
+            std::size_t quotes = 0;
+            for (std::size_t q = line.find("&quot;"); q != std::string::npos;
+                 q = line.find("&quot;", q + 1)) {
+                line.replace(q, 6, "\"");
+                ++quotes;
+            }
+            EXPECT_LE(line.size(), 72U) << c.name << ": " << line;
+            EXPECT_EQ(quotes % 2, 0U) << c.name << ": " << line;
         }
     }
+}
+
+// The drawing's title names a picture's bytes as the text report does: a byte beyond
+// printable ASCII by its number, not as a question mark.
+TEST_F(Explain, DrawingNamesThePictureAsTheTextDoes) {
+    explain::Explanation e = explainBytes("1 1 \r\n#");
+    e.pictureName = "caf\xE9 <1>.dat";
+    std::string drawing = explain::svgReport(e);
+    EXPECT_NE(drawing.find(">&quot;caf&quot; 0xE9 SP &quot;&lt;1&gt;.dat&quot;: 1 x 1, "),
+              std::string::npos)
+        << drawing;
+    std::size_t title = drawing.find("font-size=\"16\">");
+    EXPECT_EQ(drawing.find('?', title), std::string::npos);
 }
 
 }  // namespace

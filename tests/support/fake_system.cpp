@@ -261,8 +261,19 @@ CallResult write(void* context, Handle handle, const void* from, std::size_t cou
     }
     const std::string* name = system.fileOf(handle);
     if (name == nullptr) return BAD_HANDLE;
-    std::string& bytes = system.files[*name].bytes;
-    bytes.append(static_cast<const char*>(from), count);
+    FakeFile& file = system.files[*name];
+    std::string& bytes = file.bytes;
+    // A file takes the bytes where its handle stands, over what it held; a stream or a device
+    // keeps each write after the last.
+    bool stream = *name == OUTPUT_NAME || *name == ERROR_NAME || *name == INPUT_NAME;
+    if (stream || file.isDevice) {
+        bytes.append(static_cast<const char*>(from), count);
+    } else {
+        std::size_t& position = *system.positionOf(handle);
+        bytes.replace(std::min(position, bytes.size()), count,
+                      static_cast<const char*>(from), count);
+        position += count;
+    }
     if (*name == OUTPUT_NAME) system.outputWrites.push_back(bytes.size());
     *written = count;
     return {};

@@ -292,8 +292,9 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
     std::optional<Bytes> fix = options.haveFix ? pictureToWrite(explanation) : std::nullopt;
     if (options.haveFix && fixToOutput) {
         if (!fix) {
-            std::string told = "no fix for " + text::shownName(options.picture) + ": " +
-                               explanation.fix.words + "\n";
+            std::string name = options.picture == "-" ? std::string("standard input")
+                                                      : text::shownName(options.picture);
+            std::string told = "no fix for " + name + ": " + explanation.fix.words + "\n";
             for (const Warning& warning : explanation.warnings) {
                 told += std::string("  ") + warning.name() + " (" +
                         severityName(warning.severity()) + "): " + warning.text + "\n";

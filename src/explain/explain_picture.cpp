@@ -44,6 +44,9 @@ struct Gatherer {
     std::size_t cellsRead = 0;
     std::uint16_t row = 0, column = 0;                       // the walk's cursor
     analysis::StepDirection lastStep = analysis::STEP_NONE;  // the run's, as the walk told it
+    // For the warnings alone: the observer that stops hearing each cell once the cells begin,
+    // which are then read off the kept bytes at once.
+    textio::IoObserver* listening = nullptr;
 
     static Gatherer& of(void* context) { return *static_cast<Gatherer*>(context); }
 
@@ -56,6 +59,7 @@ struct Gatherer {
         row = 0;
         column = 0;
         lastStep = analysis::STEP_NONE;
+        if (listening != nullptr) listening->charRead = charRead;
     }
 
     static void phaseBegun(void* context, program::RunPhase phase) { of(context).phase = phase; }
@@ -117,6 +121,8 @@ struct Gatherer {
 
     // A check ends its phase, whether it passes or not.
     static void checked(void* context, std::uint32_t location) {
+        // The check after each cell, the commonest by far, ends no phase the gathering needs.
+        if (location == program::AFTER_PICTURE_CELL) return;
         Gatherer& gatherer = of(context);
         const program::CheckPlace* place = program::findCheckPlace(location);
         if (place == nullptr) return;
@@ -171,6 +177,35 @@ struct Gatherer {
         bytes.keep(header.cellsStart - std::min<Offset>(header.cellsStart, 2),
                    header.cellsStart + CELLS_KEPT);
         explanation.cellsEnd = header.cellsStart;
+        if (listening != nullptr) listening->charRead = nullptr;
+    }
+
+    // The cells as the kept bytes give them: one after the other from the cells' start, as far
+    // as the data went, and past its end the end-of-file character.
+    void cellsFromKept() {
+        std::size_t total = std::size_t{explanation.rowCount} * explanation.columnCount;
+        Offset start = explanation.header.cellsStart;
+        Offset read = explanation.bytes.readCount();
+        std::size_t fromData =
+            start < read ? static_cast<std::size_t>(std::min<Offset>(total, read - start)) : 0;
+        Bytes kept;
+        if (!explanation.bytes.copy(start, start + fromData, kept)) {
+            for (Offset at = start; at < start + fromData; ++at) {
+                kept.push_back(explanation.bytes.at(at));
+            }
+        }
+        explanation.cellsFromData = fromData;
+        explanation.cellsEnd = start + fromData;
+        cellsRead = total;
+        if (explanation.cells.empty()) return;
+        std::size_t columns = explanation.columnCount;
+        for (std::size_t index = 0; index < total; ++index) {
+            CellTrace& cell = explanation.cell(static_cast<std::uint32_t>(index / columns + 1),
+                                               static_cast<std::uint32_t>(index % columns + 1));
+            cell.fromData = index < fromData;
+            cell.byte = cell.fromData ? kept[index] : SUB;
+            cell.offset = cell.fromData ? start + index : 0;
+        }
     }
 
     // A cell read: from the data, or past its end.
@@ -188,7 +223,9 @@ struct Gatherer {
     }
 
     static void cellsLoaded(void* context, const analysis::Grid& grid) {
-        Explanation& explanation = of(context).explanation;
+        Gatherer& gatherer = of(context);
+        Explanation& explanation = gatherer.explanation;
+        if (gatherer.listening != nullptr) gatherer.cellsFromKept();
         explanation.pictureLoaded = true;
         // What follows the last cell is looked at once the run is done with the picture.
         explanation.bytes.watchPastCells(explanation.cellsEnd);
@@ -296,14 +333,24 @@ struct GatheringObservers {
              Gatherer::lineSkipped},
           walk{&gatherer, Gatherer::started, Gatherer::marked, Gatherer::moved, Gatherer::sized},
           slots{&gatherer, Gatherer::slotCounted},
-          all{whole ? &walk : nullptr, &io, whole ? &slots : nullptr, &decisions} {}
+          all{whole ? &walk : nullptr, &io, whole ? &slots : nullptr, &decisions} {
+        if (!whole) gatherer.listening = &io;
+    }
     GatheringObservers(const GatheringObservers&) = delete;
     GatheringObservers& operator=(const GatheringObservers&) = delete;
 };
 
 // A new explanation of the picture called name, before its run.
 void startExplanation(Explanation& explanation, const std::string& name, bool pictureIsFolder) {
+    // All anew, but for the room of the cells and the kept bytes, which the next picture of a
+    // batch's worker takes again.
+    std::vector<CellTrace> cells = std::move(explanation.cells);
+    PictureBytes bytes = std::move(explanation.bytes);
+    cells.clear();
+    bytes.reset();
     explanation = Explanation{};
+    explanation.cells = std::move(cells);
+    explanation.bytes = std::move(bytes);
     explanation.pictureName = name;
     explanation.pictureIsFolder = pictureIsFolder;
     explanation.bytes.keep(0, HEAD_KEPT);

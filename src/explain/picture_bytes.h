@@ -38,6 +38,12 @@ public:
     [[nodiscard]] unsigned char at(Offset offset) const;
     // How many bytes from offset on, up to end, are kept one after the other.
     [[nodiscard]] Offset keptFrom(Offset offset, Offset end) const;
+    // The kept bytes [from, to) into a vector: false when not all of them are kept.
+    bool copy(Offset from, Offset to, std::vector<unsigned char>& into) const;
+
+    // Back to no byte read and none kept, for another picture; what the windows held room for
+    // stays, so that one record serves picture after picture.
+    void reset();
 
     // The file's size, learnt from the file services while it was open; none for a device, a
     // pipe or services that cannot tell.
@@ -81,7 +87,8 @@ private:
     // Looks for a byte that is no line end among bytes read from offset first on.
     void lookPast(const unsigned char* bytes, std::size_t count, Offset first);
 
-    std::vector<Window> windows;
+    std::vector<Window> windows;  // the first used of them
+    std::size_t used = 0;
     std::array<unsigned char, RECENT> recent{};  // byte k of the file at k % RECENT
     Offset readSoFar = 0;
     bool watching = false;

@@ -117,13 +117,15 @@ std::string countText(const Explanation& explanation, const std::optional<CountR
 // A printable byte that stands for the empty cells, among the cells' bytes: most are one of two
 // printable ones and hardly any is a space.
 std::optional<BlankStandIn> blankStandIn(const Bytes& cellBytes) {
+    std::array<std::size_t, 256> counts{};
+    for (unsigned char byte : cellBytes) ++counts[byte];
     std::map<std::uint32_t, std::size_t> seen;
-    std::size_t spaces = 0;
-    for (unsigned char byte : cellBytes) {
-        if (byte == SP) ++spaces;
-        if (byte > SP && byte < 127) ++seen[byte];
+    for (std::uint32_t byte = SP + 1; byte < 127; ++byte) {
+        if (counts[byte] > 0) seen.emplace(byte, counts[byte]);
     }
-    return explain::blankStandIn(seen, spaces, cellBytes.size());
+    // One printable byte alone stands for nothing: the common picture of "#" and spaces.
+    if (seen.size() < 2) return std::nullopt;
+    return explain::blankStandIn(seen, counts[SP], cellBytes.size());
 }
 
 std::string quotedByte(unsigned char byte) {
@@ -470,6 +472,28 @@ bool has(const std::vector<Warning>& warnings, WarningKind kind) {
                        [kind](const Warning& warning) { return warning.kind == kind; });
 }
 
+// The picture as its writer meant it, read once it is asked for: most pictures, with no
+// warning and a header the run read right, never need it.
+class Meant {
+public:
+    explicit Meant(const PictureBytes& kept) : bytes(kept) {}
+
+    const Intent* get() {
+        if (!read) {
+            read = true;
+            if (std::optional<Bytes> whole = wholeFile(bytes)) intent = readAsMeant(*whole);
+        }
+        return intent ? &*intent : nullptr;
+    }
+    // Whether a warning of the run's asked for it, leaving to it what it tells.
+    [[nodiscard]] bool asked() const { return read; }
+
+private:
+    const PictureBytes& bytes;
+    bool read = false;
+    std::optional<Intent> intent;
+};
+
 bool found(const Intent* intent, WarningKind kind) {
     return intent != nullptr &&
            std::any_of(intent->findings.begin(), intent->findings.end(),
@@ -481,9 +505,14 @@ bool found(const Intent* intent, WarningKind kind) {
 std::size_t wideCharacters(const PictureBytes& b, Offset from, Offset to, Offset* first,
                            std::string* name) {
     Bytes bytes;
-    for (Offset i = from; i < to && b.has(i); ++i) bytes.push_back(b.at(i));
+    if (!b.copy(from, from + b.keptFrom(from, to), bytes)) return 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < bytes.size();) {
+        // Only a byte of 0xC2 or more begins such a character.
+        if (bytes[i] < 0xC2) {
+            ++i;
+            continue;
+        }
         std::uint32_t code = 0;
         std::size_t length = utf8Length(bytes.data() + i, bytes.size() - i, &code);
         if (length == 0) {
@@ -499,7 +528,7 @@ std::size_t wideCharacters(const PictureBytes& b, Offset from, Offset to, Offset
     return count;
 }
 
-void cellWarnings(const Explanation& explanation, const Intent* intent, std::vector<Warning>& out) {
+void cellWarnings(const Explanation& explanation, Meant& meant, std::vector<Warning>& out) {
     // A SUB in the header moved the cells or left none: its own warning tells of it.
     if (!explanation.pictureLoaded || countStoppedAtSub(explanation) ||
         skipStoppedAtSub(explanation)) {
@@ -511,12 +540,25 @@ void cellWarnings(const Explanation& explanation, const Intent* intent, std::vec
     std::size_t cells = std::size_t{rows} * columns;
     // Tabs in front of the cells that the counts leave no room for are indentation, told of by
     // its own warning; the last cells they push out are no bytes left over.
-    bool indented = intent != nullptr && intent->known && found(intent, WarningKind::TAB_INDENT);
+    bool indented = false;
+    bool leadingTab = false;  // a tab first among the cells, or after a line end
+    unsigned char before = LF;
+    for (std::size_t i = 0; i < explanation.cells.size() && !leadingTab; ++i) {
+        const CellTrace& cell = explanation.cells[i];
+        if (!cell.inPicture || !cell.fromData) continue;
+        leadingTab = cell.byte == TAB && isLineEnd(before);
+        before = cell.byte;
+    }
+    if (leadingTab) {
+        const Intent* intent = meant.get();
+        indented = intent != nullptr && intent->known && found(intent, WarningKind::TAB_INDENT);
+    }
     std::size_t lineEnds = 0;
     std::string firstLineEnd;
     std::size_t controls = 0;
     std::string controlNames;
     Bytes cellBytes;  // the cells' bytes from the data, in the file's order
+    cellBytes.reserve(cells);
     for (std::uint32_t row = 1; row <= rows && !explanation.cells.empty(); ++row) {
         for (std::uint32_t column = 1; column <= columns; ++column) {
             const CellTrace& cell = explanation.cell(row, column);
@@ -646,11 +688,14 @@ void cellWarnings(const Explanation& explanation, const Intent* intent, std::vec
 // The mistakes the run's own reading cannot show, found in the file as its writer meant it:
 // those a fix mends, and where the run never read the cells as written (a byte-order mark that
 // stops it, a SUB or a wrong line end in the header), those that keep a fix from being made.
-void hiddenWarnings(const Explanation& explanation, const Intent* intent,
-                    std::vector<Warning>& out) {
-    if (intent == nullptr || has(out, WarningKind::UTF_16)) return;
+void hiddenWarnings(const Explanation& explanation, Meant& meant, std::vector<Warning>& out) {
     bool blind = has(out, WarningKind::BYTE_ORDER_MARK) || has(out, WarningKind::SUB_IN_HEADER) ||
                  headerLineEndWrong(explanation);
+    // A picture the run read right and found nothing wrong in hides nothing: every mistake the
+    // reading as meant mends shows in the cells as the run read them, or was left to it.
+    if (!blind && out.empty() && !meant.asked()) return;
+    const Intent* intent = meant.get();
+    if (intent == nullptr || has(out, WarningKind::UTF_16)) return;
     // Where the run read the cells as written, what a reading that found no picture in them
     // mended on the way tells nothing more.
     if (!blind && !intent->known) return;
@@ -675,10 +720,7 @@ void findWarnings(Explanation& explanation) {
                            "not looked at"});
         return;
     }
-    std::optional<Bytes> whole = wholeFile(explanation.bytes);
-    std::optional<Intent> intent;
-    if (whole) intent = readAsMeant(*whole);
-    const Intent* meant = intent ? &*intent : nullptr;
+    Meant meant(explanation.bytes);
     folderWarning(explanation, out);
     encodingWarnings(explanation, out);
     subWarning(explanation, out);

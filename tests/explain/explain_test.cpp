@@ -284,6 +284,13 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
     for (const WarningCase& c : cases) {
         explain::Explanation e = explainBytes(c.bytes);
         EXPECT_EQ(kinds(e), c.expected) << c.name;
+        // The gathering for the warnings alone, as figures-batch's runs carry it, finds the same.
+        explain::Explanation alone =
+            explain::warningsOf(explain::Bytes(c.bytes.begin(), c.bytes.end()));
+        ASSERT_EQ(alone.warnings.size(), e.warnings.size()) << c.name;
+        for (std::size_t i = 0; i < e.warnings.size(); ++i) {
+            EXPECT_EQ(alone.warnings[i].text, e.warnings[i].text) << c.name;
+        }
         // Only the line end after the last cell is harmless.
         for (const explain::Warning& w : e.warnings) {
             EXPECT_EQ(w.severity(), w.name() == std::string("trailing-line-end")

@@ -28,6 +28,11 @@ bool isLineEnd(unsigned char byte) { return byte == CR || byte == LF; }
 
 std::string at(Offset offset) { return "offset " + std::to_string(offset); }
 
+// What people draw empty cells with, the likeliest first: . - _ 0 o , and, beyond ASCII, the
+// middle dot, the dot operator, the light shade, the white square and the circles.
+constexpr std::uint32_t USUAL_BLANKS[] = {'.',    '-',    '_',    '0',    'o',    ',',
+                                          0x00B7, 0x22C5, 0x2591, 0x25A1, 0x25CB, 0x25E6};
+
 // One character of a line: a byte, or the bytes of one UTF-8 character of more than one.
 struct Character {
     std::size_t offset;
@@ -117,9 +122,8 @@ std::uint32_t keyOf(const Character& character) {
 }  // namespace
 
 bool drawsBlanks(std::uint32_t key) {
-    static constexpr std::uint32_t USUAL[] = {'.',    '-',    '_',    '0',    'o',    ',',
-                                              0x00B7, 0x22C5, 0x2591, 0x25A1, 0x25CB, 0x25E6};
-    return std::find(std::begin(USUAL), std::end(USUAL), key) != std::end(USUAL);
+    return std::find(std::begin(USUAL_BLANKS), std::end(USUAL_BLANKS), key) !=
+           std::end(USUAL_BLANKS);
 }
 
 std::optional<BlankStandIn> blankStandIn(const std::map<std::uint32_t, std::size_t>& seen,
@@ -138,11 +142,9 @@ std::optional<BlankStandIn> blankStandIn(const std::map<std::uint32_t, std::size
     if (!second || 2 * (first->second + second->second) <= cells) return std::nullopt;
     // The blank is one that people draw blanks with, the earlier in their list, else the
     // commoner.
-    static constexpr std::uint32_t USUAL[] = {'.',    '-',    '_',    '0',    'o',    ',',
-                                              0x00B7, 0x22C5, 0x2591, 0x25A1, 0x25CB, 0x25E6};
     auto blank = *first;
     auto other = *second;
-    for (std::uint32_t usual : USUAL) {
+    for (std::uint32_t usual : USUAL_BLANKS) {
         if (usual == first->first) break;
         if (usual == second->first) {
             std::swap(blank, other);
@@ -206,9 +208,7 @@ private:
     Intent intent;
     std::optional<std::uint16_t> rows, columns;  // as the header gives them, where it does
     std::size_t bodyStart = 0;
-    std::size_t headerEnd = 0;     // the offset of the header line's end
     std::vector<Character> cells;  // the cells' characters, row by row, once laid out
-    std::vector<bool> empty;       // for each cell
 
     [[nodiscard]] bool unknown() const { return !intent.unknownWhy.empty(); }
 
@@ -234,7 +234,6 @@ private:
     void readHeader(std::size_t start) {
         std::size_t end = start;
         while (end < file.size() && !isLineEnd(file[end])) ++end;
-        headerEnd = end;
         std::vector<Token> tokens;
         std::vector<std::size_t> subs;
         for (std::size_t i = start; i < end;) {
@@ -373,7 +372,7 @@ private:
         }
     }
 
-    // Counts the cells of each line as laid out: with the tabs in front of each line or without.
+    // The tabs in front of a line's first other character.
     static std::size_t leadingTabs(const std::vector<Character>& line) {
         std::size_t tabs = 0;
         while (tabs < line.size() && line[tabs].code == TAB && !isWide(line[tabs])) ++tabs;
@@ -520,13 +519,12 @@ private:
                        ", and whether it stands for an empty cell or a filled one is unknown");
             return;
         }
-        empty.assign(cells.size(), false);
         intent.cells.assign(cells.size(), SP);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const Character& cell = cells[i];
-            empty[i] = (cell.code == SP && !isWide(cell)) || isControl(cell) ||
-                       (blank && keyOf(cell) == *blank);
-            if (empty[i]) continue;
+            bool empty = (cell.code == SP && !isWide(cell)) || isControl(cell) ||
+                         (blank && keyOf(cell) == *blank);
+            if (empty) continue;
             intent.cells[i] = isWide(cell) ? '#' : static_cast<unsigned char>(cell.code);
         }
         intent.rows = *rows;

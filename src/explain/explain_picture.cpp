@@ -30,6 +30,8 @@ constexpr Offset SKIP_KEPT = 1 + 256;
 // rest of the reader's buffer after the last one.
 constexpr Offset CELLS_KEPT =
     Offset{analysis::MAX_ROWS} * analysis::MAX_COLUMNS + Offset{2} * textio::TEXT_BUFFER_SIZE;
+// Where an empty picture in memory points: at no byte of its, but not at null.
+constexpr unsigned char NO_BYTE = 0;
 // The head of the file, where an encoding shows itself: all of a file that is read whole.
 constexpr Offset HEAD_KEPT = READ_WHOLE_AT_MOST;
 
@@ -410,8 +412,7 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
 
 Explanation warningsOf(const Bytes& picture) {
     // An empty picture is one all the same: a null pointer would be no test.dat.
-    static const unsigned char NOTHING = 0;
-    MemoryPicture memory(picture.empty() ? &NOTHING : picture.data(), picture.size());
+    MemoryPicture memory(picture.empty() ? &NO_BYTE : picture.data(), picture.size());
     return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false);
 }
 
@@ -427,7 +428,7 @@ struct WarningGathering::State {
     platform::Handle picture = 0;
 
     static State& of(void* context) { return *static_cast<State*>(context); }
-    const platform::FileServices& files() const { return *inner; }
+    [[nodiscard]] const platform::FileServices& files() const { return *inner; }
 
     static int openExisting(void* context, const char* name, platform::Handle* handle,
                             bool* permanent) {

@@ -117,13 +117,21 @@ void PictureBytes::append(const unsigned char* bytes, std::size_t count) {
     readSoFar = last;
 }
 
+std::size_t PictureBytes::copyRecent(Offset from, std::array<unsigned char, RECENT>& copy,
+                                     Offset& start) const {
+    start = std::max(from, recentStart());
+    for (Offset at = start; at < readSoFar; ++at)
+        copy[static_cast<std::size_t>(at - start)] = recentAt(at);
+    return static_cast<std::size_t>(readSoFar - std::min(start, readSoFar));
+}
+
 void PictureBytes::watchForBareLineFeed(Offset from) {
     watching = true;
     watchFrom = from;
-    Offset start = std::max(from, recentStart());
-    unsigned char copy[RECENT];
-    for (Offset at = start; at < readSoFar; ++at) copy[at - start] = recentAt(at);
-    look(copy, static_cast<std::size_t>(readSoFar - std::min(start, readSoFar)), start);
+    std::array<unsigned char, RECENT> copy{};
+    Offset start = 0;
+    std::size_t count = copyRecent(from, copy, start);
+    look(copy.data(), count, start);
 }
 
 void PictureBytes::look(const unsigned char* bytes, std::size_t count, Offset first) {
@@ -149,10 +157,10 @@ void PictureBytes::look(const unsigned char* bytes, std::size_t count, Offset fi
 void PictureBytes::watchPastCells(Offset from) {
     pastCellsWatched = true;
     pastCells = from;
-    Offset start = std::max(from, recentStart());
-    unsigned char copy[RECENT];
-    for (Offset at = start; at < readSoFar; ++at) copy[at - start] = recentAt(at);
-    lookPast(copy, static_cast<std::size_t>(readSoFar - std::min(start, readSoFar)), start);
+    std::array<unsigned char, RECENT> copy{};
+    Offset start = 0;
+    std::size_t count = copyRecent(from, copy, start);
+    lookPast(copy.data(), count, start);
 }
 
 void PictureBytes::lookPast(const unsigned char* bytes, std::size_t count, Offset first) {

@@ -82,6 +82,10 @@ private:
     [[nodiscard]] Offset recentStart() const {
         return readSoFar - (readSoFar < RECENT ? readSoFar : RECENT);
     }
+    // The recent bytes from offset from on, as far back as they reach, copied out: how many, and
+    // in start the offset of the first.
+    std::size_t copyRecent(Offset from, std::array<unsigned char, RECENT>& copy,
+                           Offset& start) const;
     // Looks for the bare LF among bytes read from offset first on.
     void look(const unsigned char* bytes, std::size_t count, Offset first);
     // Looks for a byte that is no line end among bytes read from offset first on.

@@ -23,6 +23,7 @@ constexpr unsigned char CR = 13;
 constexpr unsigned char SUB = 26;
 constexpr unsigned char SP = 32;
 constexpr std::uint16_t GRID_SIDE = analysis::MAX_ROWS;
+constexpr const char* COUNT_NAMES[] = {"row count", "column count"};
 
 bool isLineEnd(unsigned char byte) { return byte == CR || byte == LF; }
 
@@ -263,9 +264,8 @@ private:
                        offsetRange(tokens[2].start, tokens.back().end) +
                        "): figures reads two counts only, rows then columns; delete the rest");
         }
-        static const char* const NAMES[] = {"row count", "column count"};
-        for (std::size_t which = 0; which < 2 && which < tokens.size(); ++which) {
-            judgeCount(tokens[which], NAMES[which], which == 0 ? rows : columns);
+                for (std::size_t which = 0; which < 2 && which < tokens.size(); ++which) {
+            judgeCount(tokens[which], COUNT_NAMES[which], which == 0 ? rows : columns);
         }
         if (tokens.empty()) cannotKnow("the first line holds no count");
         if (tokens.size() == 1) {

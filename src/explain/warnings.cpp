@@ -22,6 +22,7 @@ constexpr unsigned char SUB = 26;
 constexpr unsigned char SP = 32;
 // The grid's rows and columns alike.
 constexpr std::uint16_t GRID_SIDE = analysis::MAX_ROWS;
+constexpr const char* COUNT_NAMES[] = {"row count", "column count"};
 static_assert(analysis::MAX_ROWS == analysis::MAX_COLUMNS);
 
 std::string at(Offset offset) { return "offset " + std::to_string(offset); }
@@ -260,8 +261,7 @@ void subWarning(const Explanation& explanation, std::vector<Warning>& out) {
 void overflowWarning(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
     const PictureBytes& b = explanation.bytes;
-    static const char* const NAMES[] = {"row count", "column count"};
-    const std::optional<CountRead>* counts[] = {&header.rows, &header.columns};
+        const std::optional<CountRead>* counts[] = {&header.rows, &header.columns};
     for (std::size_t which = 0; which < 2; ++which) {
         const std::optional<CountRead>& count = *counts[which];
         if (!count || count->isNumber || count->start == count->end) continue;
@@ -269,14 +269,14 @@ void overflowWarning(const Explanation& explanation, std::vector<Warning>& out) 
         for (Offset i = count->start; i < count->end && b.has(i); ++i) token.push_back(b.at(i));
         if (!looksLikeNumber(token.data(), token.size())) continue;
         out.push_back({WarningKind::COUNT_OVERFLOW,
-                       std::string("the ") + NAMES[which] + " " +
+                       std::string("the ") + COUNT_NAMES[which] + " " +
                            describeBytes(b, count->start, count->end) + " at " +
                            offsetRange(count->start, count->end) +
                            " is too large to be a number: figures reads numbers from "
                            "-2147483648 to 2147483647 (or of 8 hexadecimal digits after \"$\"), "
                            "keeps the low 16 bits of those, and stops with 106 on this one; give "
                            "the picture's " +
-                           NAMES[which] + ", 1 to " + std::to_string(GRID_SIDE)});
+                           COUNT_NAMES[which] + ", 1 to " + std::to_string(GRID_SIDE)});
     }
 }
 

@@ -4,122 +4,30 @@
 #include <algorithm>
 #include <string>
 
+#include "explain/json_writer.h"
+#include "explain/output_buffer.h"
 #include "explain/reports.h"
 #include "explain/words.h"
-#include "json/json_string.h"
 #include "platform/program_codes.h"
 
 namespace explain {
 namespace {
 
-// A small writer: values are appended with the commas between them.
-class Json {
-public:
-    std::string text;
-
-    Json& open(char bracket) {
-        separate();
-        text += bracket;
-        fresh = true;
-        return *this;
-    }
-    Json& close(char bracket) {
-        text += bracket;
-        fresh = false;
-        return *this;
-    }
-    Json& key(const char* name) {
-        separate();
-        appendString(name, std::char_traits<char>::length(name));
-        text += ':';
-        fresh = true;
-        return *this;
-    }
-    Json& number(long long value) {
-        separate();
-        text += std::to_string(value);
-        return *this;
-    }
-    Json& boolean(bool value) {
-        separate();
-        text += value ? "true" : "false";
-        return *this;
-    }
-    Json& null() {
-        separate();
-        text += "null";
-        return *this;
-    }
-    Json& string(const std::string& value) {
-        separate();
-        appendString(value.data(), value.size());
-        return *this;
-    }
-    Json& string(const Bytes& value) {
-        separate();
-        appendString(value.data(), value.size());
-        return *this;
-    }
-    // Words, which may hold characters beyond ASCII in UTF-8: each such character as \uXXXX,
-    // so that the string reads as the words and not as their bytes.
-    Json& words(const std::string& value) {
-        static constexpr char HEX[] = "0123456789ABCDEF";
-        separate();
-        text += '"';
-        const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
-        for (std::size_t at = 0; at < value.size(); ++at) {
-            auto byte = bytes[at];
-            if (byte < 0x80) {
-                std::size_t ascii = at + 1;
-                while (ascii < value.size() && bytes[ascii] < 0x80) ++ascii;
-                json::appendEscaped(text, bytes + at, bytes + ascii);
-                at = ascii - 1;
-                continue;
-            }
-            int more = byte >= 0xE0 ? 2 : 1;
-            unsigned code = byte & (more == 2 ? 0x0FU : 0x1FU);
-            for (int i = 0; i < more && at + 1 < value.size(); ++i) {
-                code = code << 6U | (static_cast<unsigned char>(value[++at]) & 0x3FU);
-            }
-            text += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) text += HEX[(code >> shift) & 0xFU];
-        }
-        text += '"';
-        return *this;
-    }
-    Json& pair(std::uint16_t row, std::uint16_t column) {
-        open('[').number(row).number(column).close(']');
-        return *this;
-    }
-
-private:
-    bool fresh = true;  // nothing written yet in the current object or array, or after a key
-
-    void separate() {
-        if (!fresh) text += ',';
-        fresh = false;
-    }
-    void appendString(const void* bytes, std::size_t length) {
-        const auto* first = static_cast<const unsigned char*>(bytes);
-        json::appendString(text, first, first + length);
-    }
-};
-
 // The most bytes one string of bytes lists.
 constexpr Offset LISTED = 256;
 
-void bytesAt(Json& json, const PictureBytes& bytes, Offset from, Offset to) {
+void bytesAt(JsonWriter& json, const PictureBytes& bytes, Offset from, Offset to) {
     json.key("offset").number(static_cast<long long>(from));
     Offset listed = bytes.keptFrom(from, std::min(to, from + LISTED));
-    std::string text;
-    for (Offset at = from; at < from + listed; ++at) text += static_cast<char>(bytes.at(at));
-    json.key("bytes").string(text);
+    char text[LISTED];
+    for (Offset at = from; at < from + listed; ++at) text[at - from] = static_cast<char>(bytes.at(at));
+    json.key("bytes").string(std::string_view(text, static_cast<std::size_t>(listed)));
     if (from + listed < to) {
         json.key("bytesLeftOut").number(static_cast<long long>(to - from - listed));
     }
 }
 
-void count(Json& json, const Explanation& explanation, const std::optional<CountRead>& read) {
+void count(JsonWriter& json, const Explanation& explanation, const std::optional<CountRead>& read) {
     if (!read) {
         json.null();
         return;
@@ -131,7 +39,7 @@ void count(Json& json, const Explanation& explanation, const std::optional<Count
     json.close('}');
 }
 
-void header(Json& json, const Explanation& explanation) {
+void header(JsonWriter& json, const Explanation& explanation) {
     const HeaderRead& header = explanation.header;
     const PictureBytes& bytes = explanation.bytes;
     json.open('{');
@@ -151,7 +59,7 @@ void header(Json& json, const Explanation& explanation) {
     if (header.countsAccepted) {
         json.open('{');
         bytesAt(json, bytes, header.skipStart, header.cellsStart);
-        json.key("end").string(std::string(skipEndName(header.skipEnd)));
+        json.key("end").string(skipEndName(header.skipEnd));
         json.close('}');
         json.key("cellsOffset").number(static_cast<long long>(header.cellsStart));
     } else {
@@ -164,12 +72,12 @@ void header(Json& json, const Explanation& explanation) {
 }
 
 // A moment of the walk as the page tells it: its line in the list and its words.
-void frameWords(Json& json, const Explanation& explanation, const Frame& frame) {
-    json.key("label").words(frameLabel(explanation, frame));
-    json.key("story").words(frameStory(explanation, frame));
+void frameWords(JsonWriter& json, const Explanation& explanation, const Frame& frame) {
+    json.key("label").words([&](Words& out) { frameLabel(out, explanation, frame); });
+    json.key("story").words([&](Words& out) { frameStory(out, explanation, frame); });
 }
 
-void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
+void figures(JsonWriter& json, const Explanation& explanation, JsonDetail detail) {
     // The walk's frames go in the figures' order: a start, one per step, an end.
     const bool whole = detail == JsonDetail::WHOLE;
     const Frame* frame = explanation.walk.data();
@@ -180,9 +88,9 @@ void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
         json.open('{');
         json.key("number").number(figure.number).key("size").number(figure.size);
         json.key("row").number(figure.row).key("column").number(figure.column);
-        json.key("carriedStep").string(std::string(stepName(figure.remembered)));
+        json.key("carriedStep").string(stepName(figure.remembered));
         json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
-        json.key("colour").string(figureColour(figure.number));
+        json.key("colour").words([&](Words& out) { figureColour(out, figure.number); });
         if (!whole) {
             json.key("stepCount").number(static_cast<long long>(figure.steps.size()));
             json.key("cells").open('[');
@@ -200,12 +108,12 @@ void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
         json.close(']');
         json.key("steps").open('[');
         for (const Step& step : figure.steps) {
-            json.open('{').key("move").string(std::string(moveName(step.move)));
+            json.open('{').key("move").string(moveName(step.move));
             json.key("from").pair(step.fromRow, step.fromColumn);
             json.key("to").pair(step.row, step.column);
-            json.key("lastStep").string(std::string(stepName(step.remembered)));
+            json.key("lastStep").string(stepName(step.remembered));
             json.key("size").number(step.size);
-            json.key("words").words(stepWords(step));
+            json.key("words").words([&](Words& out) { stepWords(out, step); });
             if (const Frame* moved = next()) {
                 json.key("takes")
                     .boolean(moved->takes)
@@ -227,7 +135,7 @@ void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
     json.close(']');
 }
 
-void summary(Json& json, const Explanation& explanation) {
+void summary(JsonWriter& json, const Explanation& explanation) {
     if (!explanation.pictureLoaded) {
         json.null();
         return;
@@ -255,14 +163,15 @@ void summary(Json& json, const Explanation& explanation) {
 
 // The cells as loaded, a line a row, the row and column beyond the picture included: # filled
 // from the data, * filled by the end of the data, . empty, a space beyond the picture.
-void grid(Json& json, const Explanation& explanation) {
+void grid(JsonWriter& json, const Explanation& explanation) {
     if (explanation.cells.empty()) {
         json.null();
         return;
     }
     json.open('[');
+    std::string line;
     for (std::uint32_t row = 1; row <= explanation.rowCount + 1U; ++row) {
-        std::string line;
+        line.clear();
         for (std::uint32_t column = 1; column <= explanation.columnCount + 1U; ++column) {
             const CellTrace& cell = explanation.cell(row, column);
             line += !cell.inPicture ? ' ' : !cell.filled ? '.' : cell.fromData ? '#' : '*';
@@ -272,10 +181,10 @@ void grid(Json& json, const Explanation& explanation) {
     json.close(']');
 }
 
-void roles(Json& json, const Explanation& explanation) {
+void roles(JsonWriter& json, const Explanation& explanation) {
     json.key("roles").open('[');
     for (const RoleRange& range : explanation.roles) {
-        json.open('{').key("role").string(std::string(roleName(range.role)));
+        json.open('{').key("role").string(roleName(range.role));
         json.key("offset").number(static_cast<long long>(range.from));
         json.key("length").number(static_cast<long long>(range.to - range.from)).close('}');
     }
@@ -283,17 +192,29 @@ void roles(Json& json, const Explanation& explanation) {
     json.key("roleWords").open('{');
     for (ByteRole role :
          {ByteRole::COUNT, ByteRole::DISCARDED, ByteRole::SKIP, ByteRole::CELL, ByteRole::LEFT}) {
-        json.key(roleName(role)).words(roleWords(role));
+        json.keyOf(roleName(role)).words(roleWords(role));
     }
-    json.key(PASSED_NAME).words(PASSED_WORDS);
+    json.keyOf(PASSED_NAME).words(PASSED_WORDS);
     json.close('}');
+}
+
+// About how many bytes the report takes, a little more rather than less: each figure and each
+// step of the walk is told in a few hundred bytes of words, each cell taken in a few more.
+std::size_t expectedSize(const Explanation& explanation, JsonDetail detail) {
+    std::size_t size = 4096 + 4 * explanation.cells.size();
+    for (const FigureTrace& figure : explanation.figures) {
+        size += 8 * figure.cells.size();
+        size += detail == JsonDetail::WHOLE ? 620 + 330 * figure.steps.size() : 200;
+    }
+    return size;
 }
 
 }  // namespace
 
 std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
     const Outcome& outcome = explanation.outcome;
-    Json json;
+    OutputBuffer out(expectedSize(explanation, detail));
+    JsonWriter json(out);
     json.open('{');
     json.key("picture").string(explanation.pictureName);
     json.key("status").number(outcome.status);
@@ -367,7 +288,8 @@ std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
         json.close(']');
     }
     json.close('}');
-    return json.text + "\n";
+    out.push_back('\n');
+    return out.take();
 }
 
 }  // namespace explain

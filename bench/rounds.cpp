@@ -26,8 +26,8 @@ struct Command {
     std::string name;
     const char* folder = nullptr;
     const char* output = nullptr;
-    std::vector<char*> argv;  // the program and its arguments, ended by a null pointer
-    int status = -1;          // of its first run
+    std::vector<char*> argv;   // the program and its arguments, ended by a null pointer
+    int status = -1;           // of its first run
     std::vector<double> wall;  // each round's mean per run, in seconds
     std::vector<double> cpu;
 };

@@ -20,7 +20,8 @@ void bytesAt(JsonWriter& json, const PictureBytes& bytes, Offset from, Offset to
     json.key("offset").number(static_cast<long long>(from));
     Offset listed = bytes.keptFrom(from, std::min(to, from + LISTED));
     char text[LISTED];
-    for (Offset at = from; at < from + listed; ++at) text[at - from] = static_cast<char>(bytes.at(at));
+    for (Offset at = from; at < from + listed; ++at)
+        text[at - from] = static_cast<char>(bytes.at(at));
     json.key("bytes").string(std::string_view(text, static_cast<std::size_t>(listed)));
     if (from + listed < to) {
         json.key("bytesLeftOut").number(static_cast<long long>(to - from - listed));
@@ -288,7 +289,7 @@ std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
         json.close(']');
     }
     json.close('}');
-    out.push_back('\n');
+    out.put('\n');
     return out.take();
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <charconv>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,96 +35,95 @@ struct Key {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(OutputBuffer& out) : out_(out) {}
+    explicit JsonWriter(OutputBuffer& buffer) : out(buffer) {}
 
     JsonWriter& open(char bracket) {
         separate();
-        out_.push_back(bracket);
-        fresh_ = true;
+        out.put(bracket);
+        fresh = true;
         return *this;
     }
     JsonWriter& close(char bracket) {
-        out_.push_back(bracket);
-        fresh_ = false;
+        out.put(bracket);
+        fresh = false;
         return *this;
     }
     JsonWriter& key(Key key) {
-        char* at = out_.room(key.length + 4);
+        char* at = out.room(key.length + 4);
         std::size_t length = 0;
-        if (!fresh_) at[length++] = ',';
+        if (!fresh) at[length++] = ',';
         at[length++] = '"';
         std::memcpy(at + length, key.name, key.length);
         length += key.length;
         at[length++] = '"';
         at[length++] = ':';
-        out_.used(length);
-        fresh_ = true;
+        out.wrote(length);
+        fresh = true;
         return *this;
     }
     // A key known only when running, escaped as a string of bytes.
     JsonWriter& keyOf(std::string_view name) {
         string(name);
-        out_.push_back(':');
-        fresh_ = true;
+        out.put(':');
+        fresh = true;
         return *this;
     }
-    template <std::integral Number>
-        requires(!std::same_as<Number, bool>)
+    template <WholeNumber Number>
     JsonWriter& number(Number value) {
         separate();
-        Words(out_, Words::Form::JSON) << value;
+        Words(out, Words::Form::JSON) << value;
         return *this;
     }
     JsonWriter& boolean(bool value) {
         separate();
-        value ? out_.append("true", 4) : out_.append("false", 5);
+        value ? out.append("true", 4) : out.append("false", 5);
         return *this;
     }
     JsonWriter& null() {
         separate();
-        out_.append("null", 4);
+        out.append("null", 4);
         return *this;
     }
     // A string of bytes, one character per byte.
     JsonWriter& string(std::string_view bytes) {
         separate();
         const auto* first = reinterpret_cast<const unsigned char*>(bytes.data());
-        json::appendString(out_, first, first + bytes.size());
+        json::appendString(out, first, first + bytes.size());
         return *this;
     }
     JsonWriter& string(const Bytes& bytes) {
         separate();
-        json::appendString(out_, bytes.data(), bytes.data() + bytes.size());
+        json::appendString(out, bytes.data(), bytes.data() + bytes.size());
         return *this;
     }
     // A string of words, which write(Words&) writes.
     template <std::invocable<Words&> Write>
     JsonWriter& words(Write write) {
         separate();
-        out_.push_back('"');
-        Words words(out_, Words::Form::JSON);
+        out.put('"');
+        Words words(out, Words::Form::JSON);
         write(words);
-        out_.push_back('"');
+        out.put('"');
         return *this;
     }
     JsonWriter& words(std::string_view text) {
-        return words([text](Words& out) { out << Text(text); });
+        return words([text](Words& inside) { inside << Text(text); });
     }
     // A cell as [row, column].
     JsonWriter& pair(std::uint16_t row, std::uint16_t column) {
         separate();
-        Words(out_, Words::Form::JSON) << '[' << row << ',' << column << ']';
+        Words(out, Words::Form::JSON) << '[' << row << ',' << column << ']';
         return *this;
     }
 
 private:
     void separate() {
-        if (!fresh_) out_.push_back(',');
-        fresh_ = false;
+        if (!fresh) out.put(',');
+        fresh = false;
     }
 
-    OutputBuffer& out_;
-    bool fresh_ = true;  // nothing written yet in the current object or array, or after a key
+    OutputBuffer& out;
+    bool fresh = true;  // nothing written yet in the current object or array, or after a key
 };
 
 }  // namespace explain

@@ -6,7 +6,7 @@
 namespace explain {
 
 void OutputBuffer::grow(std::size_t count) {
-    text_.resize(std::max(text_.size() * 2, used_ + count));
+    text.resize(std::max(text.size() * 2, length + count));
 }
 
 }  // namespace explain

@@ -12,33 +12,33 @@ namespace explain {
 class OutputBuffer {
 public:
     // expected: about how many bytes the report will hold.
-    explicit OutputBuffer(std::size_t expected) { text_.resize(expected); }
+    explicit OutputBuffer(std::size_t expected) { text.resize(expected); }
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-    // Where the next count bytes go; written there, they are kept by used(count).
+    // Where the next count bytes go; written there, they are kept by wrote(count).
     char* room(std::size_t count) {
-        if (text_.size() - used_ < count) grow(count);
-        return text_.data() + used_;
+        if (text.size() - length < count) grow(count);
+        return text.data() + length;
     }
-    void used(std::size_t count) { used_ += count; }
+    void wrote(std::size_t count) { length += count; }
 
     void append(const char* bytes, std::size_t count) {
         std::memcpy(room(count), bytes, count);
-        used_ += count;
+        length += count;
     }
-    void push_back(char byte) {
+    void put(char byte) {
         *room(1) = byte;
-        ++used_;
+        ++length;
     }
 
-    [[nodiscard]] std::size_t size() const { return used_; }
+    [[nodiscard]] std::size_t size() const { return length; }
 
     // What was written; the buffer is empty afterwards.
     std::string take() {
-        text_.resize(used_);
-        used_ = 0;
-        return std::move(text_);
+        text.resize(length);
+        length = 0;
+        return std::move(text);
     }
 
 private:
@@ -46,8 +46,8 @@ private:
     // its estimate is copied only a few times. Out of line, so that the writing stays small.
     void grow(std::size_t count);
 
-    std::string text_;  // all of it writable; the first used_ bytes written
-    std::size_t used_ = 0;
+    std::string text;  // all of it writable; the first length bytes written
+    std::size_t length = 0;
 };
 
 }  // namespace explain

@@ -68,17 +68,17 @@ void piece(OutputBuffer& out, std::string_view text) { out.append(text.data(), t
 void piece(OutputBuffer& out, int value) {
     constexpr std::size_t DIGITS = 12;  // a sign and the digits of any int
     char* at = out.room(DIGITS);
-    out.used(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, value).ptr - at));
+    out.wrote(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, value).ptr - at));
 }
 void piece(OutputBuffer& out, Tenths tenths) {
     auto value = static_cast<int>(std::lround(tenths.value * 10));
     if (value < 0) {
-        out.push_back('-');
+        out.put('-');
         value = -value;
     }
     piece(out, value / 10);
-    out.push_back('.');
-    out.push_back(static_cast<char>('0' + value % 10));
+    out.put('.');
+    out.put(static_cast<char>('0' + value % 10));
 }
 
 template <typename... Pieces>

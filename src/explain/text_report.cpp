@@ -221,9 +221,9 @@ void summaryPart(Words& out, const Explanation& explanation, const Paint& paint)
     out << "  L = " << last
         << (lastRepeat ? Literal(", the last counted figure whose size recurs\n")
                        : Literal(", since no counted figure's size recurs\n"));
-    out << "  first number P = " << summary.positiveCount << ", second number P + 1 - L = "
-        << summary.positiveCount << " + 1 - " << last << " = " << analysis::secondNumber(summary)
-        << '\n';
+    out << "  first number P = " << summary.positiveCount
+        << ", second number P + 1 - L = " << summary.positiveCount << " + 1 - " << last << " = "
+        << analysis::secondNumber(summary) << '\n';
 }
 
 void outcomePart(Words& out, const Explanation& explanation, const Paint& paint) {

@@ -34,20 +34,20 @@ void Words::escaped(std::string_view words) {
         if (byte < 0x80) {
             std::size_t ascii = at + 1;
             while (ascii < size && bytes[ascii] < 0x80) ++ascii;
-            json::appendEscaped(out_, bytes + at, bytes + ascii);
+            json::appendEscaped(out, bytes + at, bytes + ascii);
             at = ascii - 1;
             continue;
         }
         int more = byte >= 0xE0 ? 2 : 1;
         unsigned code = byte & (more == 2 ? 0x0FU : 0x1FU);
         for (int i = 0; i < more && at + 1 < size; ++i) code = code << 6U | (bytes[++at] & 0x3FU);
-        char* escape = out_.room(6);
+        char* escape = out.room(6);
         escape[0] = '\\';
         escape[1] = 'u';
         for (int digit = 0; digit < 4; ++digit) {
             escape[2 + digit] = HEX[(code >> (12 - 4 * digit)) & 0xFU];
         }
-        out_.used(6);
+        out.wrote(6);
     }
 }
 
@@ -313,8 +313,7 @@ void moveStory(Words& out, const Explanation& explanation, const Frame& frame) {
                 << ". The remembered direction stays " << direction << ".";
             return;
         case analysis::MOVE_RESTART:
-            out << "Restart: the cell right of F is still filled. Size + 1 = " << step.size
-                << ". ";
+            out << "Restart: the cell right of F is still filled. Size + 1 = " << step.size << ". ";
             if (stays) {
                 out << "The cursor goes back to F; the direction is none, so it stays there and "
                        "takes nothing.";
@@ -333,8 +332,8 @@ void frameStory(Words& out, const Explanation& explanation, const Frame& frame) 
     switch (frame.kind) {
         case FrameKind::START: {
             const FigureTrace& figure = explanation.figures[frame.figure];
-            out << "Figure " << figure.number << " starts at its first cell F = "
-                << Cell{figure.row, figure.column}
+            out << "Figure " << figure.number
+                << " starts at its first cell F = " << Cell{figure.row, figure.column}
                 << ", the next cell the scan finds still filled. The remembered direction is "
                 << Text(stepName(figure.remembered));
             if (figure.number == 1) {
@@ -387,9 +386,8 @@ void summaryStory(Words& out, const Explanation& explanation) {
         }
         out << ".";
     }
-    out << " P = " << summary.positiveCount << ": "
-        << Counted{explanation.figureCount, "figure"} << ", counting no more than the row count "
-        << explanation.rowCount << ".";
+    out << " P = " << summary.positiveCount << ": " << Counted{explanation.figureCount, "figure"}
+        << ", counting no more than the row count " << explanation.rowCount << ".";
     bool recurs = false;
     for (const SlotTrace& slot : explanation.slots) {
         if (slot.recursAt == 0) continue;
@@ -409,8 +407,8 @@ void summaryStory(Words& out, const Explanation& explanation) {
                "column count "
             << explanation.columnCount << ": L = 1.";
     }
-    out << " The second number is P + 1 \u2212 L = " << summary.positiveCount << " + 1 \u2212 "
-        << l << " = " << analysis::secondNumber(summary) << ".";
+    out << " The second number is P + 1 \u2212 L = " << summary.positiveCount << " + 1 \u2212 " << l
+        << " = " << analysis::secondNumber(summary) << ".";
     const Outcome& outcome = explanation.outcome;
     if (outcome.result && !outcome.result->empty()) {
         out << " test.res holds " << Text(readmeBytes(*outcome.result)) << ".";

@@ -49,6 +49,10 @@ struct Counted {
     Literal thing;
 };
 
+// A number written in digits: any integer type but bool and char, which are no numbers here.
+template <typename Type>
+concept WholeNumber = std::integral<Type> && !std::same_as<Type, bool> && !std::same_as<Type, char>;
+
 // Where words are written: into a text as they are, or into the inside of a JSON string, where
 // a character beyond ASCII is written as \uXXXX so that the string reads as the words and not
 // as their bytes, and the rest as a string of bytes is.
@@ -56,38 +60,37 @@ class Words {
 public:
     enum class Form { TEXT, JSON };
 
-    Words(OutputBuffer& out, Form form) : out_(out), form_(form) {}
+    Words(OutputBuffer& buffer, Form as) : out(buffer), form(as) {}
 
     Words& operator<<(Literal piece) {
-        if (piece.unescaped || form_ == Form::TEXT) {
-            out_.append(piece.text, piece.length);
+        if (piece.unescaped || form == Form::TEXT) {
+            out.append(piece.text, piece.length);
         } else {
             escaped(std::string_view(piece.text, piece.length));
         }
         return *this;
     }
     Words& operator<<(Text text) {
-        if (form_ == Form::TEXT) {
-            out_.append(text.bytes.data(), text.bytes.size());
+        if (form == Form::TEXT) {
+            out.append(text.bytes.data(), text.bytes.size());
         } else {
             escaped(text.bytes);
         }
         return *this;
     }
     Words& operator<<(char byte) {
-        if (form_ == Form::TEXT || json::unescaped(static_cast<unsigned char>(byte))) {
-            out_.push_back(byte);
+        if (form == Form::TEXT || json::unescaped(static_cast<unsigned char>(byte))) {
+            out.put(byte);
         } else {
             escaped(std::string_view(&byte, 1));
         }
         return *this;
     }
-    template <std::integral Number>
-        requires(!std::same_as<Number, bool> && !std::same_as<Number, char>)
+    template <WholeNumber Number>
     Words& operator<<(Number number) {
         constexpr std::size_t DIGITS = 24;  // a sign and the digits of any 64-bit number
-        char* at = out_.room(DIGITS);
-        out_.used(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, number).ptr - at));
+        char* at = out.room(DIGITS);
+        out.wrote(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, number).ptr - at));
         return *this;
     }
     Words& operator<<(Cell cell) { return *this << '(' << cell.row << ", " << cell.column << ')'; }
@@ -99,8 +102,8 @@ public:
 private:
     void escaped(std::string_view words);
 
-    OutputBuffer& out_;
-    Form form_;
+    OutputBuffer& out;
+    Form form;
 };
 
 // Bytes as the README writes a file: a run of printable bytes as it is, the others by name.

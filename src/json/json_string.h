@@ -24,8 +24,8 @@ constexpr bool unescaped(const char* bytes, std::size_t length) {
 }
 
 // The inside of such a string, appended to out (a std::string, or any text with its append of
-// a pointer and a count and its push_back): the bytes that need no escape go in by runs, since
-// a page's JSON holds mostly words.
+// a pointer and a count): the bytes that need no escape go in by runs, since a page's JSON
+// holds mostly words.
 template <typename Out>
 void appendEscaped(Out& out, const unsigned char* begin, const unsigned char* end) {
     static constexpr char HEX[] = "0123456789ABCDEF";
@@ -38,19 +38,18 @@ void appendEscaped(Out& out, const unsigned char* begin, const unsigned char* en
         if (unescaped(byte)) continue;
         flush(at);
         run = at + 1;
-        out.push_back('\\');
         if (byte == '"' || byte == '\\') {
-            out.push_back(static_cast<char>(byte));
+            const char escape[] = {'\\', static_cast<char>(byte)};
+            out.append(escape, 2);
         } else if (byte == '\r') {
-            out.push_back('r');
+            out.append("\\r", 2);
         } else if (byte == '\n') {
-            out.push_back('n');
+            out.append("\\n", 2);
         } else if (byte == '\t') {
-            out.push_back('t');
+            out.append("\\t", 2);
         } else {
-            out.append("u00", 3);
-            out.push_back(HEX[byte >> 4]);
-            out.push_back(HEX[byte & 0xF]);
+            const char escape[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0xF]};
+            out.append(escape, 6);
         }
     }
     flush(end);
@@ -58,9 +57,9 @@ void appendEscaped(Out& out, const unsigned char* begin, const unsigned char* en
 
 template <typename Out>
 void appendString(Out& out, const unsigned char* begin, const unsigned char* end) {
-    out.push_back('"');
+    out.append("\"", 1);
     appendEscaped(out, begin, end);
-    out.push_back('"');
+    out.append("\"", 1);
 }
 
 }  // namespace json

@@ -38,12 +38,12 @@ TEST(OutputBuffer, ATextLargerThanTheBufferComesOutWhole) {
                 }
                 buffer.append(piece.data(), piece.size());
                 expected += piece;
-                buffer.push_back(static_cast<char>('0' + length % 10));
+                buffer.put(static_cast<char>('0' + length % 10));
                 expected += static_cast<char>('0' + length % 10);
                 // Room asked for and only partly used, as a number's digits are.
                 char* room = buffer.room(length + 1);
                 room[0] = '|';
-                buffer.used(1);
+                buffer.wrote(1);
                 expected += '|';
                 ASSERT_EQ(buffer.size(), expected.size());
             }
@@ -91,8 +91,7 @@ TEST(JsonWriter, ValuesAndCommas) {
              j.key("b").open('{').key("c").open('[').close(']').close('}').close('}');
          },
          R"({"a":[1,{},2],"b":{"c":[]}})"},
-        {"cells as pairs",
-         [](JsonWriter& j) { j.open('[').pair(1, 2).pair(60, 61).close(']'); },
+        {"cells as pairs", [](JsonWriter& j) { j.open('[').pair(1, 2).pair(60, 61).close(']'); },
          "[[1,2],[60,61]]"},
         {"a key known only when running, escaped",
          [](JsonWriter& j) { j.open('{').keyOf("a\"b").number(1).keyOf("c").null().close('}'); },
@@ -173,23 +172,27 @@ TEST(Words, EachPieceInTheTextAndInTheJson) {
         {"literals and numbers",
          [](Words& out) { out << "size " << 3 << ", row " << std::uint16_t{60} << ' ' << -7; },
          "size 3, row 60 -7", "size 3, row 60 -7"},
-        {"the widest number",
-         [](Words& out) { out << std::numeric_limits<std::uint64_t>::max(); },
+        {"the widest number", [](Words& out) { out << std::numeric_limits<std::uint64_t>::max(); },
          "18446744073709551615", "18446744073709551615"},
-        {"a cell", [](Words& out) { out << Cell{1, 60}; }, "(1, 60)", "(1, 60)"},
+        {"a cell",
+         [](Words& out) {
+             out << Cell{1, 60};
+         },
+         "(1, 60)", "(1, 60)"},
         {"counted things, one and more",
          [](Words& out) {
-             out << Counted{0, "step"} << "; " << Counted{1, "step"} << "; "
-                 << Counted{2, "cell"};
+             out << Counted{0, "step"} << "; " << Counted{1, "step"} << "; " << Counted{2, "cell"};
          },
          "0 steps; 1 step; 2 cells", "0 steps; 1 step; 2 cells"},
-        {"characters beyond ASCII in a literal", [](Words& out) { out << "a \u2192 b \u2212 \u00E9"; },
-         "a \u2192 b \u2212 \u00E9", R"(a \u2192 b \u2212 \u00E9)"},
+        {"characters beyond ASCII in a literal",
+         [](Words& out) { out << "a \u2192 b \u2212 \u00E9"; }, "a \u2192 b \u2212 \u00E9",
+         R"(a \u2192 b \u2212 \u00E9)"},
         {"quotes and line ends in a literal, in text and as a byte",
-         [](Words& out) { out << "say \"hi\"\\\n" << Text("\"x\"\t") << '"'; },
+         [](Words& out) { out << "say \"hi\"\\\n"
+                              << Text("\"x\"\t") << '"'; },
          "say \"hi\"\\\n\"x\"\t\"", R"(say \"hi\"\\\n\"x\"\t\")"},
-        {"text beyond ASCII and control bytes",
-         [](Words& out) { out << Text("\u2192\x01"); }, "\u2192\x01", R"(\u2192\u0001)"},
+        {"text beyond ASCII and control bytes", [](Words& out) { out << Text("\u2192\x01"); },
+         "\u2192\x01", R"(\u2192\u0001)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -245,7 +245,7 @@ std::string countsRead(const Explanation& explanation) {
 std::size_t expectedSize(const Explanation& explanation) {
     std::size_t size = 8192 + 85 * explanation.cells.size();
     for (const FigureTrace& figure : explanation.figures) {
-        size += 260 + 65 * figure.cells.size() + 300 * figure.steps.size();
+        size += 280 + 70 * figure.cells.size() + 330 * figure.steps.size();
     }
     return size;
 }

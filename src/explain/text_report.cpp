@@ -257,7 +257,7 @@ std::size_t expectedSize(const Explanation& explanation, bool color, std::size_t
     std::size_t width = digits(std::max<std::uint32_t>(explanation.figureCount, 1));
     std::size_t size = 4096 + (3 + width + (color ? 12 : 0)) * explanation.cells.size();
     for (const FigureTrace& figure : explanation.figures) {
-        size += 130 + 30 * std::min(figure.steps.size(), stepsShown);
+        size += 150 + 60 * std::min(figure.steps.size(), stepsShown);
     }
     return size;
 }

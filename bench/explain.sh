@@ -9,11 +9,22 @@
 # Markdown table and the goal: --json and --svg within 3 times their floor, in wall and in
 # processor time. A benchmark, not a test: it fails only when a program fails or a floor's bytes
 # are not figures-explain's.
-#   bench/explain.sh [ROUNDS] [RUNS]   ROUNDS (default 11) of RUNS runs (default 100) of each
+#   bench/explain.sh [ROUNDS] [RUNS] [OUTPUT]   ROUNDS (default 11) of RUNS runs (default 100) of
+#                                               each; standard output into a file on the tmpfs
+#                                               (OUTPUT file, the default) or the null device
+#                                               (null), for every program alike
 # FIGURES_EXPLAIN names another build's figures-explain to time in this one's place.
 set -euo pipefail
 rounds=${1:-11}
 runs=${2:-100}
+output_kind=${3:-file}
+case $output_kind in
+    file | null) ;;
+    *)
+        echo "OUTPUT is file or null" >&2
+        exit 2
+        ;;
+esac
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 cmake --preset bench >/dev/null
@@ -51,29 +62,35 @@ for name in "${cases[@]}"; do
 done
 
 # Each case's commands: NAME FOLDER OUTPUT PROGRAM ARGS..., as the timer takes them.
+# out NAME: where a command's standard output goes.
+out() { if [ "$output_kind" = null ]; then echo /dev/null; else echo "$1"; fi; }
 commands=()
 for name in "${cases[@]}"; do
     folder=$work/$name
-    commands+=(-- "$name/json" "$folder" json.out "$explain" --json)
-    commands+=(-- "$name/json-floor" "$folder" json-floor.out "$floor" made.json)
-    commands+=(-- "$name/svg" "$folder" svg.out "$explain" --svg drawing.svg)
-    commands+=(-- "$name/svg-floor" "$folder" svg-floor.out "$floor" made-beside-svg.txt made.svg
-        floor.svg)
-    commands+=(-- "$name/text" "$folder" text.out "$explain")
-    commands+=(-- "$name/text-floor" "$folder" text-floor.out "$floor" made.txt)
+    commands+=(-- "$name/json" "$folder" "$(out json.out)" "$explain" --json)
+    commands+=(-- "$name/json-floor" "$folder" "$(out json-floor.out)" "$floor" made.json)
+    commands+=(-- "$name/svg" "$folder" "$(out svg.out)" "$explain" --svg drawing.svg)
+    commands+=(-- "$name/svg-floor" "$folder" "$(out svg-floor.out)" "$floor"
+        made-beside-svg.txt made.svg floor.svg)
+    commands+=(-- "$name/text" "$folder" "$(out text.out)" "$explain")
+    commands+=(-- "$name/text-floor" "$folder" "$(out text-floor.out)" "$floor" made.txt)
 done
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $runs runs of each; tmpfs $work"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $runs runs of each; tmpfs $work; standard output into $([ "$output_kind" = null ] && echo the null device || echo a file there)"
 times=$("$timer" "$rounds" "$runs" --seed "$RANDOM" "${commands[@]}")
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Each floor wrote what figures-explain writes, and figures-explain what it wrote before.
+# Each floor wrote what figures-explain writes, and figures-explain what it wrote before (their
+# standard output only where it went into a file).
+pairs=("drawing.svg made.svg" "floor.svg made.svg")
+if [ "$output_kind" = file ]; then
+    pairs+=("json.out made.json" "json-floor.out made.json" "svg.out made-beside-svg.txt"
+        "svg-floor.out made-beside-svg.txt" "text.out made.txt" "text-floor.out made.txt")
+fi
 for name in "${cases[@]}"; do
     folder=$work/$name
-    for pair in "json.out made.json" "json-floor.out made.json" "svg.out made-beside-svg.txt" \
-        "svg-floor.out made-beside-svg.txt" "drawing.svg made.svg" "floor.svg made.svg" \
-        "text.out made.txt" "text-floor.out made.txt"; do
+    for pair in "${pairs[@]}"; do
         read -r written made <<<"$pair"
         cmp -s "$folder/$written" "$folder/$made" || {
             echo "$name: $written differs from $made" >&2
@@ -86,7 +103,7 @@ done
 instructions() {
     local folder=$1 output=$2
     shift 2
-    (cd "$folder" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >"$output" |
+    (cd "$folder" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >"$(out "$output")" |
         sed -n 's/.*refs: *//p' | tr -d ,)
 }
 counted=no

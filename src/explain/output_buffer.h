@@ -24,6 +24,7 @@ public:
     void wrote(std::size_t count) { length += count; }
 
     void append(const char* bytes, std::size_t count) {
+        if (count == 0) return;  // bytes may then be null, as an empty vector's data are
         std::memcpy(room(count), bytes, count);
         length += count;
     }

@@ -3,7 +3,7 @@
 // json/json_string.h, and words go in through Words, each character beyond ASCII as \uXXXX.
 #pragma once
 
-#include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,8 +16,8 @@
 
 namespace explain {
 
-// Stands in a key that a JSON string would not take as it is: calling it is no constant
-// expression, so such a key does not compile.
+// Called, when compiling, for a key that a JSON string would not take as it is: a call of it
+// is no constant expression, so such a key does not compile.
 inline void keyNeedsAnEscape() {}
 
 // A key of an object, checked when compiling: its bytes need no escape, so they are written as

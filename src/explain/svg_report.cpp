@@ -65,11 +65,7 @@ void piece(OutputBuffer& out, const char (&text)[N]) {
     out.append(text, N - 1);
 }
 void piece(OutputBuffer& out, std::string_view text) { out.append(text.data(), text.size()); }
-void piece(OutputBuffer& out, int value) {
-    constexpr std::size_t DIGITS = 12;  // a sign and the digits of any int
-    char* at = out.room(DIGITS);
-    out.wrote(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, value).ptr - at));
-}
+void piece(OutputBuffer& out, int value) { Words(out, Words::Form::TEXT) << value; }
 void piece(OutputBuffer& out, Tenths tenths) {
     auto value = static_cast<int>(std::lround(tenths.value * 10));
     if (value < 0) {

@@ -25,6 +25,8 @@ const char* moveWords(analysis::WalkMove move) {
 
 }  // namespace
 
+// The inside of a JSON string of words: ASCII by the rule for bytes, and each character of two
+// or three bytes of UTF-8 as one \uXXXX.
 void Words::escaped(std::string_view words) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     const auto* bytes = reinterpret_cast<const unsigned char*>(words.data());

@@ -4,9 +4,11 @@
 // over the rounds of the wall time and of the processor time (user and system, from wait4).
 //   rounds ROUNDS RUNS [--seed N] -- NAME FOLDER OUTPUT PROGRAM [ARG...] [-- NAME ...]
 // Each run starts in FOLDER with standard input from the null device, standard output into
-// OUTPUT (created or truncated for each run) and standard error to the null device; a run that
-// does not exit with the status of the command's first run stops the timing with status 1.
+// OUTPUT (created or truncated for each run, named from FOLDER) and standard error to the null
+// device; PROGRAM is named by its absolute path. A run that does not exit with the status of
+// the command's first run stops the timing with status 1.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +21,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -42,22 +46,22 @@ double seconds(const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
 }
 
-// One run; false when it did not exit, or exited otherwise than its first run.
+// One run, started without a copy of this process (posix_spawn), so that the child's processor
+// time is the program's own; false when it did not exit, or exited otherwise than its first run.
 bool runOnce(Command& command, double* wall, double* cpu) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, command.folder);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, command.output, O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     double start = secondsNow();
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        int null = open("/dev/null", O_RDWR);
-        if (null < 0 || chdir(command.folder) != 0) _exit(126);
-        int out = open(command.output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0) _exit(126);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(null, 2);
-        execv(command.argv[0], command.argv.data());
-        _exit(127);
-    }
+    pid_t child = 0;
+    int refused =
+        posix_spawn(&child, command.argv[0], &actions, nullptr, command.argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (refused != 0) return false;
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return false;

@@ -17,13 +17,26 @@ constexpr std::size_t EVERY_STEP = static_cast<std::size_t>(-1);
 std::string textReport(const Explanation& explanation, bool color,
                        std::size_t stepsShown = STEPS_SHOWN);
 
-// What a JSON report holds: everything, or what a page shows of a run before it lists the walk,
-// which is all but each figure's steps and the words of the walk's moments before the summary,
-// with the walk's length and the cells marked while not filled in their place.
-enum class JsonDetail { WHOLE, FIRST_SIGHT };
-
 // One JSON object, ended by a line end.
-std::string jsonReport(const Explanation& explanation, JsonDetail detail = JsonDetail::WHOLE);
+std::string jsonReport(const Explanation& explanation);
+
+// How the drawing shows each kind of move, and the page as well: its marker's name, colour,
+// line width and dashes (empty: a solid line), whether its head is open, and its words in the
+// legend.
+struct MoveLook {
+    const char* marker;
+    const char* colour;
+    const char* width;
+    const char* dashes;
+    bool openHead;
+    const char* words;
+};
+MoveLook moveLook(analysis::WalkMove move);
+
+// Each kind of move once, in the legend's order.
+inline constexpr analysis::WalkMove EVERY_MOVE[] = {
+    analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP, analysis::MOVE_WITHOUT_LOOKING,
+    analysis::MOVE_RESTART};
 
 // The grid with each figure in its own colour, its first cell marked and the walk's steps as
 // arrows.

@@ -1,0 +1,54 @@
+// The page's side of the worker that runs the program. The worker is made from its script's
+// text, which the page carries (figures_worker.js sets it), as a Blob: a browser refuses a
+// worker loaded from a file address, and so the page still opens from the disk.
+//
+// One picture is run at a time. Pictures asked for meanwhile wait, only the latest of them: a
+// drag over a large picture runs it as often as the worker keeps up, never more. Each answer
+// comes back with its run's number, so that the page can tell whether a newer one is on its way.
+
+// hooks: words(text) once the program is ready, answer(run, reportText) for each run, in the
+// order asked; failed(words) when the worker stops, which it does only on a fault of its own.
+export function createRunClient(script, hooks) {
+  const address = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
+  const worker = new Worker(address);
+  let running = null; // the run the worker is on
+  let waiting = null; // {run, bytes}: the latest picture asked for while it was busy
+  let asked = 0;
+
+  function send(run, bytes) {
+    running = run;
+    worker.postMessage({ run, bytes });
+  }
+
+  worker.onmessage = ({ data }) => {
+    if ("words" in data) {
+      URL.revokeObjectURL(address);
+      hooks.words(data.words);
+      return;
+    }
+    running = null;
+    if (waiting) {
+      const next = waiting;
+      waiting = null;
+      send(next.run, next.bytes);
+    }
+    hooks.answer(data.run, data.report);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    hooks.failed(event.message || "the program's worker stopped");
+  };
+
+  // Runs the bytes, and returns the run's number; the worker's copy is its own.
+  function run(bytes) {
+    const number = ++asked;
+    if (running === null) send(number, bytes);
+    else waiting = { run: number, bytes };
+    return number;
+  }
+
+  // The run last asked for.
+  const latest = () => asked;
+
+  return { run, latest };
+}

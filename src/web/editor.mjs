@@ -62,9 +62,14 @@ export function createEditor(hooks) {
     }
   }
 
+  // The cells' side for the picture's columns to fit the panel, the far corner of the largest
+  // picture in sight and in reach too; the grid scrolls only when they would be too small.
+  let room = editor.parentElement.clientWidth;
+  const fittedSize = (columns) => Math.max(5, Math.min(26, Math.floor((room - 3) / Math.max(columns, 1)) - 1));
+
   // A new shape: the canvas sized for it, every cell drawn.
   function build() {
-    size = Math.max(8, Math.min(26, Math.floor(520 / Math.max(picture.columns, 1))));
+    size = fittedSize(picture.columns);
     const width = 1 + picture.columns * (size + 1);
     const height = 1 + picture.rows * (size + 1);
     const scale = window.devicePixelRatio || 1;
@@ -141,7 +146,7 @@ export function createEditor(hooks) {
       return;
     }
     const nextShape = `${picture.rows}x${picture.columns}`;
-    if (nextShape !== shape) {
+    if (nextShape !== shape || size !== fittedSize(picture.columns)) {
       shape = nextShape;
       activeShown = null;
       build();
@@ -268,6 +273,14 @@ export function createEditor(hooks) {
     const said = `Row ${active.row}, column ${active.column}, ${filledAt(active.row, active.column) ? "filled" : "empty"}`;
     if ($("editor-cell").textContent !== said) $("editor-cell").textContent = said;
   });
+
+  // A panel of another width may change the cells' size.
+  new ResizeObserver(() => {
+    const width = editor.parentElement.clientWidth;
+    if (width === room) return;
+    room = width;
+    if (hasCells() && size !== fittedSize(picture.columns)) show(picture, drawable);
+  }).observe(editor.parentElement);
 
   return { show, showOne };
 }

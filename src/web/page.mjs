@@ -96,6 +96,7 @@ function request(bytes, source, options = {}) {
   state.source = source;
   state.picked = options.picked === undefined ? null : options.picked;
   if (options.drawn) state.drawable = true;
+  document.body.dataset.running = "true";
   const run = client.run(bytes);
   asked.set(run, { bytes, source });
   render();
@@ -105,7 +106,8 @@ const count = (name) => Number(document.body.dataset[name] || 0);
 
 // An answer of the worker: shown at once. Only the newest run's changes the editor's drawing
 // and counts in data-runs once the page shows it whole (its byte view made in parts), for
-// anyone waiting on a change; a run asked for later is on its way otherwise.
+// anyone waiting on a change; a run asked for later is on its way otherwise. While a picture
+// is still to be run or shown, data-running says so.
 function answered(run, reportText) {
   const { bytes, source } = asked.get(run);
   for (const older of asked.keys()) if (older <= run) asked.delete(older);
@@ -128,6 +130,7 @@ function answered(run, reportText) {
   if (!newest) return;
   whenBytesShown().then(() => {
     if (run !== client.latest()) return;
+    delete document.body.dataset.running;
     document.body.dataset.runs = String(count("runs") + 1);
     if (!document.body.dataset.ready) document.body.dataset.ready = "true";
   });

@@ -140,6 +140,7 @@ export function createPictureControls(page) {
     }, group);
   };
   $("text").addEventListener("input", () => {
+    document.body.dataset.running = "true";
     if (reading) return;
     reading = true;
     requestAnimationFrame(() => setTimeout(() => {

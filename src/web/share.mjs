@@ -55,13 +55,15 @@ export function createShare() {
     $("share-link").placeholder = places.copy && !places.field
       ? `The address is ${address.length} characters long: Copy copies it whole.` : "";
     if (places.bar !== null && window.location.href !== places.bar) history.replaceState(null, "", places.bar);
-    document.body.dataset.shared = String(Number(document.body.dataset.shared || 0) + 1);
+    delete document.body.dataset.addressPending;
   }
 
-  // The picture changed: its address follows once the changes pause (at once when asked for
-  // now, as for the first picture).
+  // The picture changed: its address follows once the changes pause, or at once when asked
+  // for now.
   function follow(bytes, keepAddress, now = false) {
     picture = { bytes, keepAddress };
+    // For anyone waiting on the address: it is to follow.
+    document.body.dataset.addressPending = "true";
     clearTimeout(timer);
     if (now) show();
     else timer = setTimeout(show, ADDRESS_PAUSE);

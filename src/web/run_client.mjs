@@ -5,6 +5,11 @@
 // One picture is run at a time. Pictures asked for meanwhile wait, only the latest of them: a
 // drag over a large picture runs it as often as the worker keeps up, never more. Each answer
 // comes back with its run's number, so that the page can tell whether a newer one is on its way.
+// A large picture goes over in parts, each copied and handed over in a task of its own, so that
+// no task of the page's copies a whole file of many megabytes.
+
+// The most bytes copied in one task.
+export const PART = 4 * 1024 * 1024;
 
 // hooks: words(text) once the program is ready, answer(run, reportText) for each run, in the
 // order asked; failed(words) when the worker stops, which it does only on a fault of its own.
@@ -17,7 +22,17 @@ export function createRunClient(script, hooks) {
 
   function send(run, bytes) {
     running = run;
-    worker.postMessage({ run, bytes });
+    if (bytes.length <= PART) {
+      worker.postMessage({ run, bytes });
+      return;
+    }
+    worker.postMessage({ run, size: bytes.length });
+    const sendFrom = (at) => {
+      const part = bytes.slice(at, at + PART);
+      worker.postMessage({ run, at, part }, [part.buffer]);
+      if (at + PART < bytes.length) setTimeout(() => sendFrom(at + PART), 0);
+    };
+    sendFrom(0);
   }
 
   worker.onmessage = ({ data }) => {

@@ -4,7 +4,7 @@
 // fits the panel or is drawn larger, its labels at a size that stays readable, within a box that
 // scrolls to keep the cursor in view. Elements are kept and changed in place, so a new run of a
 // picture of the same size, or another step, touches only what differs.
-import { createGridWalk, figureColour, frameFacts, key } from "./walk_model.mjs";
+import { cellOf, createGridWalk, figureColour, frameFacts } from "./walk_model.mjs";
 import { isFilled } from "./view_model.mjs";
 
 const $ = (id) => document.getElementById(id);
@@ -107,7 +107,7 @@ export function createWalk(looks) {
     context.fillStyle = fills.line;
     context.fillRect(LEFT, TOP, columns * size + 1, rows * size + 1);
     grid = { shape: `${read.rows}x${read.columns}`, zoom, rows, columns, size,
-      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null), index: null,
+      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null),
       marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: null, drawnBlanks: "" };
     const defs = svgElement("defs", {});
     for (const [move, look] of Object.entries(looks)) {
@@ -187,24 +187,13 @@ export function createWalk(looks) {
     grid.drawnSteps = null; // the path is drawn again for the new run
   }
 
-  // Each cell's place by its "row,column" key, made when first asked for.
-  function indexOf(cell) {
-    if (grid.index === null) {
-      grid.index = new Map();
-      for (let row = 1; row <= grid.rows; ++row) {
-        for (let column = 1; column <= grid.columns; ++column) grid.index.set(key(row, column), cellAt(row, column));
-      }
-    }
-    return grid.index.get(cell);
-  }
-
   // The grid at `frame`: the cells taken, the cells marked while not filled and the steps of the
   // path. Only what changed since the frame drawn last is drawn again.
   function drawGrid(frame, { owner, blanks, steps }) {
     // The cells that changed, each fill's as one path filled once: a fill per cell costs more
     // than adding the cell to a path.
     const fillAt = grid.base.map((base) => fills[base]);
-    for (const [cell, number] of owner) fillAt[indexOf(cell)] = figureColour(run.report, number);
+    for (const [cell, number] of owner) fillAt[cellAt(...cellOf(cell))] = figureColour(run.report, number);
     const changed = new Map();
     fillAt.forEach((fill, at) => {
       if (grid.drawn[at] === fill) return;
@@ -226,7 +215,7 @@ export function createWalk(looks) {
       grid.drawnBlanks = blankKey;
       grid.marks.replaceChildren();
       for (const cell of blanks) {
-        const [row, column] = cell.split(",").map(Number);
+        const [row, column] = cellOf(cell);
         const [x, y] = centre(row, column);
         const plus = svgElement("text", { x, y: y + grid.size * 0.22, class: "mark", "font-size": Math.max(9, grid.size * 0.6) });
         plus.textContent = "+";

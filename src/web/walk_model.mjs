@@ -4,7 +4,10 @@
 // The program made every one of these; nothing here decides a rule of the walk, and nothing
 // touches the page, so all of it is tested without a browser.
 
-export const key = (row, column) => `${row},${column}`;
+// A cell by one number, its row and column in one: quicker to make and look up than a text.
+const ROW = 65536;
+export const key = (row, column) => row * ROW + column;
+export const cellOf = (cell) => [Math.floor(cell / ROW), cell % ROW];
 
 // What a frame tells of the walk, carried on from the frames before it.
 const CARRIED = ["figure", "cursor", "lastStep", "size", "taken"];

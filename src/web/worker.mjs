@@ -5,7 +5,8 @@
 // Its messages, each answered by one:
 //   first, unasked: {words}, the text of pageWords (the grid's side, the byte names, the looks of
 //   the moves);
-//   {run, bytes}: {run, report}, the text of figures-explain --json for a test.dat holding bytes.
+//   {run, bytes}: {run, report}, the text of figures-explain --json for a test.dat holding bytes;
+//   or the same bytes in parts: {run, size}, then {run, at, part} until all size bytes are there.
 const core = self.createFiguresCore();
 const utf8 = new TextDecoder();
 
@@ -18,11 +19,28 @@ function coreText(at) {
 
 self.postMessage({ words: coreText(core._pageWords()) });
 
-self.onmessage = ({ data }) => {
-  const { run, bytes } = data;
-  const at = core._malloc(Math.max(bytes.length, 1));
-  core.HEAPU8.set(bytes, at);
-  const report = coreText(core._explainBytes(at, bytes.length));
+let arriving = null; // {run, at, size, got}: a picture whose parts are on their way
+
+function explain(run, at, size) {
+  const report = coreText(core._explainBytes(at, size));
   core._free(at);
   self.postMessage({ run, report });
+}
+
+self.onmessage = ({ data }) => {
+  if (data.bytes) {
+    const at = core._malloc(Math.max(data.bytes.length, 1));
+    core.HEAPU8.set(data.bytes, at);
+    explain(data.run, at, data.bytes.length);
+  } else if (data.size !== undefined) {
+    arriving = { run: data.run, at: core._malloc(data.size), size: data.size, got: 0 };
+  } else if (arriving && arriving.run === data.run) {
+    core.HEAPU8.set(data.part, arriving.at + data.at);
+    arriving.got += data.part.length;
+    if (arriving.got === arriving.size) {
+      const { run, at, size } = arriving;
+      arriving = null;
+      explain(run, at, size);
+    }
+  }
 };

@@ -16,7 +16,7 @@ import { ADDRESS_LIMIT, TEXT_LIMIT, byteName, drawingBytes, emptyCells, cellInde
   shareFragment, takePageWords, textOf } from "../../src/web/bytes.mjs";
 import { explainedPageWords } from "./explained_words.mjs";
 import { byteRoles, headerLines, isFilled, pictureRead, readDrawing, resultWords } from "../../src/web/view_model.mjs";
-import { createGridWalk, frameFacts, frameWords, key, nextFigure, previousFigure, stepsSoFar,
+import { cellOf, createGridWalk, frameFacts, frameWords, key, nextFigure, previousFigure, stepsSoFar,
   walkFrames } from "../../src/web/walk_model.mjs";
 import { createHistory } from "../../src/web/history.mjs";
 import { listWindow } from "../../src/web/step_list.mjs";
@@ -109,7 +109,7 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     const readCells = [];
     for (let at = 0; at < read.cells.length; at += 2) readCells.push(key(read.cells[at], read.cells[at + 1]));
     assert.deepEqual(readCells.sort(), filled.sort(), `${name}: the filled cells`);
-    assert.deepEqual(filled.filter((cell) => !isFilled(read, ...cell.split(",").map(Number))), [], `${name}: filled as asked`);
+    assert.deepEqual(filled.filter((cell) => !isFilled(read, ...cellOf(cell))), [], `${name}: filled as asked`);
 
     // After the last frame: which figure took each cell, and the cells marked while not filled.
     const frames = walkFrames(report);

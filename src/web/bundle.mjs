@@ -3,10 +3,11 @@
 // exports, called once, after the modules it imports. Only the forms the page uses are taken:
 //   import { a, b as c } from "./name.mjs";    export function f   export const X
 // anything else that imports or exports stops the build. With --before, a script of its own is
-// put ahead of the modules; with --as, the script is not written as it is but as its text, a
-// string that a classic script gives the window under that name (the worker's script, which the
-// page starts from its text).
-//   node bundle.mjs ENTRY OUTPUT [--before SCRIPT] [--as NAME]
+// put ahead of the modules. With --worker, the script is not written as it is but as a classic
+// script that starts a worker from its text, as a Blob (a browser refuses a worker loaded from a
+// file address), as soon as the page loads it, and gives the window that worker under that
+// name, with the messages it sent before the page listened to it: {worker, early}.
+//   node bundle.mjs ENTRY OUTPUT [--before SCRIPT] [--worker NAME]
 import fs from "node:fs";
 import path from "node:path";
 
@@ -18,10 +19,10 @@ const option = (name) => {
   return value;
 };
 const before = option("--before");
-const as = option("--as");
+const as = option("--worker");
 const [entry, output] = args;
 if (!entry || !output || args.length !== 2) {
-  console.error("usage: node bundle.mjs ENTRY OUTPUT [--before SCRIPT] [--as NAME]");
+  console.error("usage: node bundle.mjs ENTRY OUTPUT [--before SCRIPT] [--worker NAME]");
   process.exit(2);
 }
 
@@ -74,6 +75,13 @@ for (const [file, module] of modules) {
 }
 bundle += "})();\n";
 if (as) {
-  bundle = `// Made by the build from src/web; do not edit.\nwindow.${as} = ${JSON.stringify(bundle)};\n`;
+  bundle = `// Made by the build from src/web; do not edit.
+(() => {
+  const worker = new Worker(URL.createObjectURL(new Blob([${JSON.stringify(bundle)}], { type: "text/javascript" })));
+  const early = [];
+  worker.onmessage = (message) => early.push(message);
+  window.${as} = { worker, early };
+})();
+`;
 }
 fs.writeFileSync(output, bundle);

@@ -1,6 +1,8 @@
 // The page's side of the worker that runs the program. The worker is made from its script's
-// text, which the page carries (figures_worker.js sets it), as a Blob: a browser refuses a
-// worker loaded from a file address, and so the page still opens from the disk.
+// text, which the page carries, as a Blob: a browser refuses a worker loaded from a file
+// address, and so the page still opens from the disk. figures_worker.js starts it in the page's
+// head, so that the program is made ready while the page is still being laid out, and keeps
+// what it said meanwhile.
 //
 // One picture is run at a time. Pictures asked for meanwhile wait, only the latest of them: a
 // drag over a large picture runs it as often as the worker keeps up, never more. Each answer
@@ -11,11 +13,11 @@
 // The most bytes copied in one task.
 export const PART = 4 * 1024 * 1024;
 
-// hooks: words(text) once the program is ready, answer(run, reportText) for each run, in the
-// order asked; failed(words) when the worker stops, which it does only on a fault of its own.
-export function createRunClient(script, hooks) {
-  const address = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
-  const worker = new Worker(address);
+// started: {worker, early}, as figures_worker.js gives them. hooks: words(text) once the program
+// is ready, answer(run, reportText) for each run, in the order asked; failed(words) when the
+// worker stops, which it does only on a fault of its own.
+export function createRunClient(started, hooks) {
+  const { worker, early } = started;
   let running = null; // the run the worker is on
   let waiting = null; // {run, bytes}: the latest picture asked for while it was busy
   let asked = 0;
@@ -37,7 +39,6 @@ export function createRunClient(script, hooks) {
 
   worker.onmessage = ({ data }) => {
     if ("words" in data) {
-      URL.revokeObjectURL(address);
       hooks.words(data.words);
       return;
     }
@@ -53,6 +54,9 @@ export function createRunClient(script, hooks) {
     event.preventDefault();
     hooks.failed(event.message || "the program's worker stopped");
   };
+  // What it said before the page listened, in its order, once the page is ready for it.
+  const said = early.splice(0);
+  setTimeout(() => said.forEach((message) => worker.onmessage(message)), 0);
 
   // Runs the bytes, and returns the run's number; the worker's copy is its own.
   function run(bytes) {

@@ -82,10 +82,8 @@ export function stepsSoFar(frames, index) {
 // The frame that starts the next figure after frame `index` (the summary after the last), and
 // the start of the figure at or before it: of the one before when `index` is a start itself.
 export function nextFigure(frames, index) {
-  for (let at = index + 1; at < frames.length; ++at) {
-    if (frames[at].kind === "start" || frames[at].kind === "summary") return at;
-  }
-  return Math.max(frames.length - 1, 0);
+  for (let at = index + 1; at < frames.length; ++at) if (frames[at].kind === "start") return at;
+  return Math.max(frames.length - 1, 0); // the summary
 }
 
 export function previousFigure(frames, index) {

@@ -4,8 +4,9 @@
 import fs from "node:fs";
 import path from "node:path";
 
-import { assert, base, cellCentre, changing, chord, filledCells, load, openPage, pictureFile, project, runs,
-  setCount, sharedAddress, test, text } from "./playground_support.mjs";
+import { cellCentre, filledCells } from "./playground_canvas.mjs";
+import { assert, base, changing, chord, load, openPage, pictureFile, project, runs, setCount, sharedAddress, test,
+  text } from "./playground_support.mjs";
 
 // The picture as the page shows it: where it came from, its counts, its cells and its result.
 async function picture(page) {

@@ -29,9 +29,10 @@ import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { PAGES_AT_ONCE, assert, barsAddress, base, caseFolders, cellCentre, changing, download, expected,
-  explainNatively, explainProgram, filledCells, load, newPage, nodeTest, openPage, pageDir, project,
-  screenshotFile, setCount, sharedAddress, shown, takenCells, test, tests, text, work } from "./playground_support.mjs";
+import { cellCentre, filledCells, takenCells } from "./playground_canvas.mjs";
+import { PAGES_AT_ONCE, assert, barsAddress, base, caseFolders, changing, download, expected, explainNatively,
+  explainProgram, load, newPage, nodeTest, openPage, pageDir, project, screenshotFile, setCount, sharedAddress,
+  shown, test, tests, text, work } from "./playground_support.mjs";
 import "./playground_edit_test.mjs";
 import "./playground_walk_test.mjs";
 

@@ -105,10 +105,11 @@ test("in the text box Ctrl-Z is the box's own", async () => {
 
 test("undo goes back as many changes as it keeps, and no further", async () => {
   const page = await openPage();
-  const depth = Number(/the last (\d+) changes/.exec(await text(page, "#undo-bounds"))[1]);
+  const bounds = await text(page, "#undo-bounds");
+  const depth = Number(/the last (\d+) changes/.exec(bounds)[1]);
   assert.equal(depth, 200);
-  const readme = fs.readFileSync(path.join(project, "README.md"), "utf8");
-  assert.match(readme, new RegExp(`the last ${depth} changes`), "the README tells the same depth");
+  const readme = fs.readFileSync(path.join(project, "README.md"), "utf8").replace(/\s+/g, " ");
+  assert.ok(readme.includes(`${bounds}.`), `the README tells the same bounds: ${bounds}`);
   await setCount(page, "rows", 20);
   await setCount(page, "columns", 20);
   await changing(page, () => page.click("#clear"));

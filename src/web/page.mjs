@@ -118,6 +118,7 @@ function answered(run, reportText) {
   const frames = walkFrames(report);
   state.shown = { bytes, source, report, reportText, read, readDrawing: drawing, drawable, frames };
   state.frame = Math.max(frames.length - 1, 0);
+  const walkDrawn = walk.needsGrid(read) ? holdWalk() : Promise.resolve();
   const newest = run === client.latest();
   if (newest) {
     state.drawable = drawable;
@@ -128,7 +129,7 @@ function answered(run, reportText) {
   }
   render();
   if (!newest) return;
-  whenBytesShown().then(() => {
+  Promise.all([whenBytesShown(), walkDrawn]).then(() => {
     if (run !== client.latest()) return;
     delete document.body.dataset.running;
     document.body.dataset.runs = String(count("runs") + 1);
@@ -160,15 +161,38 @@ function setCount(field, value) {
   }, `count ${field}`);
 }
 
-// A view drawn again only when one of its inputs is no longer the same value.
-function view(inputs, draw) {
+// A view drawn again only when one of its inputs is no longer the same value, and once it may
+// be drawn (ready).
+function view(inputs, draw, ready = () => true) {
   let last = null;
   return () => {
     const now = inputs();
     if (last && now.every((value, at) => value === last[at])) return;
+    if (!ready()) return;
     last = now;
     draw(...now);
   };
+}
+
+// A walk whose grid is made anew (the first picture, another size) is drawn in a task after the
+// frame that shows the picture, so that neither task is long.
+let walkHeld = null; // {drawn}: the walk waits; drawn() once it is drawn
+const walkReady = () => walkHeld === null;
+
+function holdWalk() {
+  let drawn = () => {};
+  const whenDrawn = new Promise((resolve) => {
+    drawn = resolve;
+  });
+  const held = { drawn };
+  walkHeld = held;
+  requestAnimationFrame(() => setTimeout(() => {
+    if (walkHeld !== held) return;
+    walkHeld = null;
+    render();
+    drawn();
+  }, 0));
+  return whenDrawn;
 }
 
 // The text box follows the picture, unless the picture came from it: typing is left alone.
@@ -205,12 +229,12 @@ function setUpViews() {
       walk.showRun(report, read, frames);
       list.showRun(report, frames);
       walkControls.showControls(frames.length);
-    }),
+    }, walkReady),
     view(() => [state.shown.frames, state.frame, state.playing !== null], (frames, index, playing) => {
       walk.showFrame(index, playing);
       list.showFrame(frames.length ? index : -1);
       walkControls.showPosition(index);
-    }),
+    }, walkReady),
     view(() => [state.bytes, state.keepAddress], (bytes, keepAddress) => share.follow(bytes, keepAddress)),
     view(() => [state.notice], showNotice),
     view(() => [state.bytes], showText),
@@ -243,7 +267,7 @@ function undoKeys(event) {
 // The first picture: the shared address's, else the ready-made "bars".
 function firstPicture() {
   const shared = fragmentPicture(window.location.hash);
-  if (shared && shared.bytes) return { bytes: shared.bytes, source: "shared picture", options: {} };
+  if (shared && shared.bytes) return { bytes: shared.bytes, source: "shared picture", options: {}, shared: true };
   const ready = window.FIGURES_PICTURES || [];
   const bars = ready.findIndex((picture) => picture.name === "bars");
   const notice = shared && shared.broken ? `${UNREADABLE} Shown instead: the ready-made picture "bars".` : null;
@@ -285,6 +309,7 @@ client = createRunClient(window.FIGURES_WORKER, {
       notice: first.options.notice || null, keepAddress: Boolean(first.options.notice) });
   },
   answer(run, reportText) {
+    if (reportText === null) return; // the address held no picture
     if (run === firstRun) performance.mark("figures:answered");
     answered(run, reportText);
     if (run === firstRun) performance.mark("figures:drawn");
@@ -294,5 +319,6 @@ client = createRunClient(window.FIGURES_WORKER, {
     render();
   },
 });
-const firstRun = client.run(first.bytes);
+// The address's picture is run 0, asked for as the worker started.
+const firstRun = first.shared ? 0 : client.run(first.bytes);
 asked.set(firstRun, { bytes: first.bytes, source: first.source });

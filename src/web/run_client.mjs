@@ -13,12 +13,13 @@
 // The most bytes copied in one task.
 export const PART = 4 * 1024 * 1024;
 
-// started: {worker, early}, as figures_worker.js gives them. hooks: words(text) once the program
-// is ready, answer(run, reportText) for each run, in the order asked; failed(words) when the
-// worker stops, which it does only on a fault of its own.
+// started: {worker, early}, as figures_worker.js gives them, with run 0, the address's picture,
+// asked for already. hooks: words(text) once the program is ready, answer(run, reportText) for
+// each run, in the order asked (reportText null for an address that holds no picture);
+// failed(words) when the worker stops, which it does only on a fault of its own.
 export function createRunClient(started, hooks) {
   const { worker, early } = started;
-  let running = null; // the run the worker is on
+  let running = 0; // the run the worker is on
   let waiting = null; // {run, bytes}: the latest picture asked for while it was busy
   let asked = 0;
 

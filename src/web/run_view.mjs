@@ -24,10 +24,10 @@ function byteTitle(report, at, byte, role) {
   return `offset ${at}: ${byteName(byte)}, ${roleWords(report, role)}`;
 }
 
-// Chips made in one go: beyond these, a large file's chips are added a part at a time after the
-// picture is shown, each part after a frame is painted, as the step list's items are.
+// Chips made in one go: beyond these, a large file's chips are added after the picture is
+// shown, in a task after the frame that paints it.
 const BYTES_FIRST = 260; // more than the view shows in its box
-const BYTES_LATER = 2000;
+const BYTES_LATER = BYTES_SHOWN;
 let byteMaking = 0; // which showing of the bytes the next part belongs to
 let bytesWhole = Promise.resolve(); // settled once the bytes last shown all have their chips
 let settleBytes = () => {};

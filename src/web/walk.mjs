@@ -168,19 +168,22 @@ export function createWalk(looks) {
     return group;
   }
 
+  // Whether a run of the picture read needs its grid made anew: another shape, zoom or size.
+  const hasNoCells = (read) => !read || read.rows === 0 || read.columns === 0;
+  const needsGrid = (read) => !hasNoCells(read) &&
+    (!grid || grid.shape !== `${read.rows}x${read.columns}` || grid.zoom !== zoom || grid.size !== cellSize(read.columns));
+
   // A new run: the grid of its picture, drawn anew when its shape or zoom changed.
   function showRun(report, read, frames) {
     run = { report, read, frames, walk: createGridWalk(frames) };
-    if (!read || read.rows === 0 || read.columns === 0) {
+    if (hasNoCells(read)) {
       svg.replaceChildren();
       grid = null;
       board.hidden = true;
       return;
     }
     board.hidden = false;
-    if (!grid || grid.shape !== `${read.rows}x${read.columns}` || grid.zoom !== zoom || grid.size !== cellSize(read.columns)) {
-      buildGrid(read);
-    }
+    if (needsGrid(read)) buildGrid(read);
     for (let row = 1; row <= grid.rows; ++row) {
       for (let column = 1; column <= grid.columns; ++column) grid.base[cellAt(row, column)] = cellBase(read, row, column);
     }
@@ -308,5 +311,5 @@ export function createWalk(looks) {
     return entry;
   }));
 
-  return { showRun, showFrame };
+  return { showRun, showFrame, needsGrid };
 }

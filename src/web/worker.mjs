@@ -6,7 +6,12 @@
 //   first, unasked: {words}, the text of pageWords (the grid's side, the byte names, the looks of
 //   the moves);
 //   {run, bytes}: {run, report}, the text of figures-explain --json for a test.dat holding bytes;
-//   or the same bytes in parts: {run, size}, then {run, at, part} until all size bytes are there.
+//   or the same bytes in parts: {run, size}, then {run, at, part} until all size bytes are there;
+//   {run, fragment}: the same for the picture the page's address holds, which figures_worker.js
+//   asks for as it starts the worker, before the page's script runs ({run, report: null} when
+//   the address holds none).
+import { fragmentPicture } from "./bytes.mjs";
+
 const core = self.createFiguresCore();
 const utf8 = new TextDecoder();
 
@@ -27,11 +32,19 @@ function explain(run, at, size) {
   self.postMessage({ run, report });
 }
 
+function explainWhole(run, bytes) {
+  const at = core._malloc(Math.max(bytes.length, 1));
+  core.HEAPU8.set(bytes, at);
+  explain(run, at, bytes.length);
+}
+
 self.onmessage = ({ data }) => {
   if (data.bytes) {
-    const at = core._malloc(Math.max(data.bytes.length, 1));
-    core.HEAPU8.set(data.bytes, at);
-    explain(data.run, at, data.bytes.length);
+    explainWhole(data.run, data.bytes);
+  } else if (data.fragment !== undefined) {
+    const shared = fragmentPicture(data.fragment);
+    if (shared && shared.bytes) explainWhole(data.run, shared.bytes);
+    else self.postMessage({ run: data.run, report: null });
   } else if (data.size !== undefined) {
     arriving = { run: data.run, at: core._malloc(data.size), size: data.size, got: 0 };
   } else if (arriving && arriving.run === data.run) {

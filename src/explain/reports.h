@@ -21,15 +21,15 @@ std::string textReport(const Explanation& explanation, bool color,
 std::string jsonReport(const Explanation& explanation);
 
 // How the drawing shows each kind of move, and the page as well: its marker's name, colour,
-// line width and dashes (empty: a solid line), whether its head is open, and its words in the
-// legend.
+// line width and dashes (empty: a solid line), its words in the legend, and whether its head is
+// open.
 struct MoveLook {
     const char* marker;
     const char* colour;
     const char* width;
     const char* dashes;
-    bool openHead;
     const char* words;
+    bool openHead = false;
 };
 MoveLook moveLook(analysis::WalkMove move);
 

@@ -84,19 +84,23 @@ void putColour(std::string& out, std::uint16_t figure) { out += figureColour(fig
 MoveLook moveLook(analysis::WalkMove move) {
     switch (move) {
         case analysis::MOVE_DOWN:
-            return {"down", "#1f5fbf", "2", "", false, "step down (blue)"};
+            return {"down", "#1f5fbf", "2", "", "step down (blue)"};
         case analysis::MOVE_RIGHT:
-            return {"right", "#1a8a3a", "2", "", false, "step right (green)"};
+            return {"right", "#1a8a3a", "2", "", "step right (green)"};
         case analysis::MOVE_UP:
-            return {"up", "#c0282d", "3.5", "", false, "step up, size + 1 (red, thick)"};
+            return {"up", "#c0282d", "3.5", "", "step up, size + 1 (red, thick)"};
         case analysis::MOVE_WITHOUT_LOOKING:
-            return {"first", "#d77a00", "2.5", "7 4", true,
-                    "first move, without looking (orange, dashed, open head)"};
+            return {"first",
+                    "#d77a00",
+                    "2.5",
+                    "7 4",
+                    "first move, without looking (orange, dashed, open head)",
+                    /*openHead=*/true};
         case analysis::MOVE_RESTART:
-            return {"restart", "#7b3fb5", "2.5", "", false,
+            return {"restart", "#7b3fb5", "2.5", "",
                     "restart from the first cell, size + 1 (purple, curved, from a dot)"};
     }
-    return {"down", "#000", "1", "", false, ""};
+    return {"down", "#000", "1", "", ""};
 }
 
 namespace {

@@ -34,6 +34,15 @@ export function createHistory({ steps = UNDO_STEPS, bytes = UNDO_BYTES, sizeOf }
     while (held > bytes && undone.length) held -= undone.shift().size;
   }
 
+  function step(from, to, present) {
+    group = null;
+    if (from.length === 0) return null;
+    const picture = take(from);
+    keep(to, present);
+    bound();
+    return picture;
+  }
+
   return {
     // Before a change, with the picture as it is: a new step, unless the change continues the
     // growing step of the same group. Returns whether a step was begun.
@@ -50,23 +59,9 @@ export function createHistory({ steps = UNDO_STEPS, bytes = UNDO_BYTES, sizeOf }
       group = null;
     },
     // The picture before the last step, with the present one kept for redo; null when there is
-    // none.
-    undo(present) {
-      group = null;
-      if (undone.length === 0) return null;
-      const picture = take(undone);
-      keep(redone, present);
-      bound();
-      return picture;
-    },
-    redo(present) {
-      group = null;
-      if (redone.length === 0) return null;
-      const picture = take(redone);
-      keep(undone, present);
-      bound();
-      return picture;
-    },
+    // none. Redo is the same the other way.
+    undo: (present) => step(undone, redone, present),
+    redo: (present) => step(redone, undone, present),
     counts: () => ({ undo: undone.length, redo: redone.length, bytes: held }),
   };
 }

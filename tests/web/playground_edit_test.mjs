@@ -5,7 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 
 import { cellCentre, filledCells } from "./playground_canvas.mjs";
-import { assert, base, changing, chord, load, openPage, pictureFile, project, runs, setCount, sharedAddress, test,
+import { assert, base, changing, chord, load, openPage, pictureFile, project, setCount, sharedAddress, test,
   text } from "./playground_support.mjs";
 
 // The picture as the page shows it: where it came from, its counts, its cells and its result.
@@ -19,6 +19,8 @@ async function picture(page) {
 }
 
 const undoKey = (page) => chord(page, ["Control"], "z");
+// Whether the page has a picture to run: it says so as soon as the picture changes.
+const running = (page) => page.evaluate(() => "running" in document.body.dataset);
 
 test("every change of the picture is one step of undo and redo, by Ctrl-Z, Ctrl-Shift-Z and Ctrl-Y", async () => {
   const page = await openPage();
@@ -69,9 +71,8 @@ test("every change of the picture is one step of undo and redo, by Ctrl-Z, Ctrl-
     assert.deepEqual(await picture(page), seen[at], `undoing ${changes[at][0]}`);
   }
   assert.equal(await page.$eval("#undo", (button) => button.disabled), true);
-  const before = await runs(page);
   await undoKey(page);
-  assert.equal(await runs(page), before, "nothing left to undo");
+  assert.equal(await running(page), false, "nothing left to undo");
   for (let at = 1; at < seen.length; ++at) {
     await changing(page, () => (at % 2 ? chord(page, ["Control", "Shift"], "z") : chord(page, ["Control"], "y")));
     assert.deepEqual(await picture(page), seen[at], `redoing ${changes[at - 1][0]}`);
@@ -115,25 +116,28 @@ test("undo goes back as many changes as it keeps, and no further", async () => {
   await changing(page, () => page.click("#clear"));
   await page.focus("#editor");
   await chord(page, ["Control"], "Home");
-  // One cell more at each change, row after row.
+  // One cell more at each change, row after row; the keys sent within the page, since hundreds
+  // of them through the browser's protocol take seconds.
+  const press = (keys) => page.evaluate((keys) => {
+    for (const [key, ctrlKey] of keys) {
+      document.activeElement.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey, bubbles: true, cancelable: true }));
+    }
+  }, keys);
   const cell = (at) => `${Math.floor(at / 20) + 1},${(at % 20) + 1}`;
+  const fills = [];
   for (let at = 0; at <= depth; ++at) {
-    const fill = () => page.keyboard.press("Space");
-    if (at === depth) await changing(page, fill);
-    else await fill();
-    await page.keyboard.press(at % 20 === 19 ? "ArrowDown" : "ArrowRight");
-    if (at % 20 === 19) await page.keyboard.press("Home");
+    fills.push([" ", false], [at % 20 === 19 ? "ArrowDown" : "ArrowRight", false]);
+    if (at % 20 === 19) fills.push(["Home", false]);
   }
+  await changing(page, () => press(fills));
   assert.equal((await filledCells(page)).length, depth + 1);
-  for (let at = 0; at < depth - 1; ++at) await undoKey(page);
-  await changing(page, () => undoKey(page));
+  assert.equal((await filledCells(page)).join(" "), Array.from({ length: depth + 1 }, (_, at) => cell(at)).sort().join(" "));
+  await changing(page, () => press(Array(depth).fill(["z", true])));
   assert.deepEqual(await filledCells(page), [cell(0)], "back to the first change");
   assert.equal(await page.$eval("#undo", (button) => button.disabled), true);
-  const before = await runs(page);
   await undoKey(page);
-  assert.equal(await runs(page), before, "the first change is past the depth");
-  for (let at = 0; at < depth - 1; ++at) await chord(page, ["Control"], "y");
-  await changing(page, () => chord(page, ["Control"], "y"));
+  assert.equal(await running(page), false, "the first change is past the depth");
+  await changing(page, () => press(Array(depth).fill(["y", true])));
   assert.equal((await filledCells(page)).length, depth + 1, "redone to the last");
   await page.close();
 });
@@ -181,10 +185,10 @@ test("the ready-made list is chosen by Enter and names the picture loaded", asyn
   const list = () => page.$eval("#pictures", (select) => [select.value, select.selectedOptions[0].textContent.replace(/:.*/, "")]);
   assert.deepEqual(await list(), ["0", "bars"]);
   await page.focus("#pictures");
-  const before = await runs(page);
-  for (let at = 0; at < 3; ++at) await page.keyboard.press("ArrowDown");
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  assert.equal(await runs(page), before, "the arrows load nothing");
+  for (let at = 0; at < 3; ++at) {
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await running(page), false, "the arrows load nothing");
+  }
   assert.match(await text(page, "#source"), /"bars"/);
   assert.deepEqual(await list(), ["3", "bare LF"]);
   await changing(page, () => page.keyboard.press("Enter"));

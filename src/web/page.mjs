@@ -118,7 +118,7 @@ function answered(run, reportText) {
   const frames = walkFrames(report);
   state.shown = { bytes, source, report, reportText, read, readDrawing: drawing, drawable, frames };
   state.frame = Math.max(frames.length - 1, 0);
-  const walkDrawn = walk.needsGrid(read) ? holdWalk() : Promise.resolve();
+  const walkShown = walkDrawn(read);
   const newest = run === client.latest();
   if (newest) {
     state.drawable = drawable;
@@ -129,7 +129,7 @@ function answered(run, reportText) {
   }
   render();
   if (!newest) return;
-  Promise.all([whenBytesShown(), walkDrawn]).then(() => {
+  Promise.all([whenBytesShown(), walkShown]).then(() => {
     if (run !== client.latest()) return;
     delete document.body.dataset.running;
     document.body.dataset.runs = String(count("runs") + 1);
@@ -176,23 +176,21 @@ function view(inputs, draw, ready = () => true) {
 
 // A walk whose grid is made anew (the first picture, another size) is drawn in a task after the
 // frame that shows the picture, so that neither task is long.
-let walkHeld = null; // {drawn}: the walk waits; drawn() once it is drawn
+let walkHeld = null; // the walk waits: settles once it is drawn
 const walkReady = () => walkHeld === null;
 
-function holdWalk() {
-  let drawn = () => {};
-  const whenDrawn = new Promise((resolve) => {
-    drawn = resolve;
-  });
-  const held = { drawn };
+// Settles once the walk of the run shown is drawn, held for a frame when its grid is new.
+function walkDrawn(read) {
+  if (!walk.needsGrid(read)) return walkHeld || Promise.resolve();
+  const held = new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
+    if (walkHeld === held) {
+      walkHeld = null;
+      render();
+    }
+    resolve();
+  }, 0)));
   walkHeld = held;
-  requestAnimationFrame(() => setTimeout(() => {
-    if (walkHeld !== held) return;
-    walkHeld = null;
-    render();
-    drawn();
-  }, 0));
-  return whenDrawn;
+  return held;
 }
 
 // The text box follows the picture, unless the picture came from it: typing is left alone.

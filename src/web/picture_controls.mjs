@@ -127,8 +127,9 @@ export function createPictureControls(page) {
 
   // The text box is read after the frame that shows a key, once for the keys of one frame, so
   // that a long text's key is painted before it is taken. Its typing, until it is left, is one
-  // step; a change of the line ends is one of its own.
-  let reading = false;
+  // step (what was typed last is taken as it is left); a change of the line ends is one of its
+  // own.
+  let reading = null; // the read waiting for its frame
   const readText = (group) => {
     const lineEnd = $("line-ends").value === "crlf" ? "\r\n" : "\n";
     const text = $("text").value.replace(/\r\n|\r|\n/g, lineEnd);
@@ -139,16 +140,24 @@ export function createPictureControls(page) {
       page.request(bytes, `typed text with ${name} line ends`);
     }, group);
   };
+  const takeTyping = () => {
+    if (reading === null) return;
+    reading = null;
+    readText("typed");
+  };
   $("text").addEventListener("input", () => {
     document.body.dataset.running = "true";
-    if (reading) return;
-    reading = true;
+    if (reading !== null) return;
+    const mine = {};
+    reading = mine;
     requestAnimationFrame(() => setTimeout(() => {
-      reading = false;
-      readText("typed");
+      if (reading === mine) takeTyping();
     }, 0));
   });
-  $("text").addEventListener("blur", () => page.endGroup());
+  $("text").addEventListener("blur", () => {
+    takeTyping();
+    page.endGroup();
+  });
   $("line-ends").addEventListener("change", () => readText(null));
 
   $("download-dat").addEventListener("click", () => download(state.bytes, "test.dat"));

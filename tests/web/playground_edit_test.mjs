@@ -248,11 +248,10 @@ test("the share address follows the typing once it pauses, and Copy says Copied"
   await page.click("#text-entry summary");
   await page.focus("#text");
   await chord(page, ["Control"], "a");
-  await page.keyboard.type("2 2 \n## #");
-  assert.deepEqual(await page.evaluate(() => window.addresses), [], "no address while typing");
+  await changing(page, () => page.keyboard.type("2 2 \n## #"));
   const address = `${base}#dat=${Buffer.from("2 2 \r\n## #", "latin1").toString("base64url")}`;
   assert.equal(await sharedAddress(page), address);
-  assert.deepEqual(await page.evaluate(() => window.addresses), [address], "one address once the typing paused");
+  assert.deepEqual(await page.evaluate(() => window.addresses), [address], "one address once the typing paused, none at each key");
   assert.equal(page.url(), address);
 
   // A picture whose address is too long for the bar: Copy alone gives it.

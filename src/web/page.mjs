@@ -9,7 +9,7 @@ import { createEditor } from "./editor.mjs";
 import { createHistory, UNDO_BYTES, UNDO_STEPS } from "./history.mjs";
 import { createPictureControls, UNREADABLE } from "./picture_controls.mjs";
 import { createRunClient } from "./run_client.mjs";
-import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, whenBytesShown } from "./run_view.mjs";
+import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, watchByteView } from "./run_view.mjs";
 import { createShare } from "./share.mjs";
 import { createStepList } from "./step_list.mjs";
 import { pictureRead, readDrawing } from "./view_model.mjs";
@@ -105,9 +105,9 @@ function request(bytes, source, options = {}) {
 const count = (name) => Number(document.body.dataset[name] || 0);
 
 // An answer of the worker: shown at once. Only the newest run's changes the editor's drawing
-// and counts in data-runs once the page shows it whole (its byte view made in parts), for
-// anyone waiting on a change; a run asked for later is on its way otherwise. While a picture
-// is still to be run or shown, data-running says so.
+// and counts in data-runs once the page shows it whole (a walk of a new grid a frame later),
+// for anyone waiting on a change; a run asked for later is on its way otherwise. While a
+// picture is still to be run or shown, data-running says so.
 function answered(run, reportText) {
   const { bytes, source } = asked.get(run);
   for (const older of asked.keys()) if (older <= run) asked.delete(older);
@@ -129,7 +129,7 @@ function answered(run, reportText) {
   }
   render();
   if (!newest) return;
-  Promise.all([whenBytesShown(), walkShown]).then(() => {
+  walkShown.then(() => {
     if (run !== client.latest()) return;
     delete document.body.dataset.running;
     document.body.dataset.runs = String(count("runs") + 1);
@@ -298,6 +298,7 @@ client = createRunClient(window.FIGURES_WORKER, {
     pictureControls = createPictureControls({ state, change, request, render, editorPicture,
       endGroup: () => history.endGroup(), focusGrid: () => $("editor").focus() });
     setUpViews();
+    watchByteView();
     document.addEventListener("keydown", undoKeys);
     $("undo-bounds").textContent = `the last ${UNDO_STEPS} changes are kept, and up to ${UNDO_BYTES / 1048576} MiB of pictures`;
     $("undo").addEventListener("click", undo);

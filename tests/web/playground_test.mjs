@@ -221,6 +221,18 @@ test("a file too large for an address: read with its progress shown, and no dead
   assert.equal(await page.$eval("#reading", (reading) => reading.hidden), true, "the progress gone when done");
   assert.match(await text(page, "#source"), new RegExp(`^file big.dat: ${fs.statSync(big).size} bytes`));
   assert.equal(await text(page, "#result"), "2 SP 1 CR LF");
+  // The byte view makes its first chips at once and the rest as it is scrolled, up to the most it
+  // shows, then counts the bytes left.
+  const chips = () => page.$$eval("#bytes .byte", (spans) => spans.length);
+  assert.ok((await chips()) < 1000, `${await chips()} chips at first`);
+  for (let turn = 0; turn < 20 && (await chips()) < 4000; ++turn) {
+    await page.$eval("#bytes", (view) => new Promise((resolve) => {
+      view.scrollTop = view.scrollHeight;
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+    }));
+  }
+  assert.equal(await chips(), 4000);
+  assert.match(await text(page, "#bytes"), / … 10481776 more bytes$/, "bars, then 10 MiB of which the view shows 4000 bytes in all");
   assert.equal(await sharedAddress(page), "");
   assert.match(await text(page, "#share-note"), /^This picture is too large to share in an address/);
   assert.ok(!page.url().includes("#"), `no fragment in the address: ${page.url().length} characters`);

@@ -11,11 +11,13 @@
 //   - one step of the walk with Forward, from the click to the frame painted after it;
 //   - the longest task on the page's thread during each of these (the browser's long tasks, of
 //     50 ms and more);
-// and, for each page but the floor, in fewer rounds:
+// and in fewer rounds:
 //   - typing into a text of 1.4 MB in the text box: each key, from its press to the frame
 //     painted after it, and the longest task from the first key until the page is settled and
-//     its address has followed the typing;
-//   - a file of 50 MB opened: the time until the page has shown it, and the longest task.
+//     its address has followed the typing (the floor's text box does nothing with a key: the
+//     browser's own cost);
+//   - for each page but the floor, a file of 50 MB opened: the time until the page has shown
+//     it, and the longest task.
 // "Painted" is a task posted as the frame that paints the change begins, which runs once it is
 // painted: that frame itself when the page made the change while drawing it (in an animation
 // callback), else the next one, so a time includes the wait for that frame, up to 16.7 ms at 60
@@ -200,13 +202,13 @@ async function round(entry, results) {
 async function heavyRound(entry, results) {
   const page = await open(entry.address);
   await page.waitForSelector("body[data-ready]");
-  await page.click("#text-entry summary");
+  if (!entry.floor) await page.click("#text-entry summary");
   let before = await runsOf(page);
   await page.$eval("#text", (box, text) => {
     box.value = text;
     box.dispatchEvent(new Event("input"));
   }, longText);
-  await settled(page, before);
+  if (!entry.floor) await settled(page, before);
   await page.focus("#text");
   await page.$eval("#text", (box) => box.setSelectionRange(box.value.length, box.value.length));
   const from = await page.evaluate(() => performance.now());
@@ -219,9 +221,14 @@ async function heavyRound(entry, results) {
     }, { capture: true });
   });
   for (let at = 0; at < 10; ++at) await page.keyboard.type("#", { delay: 30 });
-  await settled(page, before);
+  if (entry.floor) await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+  else await settled(page, before);
   results.keys.push(...await page.evaluate(() => window.keyTimes));
   results.typingTasks.push(await page.evaluate((since) => window.longestSince(since), from));
+  if (entry.floor) {
+    await page.close();
+    return;
+  }
 
   before = await runsOf(page);
   const opened = await page.evaluate(() => performance.now());
@@ -239,7 +246,7 @@ for (let run = 0; run < runs; ++run) {
   for (const [at, entry] of pages.entries()) await round(entry, results[at]);
 }
 for (let run = 0; run < Math.max(1, Math.ceil(runs / 5)); ++run) {
-  for (const [at, entry] of pages.entries()) if (!entry.floor) await heavyRound(entry, results[at]);
+  for (const [at, entry] of pages.entries()) await heavyRound(entry, results[at]);
 }
 const floor = results[0];
 const ratio = (mine, theirs) => `${(median(mine) / median(theirs)).toFixed(2)}x the floor`;
@@ -251,9 +258,9 @@ for (const [at, entry] of pages.entries()) {
   console.log(`  one cell changed, painted:    ${summary(r.cell)}${entry.floor ? "" : `, ${ratio(r.cell, floor.cell)}`}`);
   console.log(`  one cell changed, settled:    ${summary(r.cellWhole)}${entry.floor ? "" : `, ${ratio(r.cellWhole, floor.cell)}`}`);
   console.log(`  longest task: loading ${longest(r.loadTasks)}, a cell ${longest(r.cellTasks)}`);
+  console.log(`  a key in 1.4 MB of text:      ${summary(r.keys)}${entry.floor ? "" : `, ${ratio(r.keys, floor.keys)}`}; longest task ${longest(r.typingTasks)}`);
   if (entry.floor) continue;
   console.log(`  one step forward, painted:    ${summary(r.step)}`);
-  console.log(`  a key in 1.4 MB of text:      ${summary(r.keys)}; longest task ${longest(r.typingTasks)}`);
   console.log(`  a 50 MB file, shown:          ${summary(r.file)}; longest task ${longest(r.fileTasks)}`);
   if (Object.keys(r.stages).length) {
     console.log(`  the shared address's stages, medians after navigation starts: ${Object.entries(r.stages)

@@ -1,17 +1,20 @@
 // The playground page's editing: undo and redo over every kind of change, each one step, past
-// the undo's depth; the editor's keys on a full 60 x 60 picture; the ready-made list by the
-// keyboard; a visible focus on every control; the share address after typing pauses, and Copy.
+// the undo's depth, and the bytes they give back exactly; the text box following the picture;
+// the editor's keys on a full 60 x 60 picture; the ready-made list by the keyboard; a visible
+// focus on every control; the share address after typing pauses, and Copy.
 import fs from "node:fs";
 import path from "node:path";
 
 import { cellCentre, filledCells } from "./playground_canvas.mjs";
-import { assert, base, changing, chord, load, openPage, pictureFile, project, setCount, sharedAddress, test,
-  text } from "./playground_support.mjs";
+import { assert, base, changing, chord, explainNatively, load, openPage, pictureFile, project, setCount,
+  sharedAddress, test, text } from "./playground_support.mjs";
 
-// The picture as the page shows it: where it came from, its counts, its cells and its result.
+// The picture as the page shows it: where it came from, its counts, its cells, its result and
+// the text box.
 async function picture(page) {
   return {
     source: (await text(page, "#source")).replace(/:.*/, ""),
+    box: await page.evaluate(() => `${document.getElementById("text").value} (${document.getElementById("line-ends").value})`),
     counts: await page.$$eval("#rows, #columns", (inputs) => inputs.map((input) => input.value).join(" x ")),
     cells: (await filledCells(page)).join(" "),
     result: await text(page, "#result"),
@@ -87,6 +90,44 @@ test("every change of the picture is one step of undo and redo, by Ctrl-Z, Ctrl-
   assert.deepEqual(await picture(page), seen.at(-2));
   await changing(page, () => page.click("#redo"));
   assert.match((await picture(page)).source, /"ring"/);
+  await page.close();
+});
+
+test("the text box follows the picture, and bytes not in the usual layout come back exactly", async () => {
+  const page = await openPage();
+  const textBox = () => page.evaluate(() => [document.getElementById("text").value, document.getElementById("line-ends").value]);
+  assert.deepEqual(await textBox(), ["2 5 \n##  #    #", "crlf"]);
+  const [x, y] = await cellCentre(page, 2, 1);
+  await changing(page, () => page.mouse.click(x, y));
+  await changing(page, () => page.click("#clear"));
+  assert.deepEqual(await textBox(), ["2 5 \n          ", "crlf"]);
+  await changing(page, () => page.click("#undo"));
+  await changing(page, () => page.click("#undo"));
+  assert.deepEqual(await textBox(), ["2 5 \n##  #    #", "crlf"]);
+
+  // After Clear and after a new drawing, undone: the bytes as they were, whose JSON is the one
+  // figures-explain gives for them.
+  const bare = path.join(project, "tests", "golden", "header_bare_line_feeds", "test.dat");
+  const native = await explainNatively(bare);
+  await page.$eval("#json-view", (details) => { details.open = true; });
+  for (const button of ["#clear", "#redraw"]) {
+    await load(page, bare);
+    await changing(page, () => page.click(button));
+    assert.match(await text(page, "#source"), /^drawn picture: /);
+    await changing(page, () => page.click("#undo"));
+    assert.match(await text(page, "#source"), /^file test\.dat: \d+ bytes, kept exactly/, button);
+    assert.equal(await text(page, "#json"), native, `${button} undone`);
+  }
+  assert.deepEqual(await textBox(), [fs.readFileSync(bare, "latin1"), "lf"]);
+
+  // Drawn anew, the text box holds the new picture: taken from the box, it is the same.
+  await changing(page, () => page.click("#redraw"));
+  const drawn = { cells: await filledCells(page), result: await text(page, "#result") };
+  assert.equal((await textBox())[1], "crlf");
+  await page.click("#text-entry summary");
+  await changing(page, () => page.$eval("#text", (box) => box.dispatchEvent(new Event("input"))));
+  assert.match(await text(page, "#source"), /^typed text with CR LF line ends: \d+ bytes, in the usual layout/);
+  assert.deepEqual({ cells: await filledCells(page), result: await text(page, "#result") }, drawn);
   await page.close();
 });
 

@@ -10,9 +10,10 @@ const $ = (id) => document.getElementById(id);
 
 // How long the changes pause before the address follows them.
 export const ADDRESS_PAUSE = 400;
-// The longest address put into the browser's bar and shown in the field.
+// The longest address put into the browser's bar, and the longest shown in the field (laid out
+// in about 10 ms; every drawing's address fits).
 export const BAR_LIMIT = 256 * 1024;
-const FIELD_LIMIT = 4096;
+const FIELD_LIMIT = 64 * 1024;
 // How long "Copied" is shown.
 const COPIED_FOR = 2000;
 

@@ -352,8 +352,11 @@ test("the figures' starts and the steps so far, read from the frames", () => {
 test("the share address goes into the bar, the field and Copy as far as each takes it", () => {
   const page = "http://127.0.0.1/";
   const long = page + "#dat=" + "A".repeat(BAR_LIMIT);
+  // A full 60 x 60 drawing's address, its 3,608 bytes in base64url.
+  const drawing = page + "#dat=" + "A".repeat(Math.ceil((3608 * 4) / 3));
   const cases = [
     [[`${page}#dat=MyAz`, false], { bar: `${page}#dat=MyAz`, field: true, copy: true }],
+    [[drawing, false], { bar: drawing, field: true, copy: true }],
     [[`${page}#dat=MyAz`, true], { bar: null, field: true, copy: true }], // the address as given
     [[long, false], { bar: page, field: false, copy: true }],
     [[long.slice(0, BAR_LIMIT), false], { bar: long.slice(0, BAR_LIMIT), field: false, copy: true }],

@@ -30,7 +30,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The tests that cover a source folder, by CTest label. figures-explain's gathering and views are
-# also the page's, and some of them (the first sight) only the page shows.
+# also the page's, and some of them (the walk's frames) only the page reads.
 LABELS = {
     "src/analysis": "unit|golden|end_to_end",
     "src/run": "unit|golden|end_to_end|lean",

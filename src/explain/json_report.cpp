@@ -202,9 +202,8 @@ void frameWords(Json& json, const Explanation& explanation, const Frame& frame) 
     json.key("story").words(frameStory(explanation, frame));
 }
 
-void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
+void figures(Json& json, const Explanation& explanation) {
     // The walk's frames go in the figures' order: a start, one per step, an end.
-    const bool whole = detail == JsonDetail::WHOLE;
     const Frame* frame = explanation.walk.data();
     const Frame* lastFrame = frame + explanation.walk.size();
     auto next = [&frame, lastFrame]() { return frame != lastFrame ? frame++ : nullptr; };
@@ -216,13 +215,6 @@ void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
         json.key("carriedStep").string(std::string(stepName(figure.lastStep)));
         json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
         json.key("colour").string(figureColour(figure.number));
-        if (!whole) {
-            json.key("stepCount").number(static_cast<long long>(figure.steps.size()));
-            json.key("cells").open('[');
-            for (const auto& [row, column] : figure.cells) json.pair(row, column);
-            json.close(']').close('}');
-            continue;
-        }
         if (const Frame* start = next()) {
             json.key("start").open('{');
             frameWords(json, explanation, *start);
@@ -256,6 +248,65 @@ void figures(Json& json, const Explanation& explanation, JsonDetail detail) {
             json.close('}');
         }
         json.close('}');
+    }
+    json.close(']');
+}
+
+const char* frameKindName(FrameKind kind) {
+    switch (kind) {
+        case FrameKind::START:
+            return "start";
+        case FrameKind::MOVE:
+            return "move";
+        case FrameKind::END:
+            return "end";
+        case FrameKind::SUMMARY:
+            break;
+    }
+    return "summary";
+}
+
+// The walk moment by moment, in its order, each moment as what changed since the one before:
+// its kind; the figure, the cursor, the remembered direction, the size and the cells taken
+// where they changed (null once no figure is walked); a move's index among its figure's steps
+// and its kind; and whether it took the cursor's cell or marked it while not filled. A
+// moment's words are its figure's (start, steps, end) or the summary's.
+void frames(Json& json, const Explanation& explanation) {
+    json.open('[');
+    const Frame* before = nullptr;
+    for (const Frame& frame : explanation.walk) {
+        json.open('{').key("kind").string(std::string(frameKindName(frame.kind)));
+        bool walked = frame.kind != FrameKind::SUMMARY;
+        bool wasWalked = before != nullptr && before->kind != FrameKind::SUMMARY;
+        if (!walked) {
+            if (wasWalked) {
+                for (const char* name : {"figure", "cursor", "lastStep", "size", "taken"}) {
+                    json.key(name).null();
+                }
+            }
+        } else {
+            std::uint16_t number = explanation.figures[frame.figure].number;
+            if (!wasWalked || before->figure != frame.figure) json.key("figure").number(number);
+            if (frame.kind == FrameKind::MOVE) {
+                const Step& step = explanation.figures[frame.figure].steps[frame.step];
+                json.key("step").number(static_cast<long long>(frame.step));
+                json.key("move").string(std::string(moveName(step.move)));
+            }
+            if (!wasWalked || before->row != frame.row || before->column != frame.column) {
+                json.key("cursor").pair(frame.row, frame.column);
+            }
+            if (!wasWalked || before->lastStep != frame.lastStep) {
+                json.key("lastStep").string(std::string(stepName(frame.lastStep)));
+            }
+            if (!wasWalked || before->size != frame.size) json.key("size").number(frame.size);
+            if (!wasWalked || before->taken != frame.taken) {
+                json.key("taken").number(static_cast<long long>(frame.taken));
+            }
+            if (frame.takes) json.key("takes").boolean(true);
+            if (frame.marksBlank) json.key("marksBlank").boolean(true);
+        }
+        json.close('}');
+        before = &frame;
     }
     json.close(']');
 }
@@ -324,7 +375,7 @@ void roles(Json& json, const Explanation& explanation) {
 
 }  // namespace
 
-void writeJson(const Explanation& explanation, JsonSink& sink, JsonDetail detail) {
+void writeJson(const Explanation& explanation, JsonSink& sink) {
     const Outcome& outcome = explanation.outcome;
     Json json(sink);
     json.open('{');
@@ -360,7 +411,7 @@ void writeJson(const Explanation& explanation, JsonSink& sink, JsonDetail detail
     header(json, explanation);
     json.key("figureCount").number(explanation.figureCount);
     json.key("figures");
-    figures(json, explanation, detail);
+    figures(json, explanation);
     json.key("summary");
     summary(json, explanation);
     json.key("warnings").open('[');
@@ -384,27 +435,14 @@ void writeJson(const Explanation& explanation, JsonSink& sink, JsonDetail detail
     roles(json, explanation);
     json.key("resultWords").words(resultWords(outcome));
     json.key("messageWords").words(messageWords(outcome));
-    if (detail == JsonDetail::FIRST_SIGHT) {
-        // In the steps' place: how many moments the walk has, and the cells its marks leave
-        // while not filled.
-        json.key("walkLength").number(static_cast<long long>(explanation.walk.size()));
-        json.key("blanks").open('[');
-        for (std::uint32_t row = 1; !explanation.cells.empty() && row <= explanation.rowCount + 1U;
-             ++row) {
-            for (std::uint32_t column = 1; column <= explanation.columnCount + 1U; ++column) {
-                if (explanation.cell(row, column).plusBy != 0) {
-                    json.pair(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
-                }
-            }
-        }
-        json.close(']');
-    }
+    json.key("frames");
+    frames(json, explanation);
     json.close('}');
 }
 
-std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
+std::string jsonReport(const Explanation& explanation) {
     JsonText text;
-    writeJson(explanation, text, detail);
+    writeJson(explanation, text);
     return text.text + "\n";
 }
 

@@ -17,13 +17,26 @@ constexpr std::size_t EVERY_STEP = static_cast<std::size_t>(-1);
 std::string textReport(const Explanation& explanation, bool color,
                        std::size_t stepsShown = STEPS_SHOWN);
 
-// What a JSON report holds: everything, or what a page shows of a run before it lists the walk,
-// which is all but each figure's steps and the words of the walk's moments before the summary,
-// with the walk's length and the cells marked while not filled in their place.
-enum class JsonDetail { WHOLE, FIRST_SIGHT };
-
 // One JSON object, ended by a line end.
-std::string jsonReport(const Explanation& explanation, JsonDetail detail = JsonDetail::WHOLE);
+std::string jsonReport(const Explanation& explanation);
+
+// How the drawing shows each kind of move, and the page as well: its marker's name, colour,
+// line width and dashes (empty: a solid line), its words in the legend, and whether its head is
+// open.
+struct MoveLook {
+    const char* marker;
+    const char* colour;
+    const char* width;
+    const char* dashes;
+    const char* words;
+    bool openHead = false;
+};
+MoveLook moveLook(analysis::WalkMove move);
+
+// Each kind of move once, in the legend's order.
+inline constexpr analysis::WalkMove EVERY_MOVE[] = {
+    analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP, analysis::MOVE_WITHOUT_LOOKING,
+    analysis::MOVE_RESTART};
 
 // Where the JSON report goes token by token, in order: its text, or a host's own objects (the
 // Python module's). A byte string stands for bytes, which the text writes one character per
@@ -46,8 +59,7 @@ public:
 };
 
 // The JSON report's tokens, as jsonReport writes them.
-void writeJson(const Explanation& explanation, JsonSink& sink,
-               JsonDetail detail = JsonDetail::WHOLE);
+void writeJson(const Explanation& explanation, JsonSink& sink);
 
 // The grid with each figure in its own colour, its first cell marked and the walk's steps as
 // arrows.

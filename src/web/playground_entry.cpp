@@ -37,8 +37,8 @@ extern "C" const char* explainBytes(const unsigned char* bytes, int length) {
     static constexpr unsigned char NOTHING = 0;
     explain::MemoryPicture picture(bytes != nullptr ? bytes : &NOTHING,
                                    length > 0 ? static_cast<std::size_t>(length) : 0);
-    reportText() = explain::jsonReport(
-        explain::explainPicture(program::PICTURE_NAME, picture.services(), explain::hostedProcess()));
+    reportText() = explain::jsonReport(explain::explainPicture(
+        program::PICTURE_NAME, picture.services(), explain::hostedProcess()));
     return reportText().c_str();
 }
 

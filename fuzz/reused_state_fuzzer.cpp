@@ -103,6 +103,18 @@ Traced traceByTheRules(Grid& grid, std::uint32_t rows, std::uint32_t columns) {
             std::uint32_t row = i;
             std::uint32_t column = j;
             setCell(grid, i, j, CELL_VISITED);
+            // Down or right onto a filled neighbour, down first; false when neither is filled.
+            auto turns = [&] {
+                if (isFilled(grid, row + 1, column)) {
+                    traced.lastStep = STEP_DOWN;
+                    return true;
+                }
+                if (isFilled(grid, row, column + 1)) {
+                    traced.lastStep = STEP_RIGHT;
+                    return true;
+                }
+                return false;
+            };
             Step step = isFilled(grid, i + 1, j) ? ADVANCE : SIDE_CHECK;
             for (bool walking = true; walking;) {
                 switch (step) {
@@ -116,11 +128,7 @@ Traced traceByTheRules(Grid& grid, std::uint32_t rows, std::uint32_t columns) {
                         step = LOOK;
                         break;
                     case LOOK:
-                        if (isFilled(grid, row + 1, column)) {
-                            traced.lastStep = STEP_DOWN;
-                            step = ADVANCE;
-                        } else if (isFilled(grid, row, column + 1)) {
-                            traced.lastStep = STEP_RIGHT;
+                        if (turns()) {
                             step = ADVANCE;
                         } else if (row > 1 && isFilled(grid, row - 1, column)) {
                             --row;
@@ -140,15 +148,7 @@ Traced traceByTheRules(Grid& grid, std::uint32_t rows, std::uint32_t columns) {
                         if (traced.lastStep == STEP_DOWN) ++row;
                         if (traced.lastStep == STEP_RIGHT) ++column;
                         if (traced.lastStep != STEP_NONE) setCell(grid, row, column, CELL_VISITED);
-                        if (isFilled(grid, row + 1, column)) {
-                            traced.lastStep = STEP_DOWN;
-                            step = ADVANCE;
-                        } else if (isFilled(grid, row, column + 1)) {
-                            traced.lastStep = STEP_RIGHT;
-                            step = ADVANCE;
-                        } else {
-                            step = RECORD;
-                        }
+                        step = turns() ? ADVANCE : RECORD;
                         break;
                     case RECORD:
                         traced.sizes.push_back(size);

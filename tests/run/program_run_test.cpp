@@ -76,7 +76,7 @@ struct Loaded {
         static_cast<Loaded*>(context)->grid = grid;
     }
     // As loadedRows shows them.
-    std::string rows(int rowCount, int columnCount) const {
+    [[nodiscard]] std::string rows(int rowCount, int columnCount) const {
         std::string shown;
         for (int row = 1; row <= rowCount; ++row) {
             if (row > 1) shown += '/';
@@ -114,7 +114,8 @@ TEST_F(ProgramRun, LoadsTheSameCellsHoweverTheBytesArrive) {
         for (int row = 0; row < c.rows; ++row) {
             if (row > 0) expected += '/';
             for (int column = 0; column < c.columns; ++column) {
-                std::size_t at = static_cast<std::size_t>(row * c.columns + column);
+                auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(c.columns) +
+                          static_cast<std::size_t>(column);
                 expected += at < c.length && bytes[at] == ' ' ? '.' : '#';
             }
         }

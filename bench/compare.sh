@@ -3,7 +3,8 @@
 # output and nothing else) side by side, on a 60 x 60 picture and on a tiny one: ROUNDS rounds,
 # each of RUNS runs of both programs in a shuffled order, timed by their processor time (user
 # and system, from wait4); prints each round's medians and the median of the rounds' ratios.
-# Then runs the walk benchmark.
+# Natively also against the floor that makes the program's start-up calls and status queries
+# too (figures_floor_same_calls). Then runs the walk benchmark.
 #   bench/compare.sh [RUNS] [PRESET] [ROUNDS]   RUNS per program, picture and round (default
 #                                               300); PRESET bench (default), bench-static or
 #                                               windows (both programs built for Windows and run
@@ -43,6 +44,7 @@ else
     bin=build/$preset
     program=$(realpath "$bin/figures")
     floor=$(realpath "$bin/bench/figures_floor")
+    same_calls=$(realpath "$bin/bench/figures_floor_same_calls")
 fi
 
 mkdir "$work/large" "$work/tiny"
@@ -58,6 +60,10 @@ fi
 for picture in large tiny; do
     echo "$picture picture, load average $(cut -d' ' -f1-3 /proc/loadavg):"
     "$timer" "$rounds" "$runs" "$work/$picture" "$program" "$floor"
+    if [ "$preset" != windows ]; then
+        echo "$picture picture against the floor with the program's other calls too:"
+        "$timer" "$rounds" "$runs" "$work/$picture" "$program" "$same_calls"
+    fi
 done
 if [ "$preset" != windows ]; then
     "$bin/bench/figures_walk_benchmark" --benchmark_min_time=0.2

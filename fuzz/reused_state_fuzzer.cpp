@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "run/program_run.h"
-#include "support/fake_file_system.h"
+#include "support/fake_system.h"
 #include "support/fake_run.h"
 
 namespace {
@@ -59,7 +59,7 @@ struct Outcome {
 
 Outcome runOn(program::RunState& run, const Picture& picture, int readChunk,
               const program::RunObservers* observers) {
-    support::FakeFileSystem fs;
+    support::FakeSystem fs;
     support::FakeProcess process;
     fs.files["test.dat"].bytes = picture.bytes;
     fs.readChunk = readChunk;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/shard_summary.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -41,7 +42,9 @@ bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<s
     std::unordered_map<FolderKey, std::size_t, KeyHash> seen;
     first.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        first[i] = i;
+        // One name twice (two roots of a tree that overlap) is one folder, entered or not.
+        first[i] = list.firstOfName(i);
+        if (first[i] != i) continue;
         FolderKey key{};
         if (list.error(i) != 0 || access.enter(access.context, list.name(i), &key) != 0) continue;
         access.leave(access.context);
@@ -51,7 +54,8 @@ bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<s
     return true;
 }
 
-bool gather(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
+bool gather(const BatchSystem& system, const Options& options, FolderList& list, int& status,
+            std::string* listDigest) {
     for (const std::string& folder : options.folders) list.add(folder);
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
@@ -75,6 +79,7 @@ bool gather(const BatchSystem& system, const Options& options, FolderList& list,
         system.walkTree(system.context, root.c_str(), &list);
     }
     if (!options.trees.empty() || options.sharded) list.sort();
+    if (listDigest != nullptr) *listDigest = namesDigest(list);
     if (options.sharded) {
         std::vector<std::size_t> first;
         if (!firstNames(system, list, first, status)) return false;
@@ -85,9 +90,10 @@ bool gather(const BatchSystem& system, const Options& options, FolderList& list,
 
 }  // namespace
 
-bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
+bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status,
+                std::string* listDigest) {
     try {
-        return gather(system, options, list, status);
+        return gather(system, options, list, status, listDigest);
     } catch (const std::bad_alloc&) {
         // What was gathered is given back first, so that the message has room.
         list = FolderList();

@@ -2,6 +2,8 @@
 // cut into parts as asked.
 #pragma once
 
+#include <string>
+
 #include "batch/batch_options.h"
 #include "batch/batch_system.h"
 #include "batch/folder_list.h"
@@ -9,7 +11,9 @@
 namespace batch {
 
 // The batch's folders: true, or false with the status of a usage error already told (a list
-// that cannot be read).
-bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status);
+// that cannot be read). listDigest, when given, gets the digest of the whole list before it
+// is cut into parts (namesDigest).
+bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status,
+                std::string* listDigest = nullptr);
 
 }  // namespace batch

@@ -10,6 +10,8 @@ constexpr int EXIT_ALL_COMPLETE = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_REPORT_CUT = 3;
+// A --shard none of whose folders could be entered: its node does not see them.
+constexpr int EXIT_NONE_ENTERED = 4;
 
 // The errors of the standard streams (0: open) as the program found them, before the process
 // was readied and a closed one opened on nothing.

@@ -243,10 +243,13 @@ std::string labelOf(const Option& option) {
 
 std::string usageLines(const Command& command) {
     std::vector<std::string> runs;
+    std::vector<std::string> forms;
     std::string answers;
     for (const Option& option : command.options) {
         if (option.ends) {
             answers += (answers.empty() ? "" : "|") + synopsisOf(option);
+        } else if (option.form != nullptr) {
+            forms.push_back(synopsisOf(option) + " " + option.form);
         } else {
             runs.push_back("[" + synopsisOf(option) + "]" + (option.repeats ? "..." : ""));
         }
@@ -255,10 +258,10 @@ std::string usageLines(const Command& command) {
     const std::string usage = "Usage: ";
     std::string first = usage + command.program + " ";
     std::string text = wrapped(runs, first, first.size());
-    // The second line lines up under the first's program name.
-    if (!answers.empty()) {
-        text += wrapped({answers}, std::string(usage.size(), ' ') + command.program + " ", 0);
-    }
+    // The other lines line up under the first's program name.
+    const std::string under = std::string(usage.size(), ' ') + command.program + " ";
+    for (const std::string& form : forms) text += wrapped({form}, under, 0);
+    if (!answers.empty()) text += wrapped({answers}, under, 0);
     return text;
 }
 

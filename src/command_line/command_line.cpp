@@ -290,9 +290,11 @@ std::string bashCompletion(const Command& command) {
     std::string spellings;
     std::string valued;
     std::string values;
+    std::string forms;  // the options of a command of their own, whose operands are files
     for (const Option& option : command.options) {
         std::string patterns = option.name;
         if (option.letter != 0) patterns += std::string("|-") + option.letter;
+        if (option.form != nullptr) forms += (forms.empty() ? "" : "|") + patterns;
         if (option.letter != 0) spellings += std::string(" -") + option.letter;
         spellings += std::string(" ") + option.name;
         if (option.alone != nullptr) spellings += std::string(" ") + option.name + "=";
@@ -316,12 +318,12 @@ std::string bashCompletion(const Command& command) {
     mapfile -t COMPREPLY < <(compgen "$1" -- "$2")
 }
 @FUNCTION@() {
-    local cur=${COMP_WORDS[COMP_CWORD]} option= at=1 word
+    local cur=${COMP_WORDS[COMP_CWORD]} option= at=1 word operands=@OPERANDS@
     # The words before: "--" ends the options, and the option whose value is being written is
     # found (bash makes "--name=value" three words when "=" breaks words, as it does by default).
     while ((at < COMP_CWORD)); do
         word=${COMP_WORDS[at]}
-        if [[ $word == -- ]]; then
+@FORMS@        if [[ $word == -- ]]; then
             option=--
             break
         elif [[ ${COMP_WORDS[at + 1]} == = ]]; then
@@ -336,14 +338,14 @@ std::string bashCompletion(const Command& command) {
     done
     [[ $cur == = ]] && cur=
     case $option in
-    --) @FUNCTION@_names @OPERANDS@ "$cur" ;;
+    --) @FUNCTION@_names "$operands" "$cur" ;;
 @VALUES@    ?*) COMPREPLY=() ;;
     *)
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '@SPELLINGS@' -- "$cur")
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         else
-            @FUNCTION@_names @OPERANDS@ "$cur"
+            @FUNCTION@_names "$operands" "$cur"
         fi
         ;;
     esac
@@ -360,6 +362,7 @@ complete -F @FUNCTION@ @PROGRAM@
     put("@FUNCTION@", function);
     put("@VALUED@", valued);
     put("@VALUES@", values);
+    put("@FORMS@", forms.empty() ? "" : "        case $word in " + forms + ") operands=-f ;; esac\n");
     put("@SPELLINGS@", spellings.substr(1));
     put("@OPERANDS@", command.operandKind == OperandKind::FOLDER_NAME ? "-d" : "-f");
     return text;

@@ -89,7 +89,8 @@ constexpr Option BATCH_OPTIONS[] = {
      .help = "a line for every folder, with the result of the complete ones"},
     {.name = "--json",
      .id = BATCH_JSON,
-     .help = "one JSON object per folder, for every folder (--all or not)"},
+     .help = "one JSON object per folder, for every folder (--all or not), then one of the "
+             "whole list"},
     {.name = "--quiet", .id = BATCH_QUIET, .letter = 'q', .help = "no progress line on a terminal"},
     {.name = "--compare",
      .id = BATCH_COMPARE,

@@ -288,6 +288,53 @@ s4: 1 1" ]; then
     failures=1
 fi
 
+# Two roots of one tree that overlap: every folder below the inner one runs once, the second
+# name of it reported as the same folder, and both names in one part.
+expect overlappingTrees 0 'tree/p1: 1 1
+tree/p1: the same folder as tree/p1
+tree/p1/inner: 1 1
+tree/p1/inner: the same folder as tree/p1/inner
+tree/p15: 1 1
+tree/p2: 1 1' "figures-batch: 6 folders: 4 complete, 0 stopped, 0 not entered, 2 named again;.*" \
+    -- --all --jobs 2 --shard 0/3 --tree tree --tree tree/p1
+
+# A shard none of whose folders can be entered ends with 4, so that its task does not look
+# complete; an empty part, or a batch without --shard, as before.
+expect shardNoneEntered 4 "missing1: not entered: $reason
+missing2: not entered: $reason" "$summary" -- --shard 0/2 missing1 missing2 missing3 missing4
+expect shardSomeEntered 1 "missing: not entered: $reason" "$summary" -- --shard 0/1 a missing
+expect shardEmptyPart 0 '' "figures-batch: 0 folders: .*" -- --shard 3/4 missing
+expect noneEnteredUnsharded 1 "missing1: not entered: $reason" "$summary" -- missing1
+
+# The shards' JSON reports of one list, joined: the one report of the list, byte for byte
+# that of one run over it; a shard left out named to run again; the options of a run refused.
+printf '%s\0' tree/p3 tree/p1 tree/p4 tree/p15 tree/gone tree/p9 tree/p2 tree/p1/inner >treeList
+"${run[@]}" --json --from treeList -0 --shard 0/1 >wholeReport 2>/dev/null
+for k in 0 1 2; do
+    "${run[@]}" --json --from treeList -0 --shard "$k/3" >"shard$k.jsonl" 2>/dev/null
+done
+if [ "$(sed -n 's/.*"list":"\([0-9a-f]*\)".*/\1/p' wholeReport)" != "$(LC_ALL=C sort -z treeList | sha256sum | cut -d' ' -f1)" ]; then
+    echo "listDigest: the summary's list is not the SHA-256 of the sorted names: $(tail -n 1 wholeReport)"
+    failures=1
+fi
+expect collected 0 '.*' "figures-batch: 3 shards, 8 folders: 7 complete, 0 stopped, 1 not entered" \
+    -- --collect 3 shard2.jsonl shard0.jsonl shard1.jsonl
+cmp -s "$scratch/out" wholeReport || { echo "collected: not the whole list's report: $(diff wholeReport "$scratch/out" | head -5)"; failures=1; }
+input=shard1.jsonl
+expect collectedFromStandardInput 0 '.*' "figures-batch: 3 shards, .*" -- --quiet --collect 3 shard0.jsonl - shard2.jsonl
+input=/dev/null
+head -c 100 shard1.jsonl >shardCut.jsonl
+expect collectAShardCut 1 '1' "figures-batch: shardCut.jsonl: its last line is cut short: a shard that did not finish; left out
+figures-batch: 2 of 3 shards complete; to run again: 1" -- --collect 3 shard0.jsonl shardCut.jsonl shard2.jsonl
+expect collectNoReport 2 '' "figures-batch: no report given \(--collect N REPORT...\) \(see figures-batch --help\)" -- --collect 3
+expect collectWithTree 2 '' "figures-batch: --collect cannot go with --tree \(see figures-batch --help\)" -- --tree tree --collect 3 shard0.jsonl
+expect collectWithJson 2 '' "figures-batch: --collect cannot go with --json \(see figures-batch --help\)" -- --collect 3 --json shard0.jsonl
+expect collectNone 2 '' "figures-batch: --collect takes a number from 1 to 18446744073709551615, not '0' \(see figures-batch --help\)" -- --collect 0 shard0.jsonl
+expect collectMissing 2 '' "figures-batch: cannot read 'missing.jsonl': $reason \(see figures-batch --help\)" -- --collect 1 missing.jsonl
+expect folderTimeNone 2 '' "figures-batch: --folder-time takes a number from 1 to 1000000, not '0' \(see figures-batch --help\)" -- --folder-time 0 a
+expect folderTimeBeyond 2 '' "$usage" -- --folder-time=1000001 a
+expect folderTimeMost 0 'a: 1 1' "$summary" -- --all --folder-time 1000000 a
+
 # The report follows the list, however the workers finish: three runs over the same folders
 # print the same lines, in the list's order, a folder named twice under its first name.
 mkdir many many/{1000..2499}
@@ -351,6 +398,23 @@ if [[ $emulator != *wine* ]] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/n
         echo "unsearchedTree: status $got, printed [$text], said [$(cat "$scratch/err")]"
         failures=1
     fi
+    # Two roots that overlap reach the folder that cannot be read twice: one folder, reported
+    # once, and in one part of the list.
+    for parts in 1 2; do
+        for ((k = 0; k < parts; k++)); do
+            (cd locked && setpriv --reuid=65534 --regid=65534 --clear-groups "${run[@]:0:${#run[@]}-1}" \
+                "$scratch/batch-copy" --all --shard "$k/$parts" --tree . --tree ./unreadable)
+        done >"$scratch/out" 2>"$scratch/err"
+        text=$(tr -d '\r' <"$scratch/out" | sort)
+        pattern="^\./open: 1 1
+\./unreadable: not entered: $reason
+\./unreadable: the same folder as \./unreadable
+\./unsearchable/below: not entered: $reason\$"
+        if ! [[ $text =~ $pattern ]] || ! grep -q ', 1 named again' "$scratch/err"; then
+            echo "overlappingRoots in $parts: printed [$text], said [$(cat "$scratch/err")]"
+            failures=1
+        fi
+    done
     chmod 0755 locked/unreadable locked/unsearchable
 fi
 

@@ -181,6 +181,15 @@ bool readReport(const ReportFile& file, std::uint64_t shards, Report& report, st
               number(summary.folders) + " folders that its summary names";
         return false;
     }
+    // A shard that entered none of its folders wrote into none: no run to trust or to doubt.
+    const Tally& tally = summary.tally;
+    std::size_t stopped = 0;
+    for (const auto& [code, count] : tally.stopped) stopped += count;
+    if (tally.complete + stopped + tally.timedOut == 0 && tally.notEntered > 0) {
+        why = "none of the " + number(summary.folders) + " folders of shard " + partOf(summary) +
+              " could be entered: does its node see the tree?";
+        return false;
+    }
     report.run = summary.list + (summary.compared ? " compared" : "") +
                  (summary.warned ? " warned" : "");
     return true;
@@ -263,19 +272,6 @@ Collected collectReports(std::uint64_t shards, const std::vector<ReportFile>& fi
                               text::shownName(report.file->name) +
                               " differ, so two runs wrote its folders: make sure that no run of "
                               "it is left, remove its reports and run it again\n";
-        }
-    }
-    for (const auto& [shard, report] : taken) {
-        const ShardSummary& summary = report->summary;
-        const Tally& tally = summary.tally;
-        std::size_t stopped = 0;
-        for (const auto& [code, count] : tally.stopped) stopped += count;
-        bool ran = tally.complete + stopped + tally.timedOut > 0;
-        if (!ran && tally.notEntered > 0 && refused.insert(shard).second) {
-            collected.told += "figures-batch: shard " + number(shard) + ": none of its " +
-                              number(summary.folders) + " folders could be entered (" +
-                              text::shownName(report->file->name) +
-                              "): does its node see the tree?\n";
         }
     }
 

@@ -261,7 +261,17 @@ const Job JOBS[] = {
          return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1)},
                                         {"c", reportOf(blind)}};
      },
-     "2", "shard 2: none of its 4 folders could be entered (c): does its node see the tree?\n"},
+     "2", "c: none of the 4 folders of shard 2/3 could be entered: does its node see the tree?; "
+          "left out\n"},
+    {"a shard that entered nothing beside its shard run again", 3,
+     [] {
+         Shard blind;
+         blind.k = 2;
+         blind.end = NOT_ENTERED;
+         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1)},
+                                        {"blind", reportOf(blind)}, {"c", shardReport(2)}};
+     },
+     "", "blind: none of the 4 folders"},
     {"shards cut otherwise, a folder in two", 3,
      [] {
          std::vector<std::string> names = sortedNames(listNames());

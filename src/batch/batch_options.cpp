@@ -94,8 +94,8 @@ bool parseOptions(const BatchSystem& system, int outputError, int argc, char** a
         for (const command_line::Given& given : parsed.options) {
             int id = given.option->id;
             if (id != command_line::BATCH_COLLECT && id != command_line::BATCH_QUIET) {
-                status = usageError(system, std::string("--collect cannot go with ") +
-                                                given.option->name);
+                status = usageError(system,
+                                    std::string("--collect cannot go with ") + given.option->name);
                 return false;
             }
         }

@@ -52,8 +52,7 @@ bool readCount(const JsonValue* value, std::size_t& count) {
 }
 
 bool isDigest(const JsonValue* value) {
-    return value != nullptr && value->kind == JsonValue::Kind::STRING &&
-           value->text.size() == 64 &&
+    return value != nullptr && value->kind == JsonValue::Kind::STRING && value->text.size() == 64 &&
            std::all_of(value->text.begin(), value->text.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
@@ -190,8 +189,8 @@ bool readReport(const ReportFile& file, std::uint64_t shards, Report& report, st
               " could be entered: does its node see the tree?";
         return false;
     }
-    report.run = summary.list + (summary.compared ? " compared" : "") +
-                 (summary.warned ? " warned" : "");
+    report.run =
+        summary.list + (summary.compared ? " compared" : "") + (summary.warned ? " warned" : "");
     return true;
 }
 
@@ -259,14 +258,16 @@ Collected collectReports(std::uint64_t shards, const std::vector<ReportFile>& fi
     for (const Report& report : whole) {
         if (run == nullptr || report.run != *run) {
             if (run != nullptr) {
-                collected.told += noteOf(*report.file, "of another run than the other shards' "
-                                                       "(another list, or other checks)");
+                collected.told += noteOf(*report.file,
+                                         "of another run than the other shards' "
+                                         "(another list, or other checks)");
             }
             continue;
         }
         std::uint64_t shard = report.summary.shard;
         auto [at, first] = taken.emplace(shard, &report);
-        if (!first && at->second->file->bytes != report.file->bytes && refused.insert(shard).second) {
+        if (!first && at->second->file->bytes != report.file->bytes &&
+            refused.insert(shard).second) {
             collected.told += "figures-batch: shard " + number(shard) + ": its reports " +
                               text::shownName(at->second->file->name) + " and " +
                               text::shownName(report.file->name) +
@@ -318,8 +319,9 @@ Collected collectReports(std::uint64_t shards, const std::vector<ReportFile>& fi
 
     // The one report, in the list's order: the shards' records by name, the shards' own order
     // kept among equal names.
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Record* one, const Record* other) { return one->name < other->name; });
+    std::stable_sort(records.begin(), records.end(), [](const Record* one, const Record* other) {
+        return one->name < other->name;
+    });
     ShardSummary all;
     const ShardSummary& any = taken.begin()->second->summary;
     all.list = all.part = any.list;
@@ -333,8 +335,9 @@ Collected collectReports(std::uint64_t shards, const std::vector<ReportFile>& fi
     for (const Record* record : records) collected.report += record->line;
     appendSummaryRecord(collected.report, all);
     collected.complete = true;
-    collected.told += "figures-batch: " + number(shards) + (shards == 1 ? " shard, " : " shards, ") +
-                      number(all.folders) + (all.folders == 1 ? " folder: " : " folders: ") +
+    collected.told += "figures-batch: " + number(shards) +
+                      (shards == 1 ? " shard, " : " shards, ") + number(all.folders) +
+                      (all.folders == 1 ? " folder: " : " folders: ") +
                       tallyWords(all.tally, all.compared) + "\n";
     if (all.warned) collected.told += warningSummaryLine(all.warnings);
     return collected;
@@ -349,9 +352,9 @@ int collectProgram(const BatchSystem& system, const StartingStreams& streams, st
         if (int error = system.readWholeFile(system.context, name.c_str(), &file.bytes, room);
             error != 0) {
             char buffer[256];
-            return usageError(system, "cannot read " + text::quoted(name) + ": " +
-                                          system.reason(system.context, error, buffer,
-                                                        sizeof buffer));
+            return usageError(system,
+                              "cannot read " + text::quoted(name) + ": " +
+                                  system.reason(system.context, error, buffer, sizeof buffer));
         }
         if (file.bytes.size() > room) return usageError(system, "the reports are too large");
         room -= file.bytes.size();
@@ -359,8 +362,8 @@ int collectProgram(const BatchSystem& system, const StartingStreams& streams, st
     }
     Collected collected = collectReports(shards, files);
     std::string out = collected.complete ? std::move(collected.report) : collected.again + "\n";
-    int error = streams.errors[1] != 0 ? streams.errors[1]
-                                       : writeAll(system, 1, out.data(), out.size());
+    int error =
+        streams.errors[1] != 0 ? streams.errors[1] : writeAll(system, 1, out.data(), out.size());
     std::string told = std::move(collected.told);
     if (error != 0) {
         char buffer[256];

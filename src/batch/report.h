@@ -72,7 +72,7 @@ struct Tally {
     std::size_t notEntered = 0;
     std::size_t sameFolder = 0;
     std::size_t notStarted = 0;
-    std::size_t differ = 0;  // compared, and not the same
+    std::size_t differ = 0;    // compared, and not the same
     std::size_t timedOut = 0;  // interrupted by the time a folder may take
 
     void count(const FolderResult& result);

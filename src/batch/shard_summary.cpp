@@ -38,12 +38,14 @@ std::string namesDigest(std::vector<std::string_view> names) {
 std::string namesDigest(const FolderList& list) {
     if (list.sorted()) {
         Sha256 digest;
-        for (std::size_t i = 0; i < list.size(); ++i) digest.add(list.name(i), list.nameLength(i) + 1);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            digest.add(list.name(i), list.nameLength(i) + 1);
         return digest.finishHex();
     }
     std::vector<std::string_view> names;
     names.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) names.emplace_back(list.name(i), list.nameLength(i));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        names.emplace_back(list.name(i), list.nameLength(i));
     return namesDigest(std::move(names));
 }
 

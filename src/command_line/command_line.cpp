@@ -362,7 +362,8 @@ complete -F @FUNCTION@ @PROGRAM@
     put("@FUNCTION@", function);
     put("@VALUED@", valued);
     put("@VALUES@", values);
-    put("@FORMS@", forms.empty() ? "" : "        case $word in " + forms + ") operands=-f ;; esac\n");
+    put("@FORMS@",
+        forms.empty() ? "" : "        case $word in " + forms + ") operands=-f ;; esac\n");
     put("@SPELLINGS@", spellings.substr(1));
     put("@OPERANDS@", command.operandKind == OperandKind::FOLDER_NAME ? "-d" : "-f");
     return text;

@@ -24,8 +24,7 @@ using batch::ReportFile;
 const char COMPLETE[] = R"("status":0,"result":"1 1\r\n","message":null,"code":null,"cause":null)";
 const char NOT_ENTERED[] =
     R"("status":null,"result":null,"message":null,"code":null,"cause":null,"error":"gone")";
-const char INTERRUPTED[] =
-    R"("status":255,"result":"","message":null,"code":null,"cause":null)";
+const char INTERRUPTED[] = R"("status":255,"result":"","message":null,"code":null,"cause":null)";
 
 // Twelve folders, one of them with a name of odd bytes.
 std::vector<std::string> listNames() {
@@ -68,7 +67,8 @@ std::string reportOf(const Shard& shard) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::string name(list.name(i), list.nameLength(i));
         if (shard.compared) {
-            report += recordOf(name, (std::string(COMPLETE) + R"(,"onDisk":null,"same":false)").c_str());
+            report +=
+                recordOf(name, (std::string(COMPLETE) + R"(,"onDisk":null,"same":false)").c_str());
             ++summary.tally.differ;
         } else {
             report += recordOf(name, shard.end);
@@ -136,49 +136,63 @@ struct Job {
 
 const Job JOBS[] = {
     {"every shard once", 3,
-     [] { return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1)}, {"c", shardReport(2)}}; },
+     [] {
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", shardReport(1)}, {"c", shardReport(2)}};
+     },
      "", "figures-batch: 3 shards, 12 folders: 12 complete, 0 stopped, 0 not entered\n"},
     {"in any order", 3,
-     [] { return std::vector<ReportFile>{{"c", shardReport(2)}, {"a", shardReport(0)}, {"b", shardReport(1)}}; },
+     [] {
+         return std::vector<ReportFile>{
+             {"c", shardReport(2)}, {"a", shardReport(0)}, {"b", shardReport(1)}};
+     },
      "", "3 shards, 12 folders"},
     {"a shard run twice alike", 3,
      [] {
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1)},
-                                        {"b2", shardReport(1)}, {"c", shardReport(2)}};
+         return std::vector<ReportFile>{{"a", shardReport(0)},
+                                        {"b", shardReport(1)},
+                                        {"b2", shardReport(1)},
+                                        {"c", shardReport(2)}};
      },
      "", "3 shards, 12 folders"},
     {"a lost task's unfinished report beside its shard run again", 3,
      [] {
          std::string cut = shardReport(1);
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"lost", cut.substr(0, cut.size() / 2)},
-                                        {"b", shardReport(1)}, {"c", shardReport(2)}};
+         return std::vector<ReportFile>{{"a", shardReport(0)},
+                                        {"lost", cut.substr(0, cut.size() / 2)},
+                                        {"b", shardReport(1)},
+                                        {"c", shardReport(2)}};
      },
      "", "lost: its last line is cut short: a shard that did not finish; left out\n"},
     {"a shard missing", 3,
-     [] { return std::vector<ReportFile>{{"a", shardReport(0)}, {"c", shardReport(2)}}; }, "1",
-     "figures-batch: 2 of 3 shards complete; to run again: 1\n"},
+     [] {
+         return std::vector<ReportFile>{{"a", shardReport(0)}, {"c", shardReport(2)}};
+     },
+     "1", "figures-batch: 2 of 3 shards complete; to run again: 1\n"},
     {"a report cut short", 3,
      [] {
          std::string cut = shardReport(1);
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", cut.substr(0, cut.size() - 5)},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", cut.substr(0, cut.size() - 5)}, {"c", shardReport(2)}};
      },
      "1", "b: its last line is cut short"},
     {"a report without its summary", 3,
      [] {
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", withoutLastLine(shardReport(1))},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", withoutLastLine(shardReport(1))}, {"c", shardReport(2)}};
      },
      "1", "b: no summary at its end: a shard that did not finish; left out\n"},
     {"an empty report", 3,
-     [] { return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", ""}, {"c", shardReport(2)}}; }, "1",
-     "b: empty; left out\n"},
+     [] {
+         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", ""}, {"c", shardReport(2)}};
+     },
+     "1", "b: empty; left out\n"},
     {"two reports of one shard that differ", 3,
      [] {
          std::string other = shardReport(1);
          other.replace(other.find("1 1"), 3, "2 1");
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1)},
-                                        {"b2", other}, {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", shardReport(1)}, {"b2", other}, {"c", shardReport(2)}};
      },
      "1", "shard 1: its reports b and b2 differ"},
     {"an interrupted shard", 3,
@@ -186,34 +200,36 @@ const Job JOBS[] = {
          Shard interrupted;
          interrupted.k = 1;
          interrupted.end = INTERRUPTED;
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", reportOf(interrupted)},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", reportOf(interrupted)}, {"c", shardReport(2)}};
      },
      "1", "b: shard 1/3 was interrupted (4 interrupted, 0 not started); left out\n"},
     {"a record missing", 3,
      [] {
          std::string report = shardReport(1);
          report.erase(0, report.find('\n') + 1);
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
      },
      "1", "b: its 3 folders' records are not the 4 folders that its summary names; left out\n"},
     {"a name changed", 3,
      [] {
          std::string report = shardReport(1);
          report.replace(report.find("p/14"), 4, "p/41");
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
      },
      "1", "b: its 4 folders' records are not the 4 folders"},
     {"two runs written into one file", 3,
      [] {
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1) + shardReport(1)},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", shardReport(1) + shardReport(1)}, {"c", shardReport(2)}};
      },
      "1", "b: line 5 ends another report: two runs wrote into this one file; left out\n"},
     {"a line that is no record", 3,
      [] {
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", "not json\n" + shardReport(1)},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", "not json\n" + shardReport(1)}, {"c", shardReport(2)}};
      },
      "1", "b: line 1 is no folder's record of figures-batch; left out\n"},
     {"a shard of another list", 3,
@@ -221,8 +237,8 @@ const Job JOBS[] = {
          Shard other;
          other.k = 1;
          other.names.emplace_back("p/99");
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", reportOf(other)},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", reportOf(other)}, {"c", shardReport(2)}};
      },
      "1", "b: of another run than the other shards' (another list, or other checks); left out\n"},
     {"a shard of another check", 3,
@@ -230,8 +246,8 @@ const Job JOBS[] = {
          Shard checking;
          checking.k = 1;
          checking.compared = true;
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", reportOf(checking)},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", reportOf(checking)}, {"c", shardReport(2)}};
      },
      "1", "b: of another run"},
     {"a shard of another count of shards", 3,
@@ -239,8 +255,8 @@ const Job JOBS[] = {
          Shard four;
          four.k = 1;
          four.n = 4;
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", reportOf(four)},
-                                        {"c", shardReport(2)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", reportOf(four)}, {"c", shardReport(2)}};
      },
      "1", "b: a report of shard 1/4, not of 3 shards; left out\n"},
     {"two lists as common", 2,
@@ -258,18 +274,21 @@ const Job JOBS[] = {
          Shard blind;
          blind.k = 2;
          blind.end = NOT_ENTERED;
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1)},
-                                        {"c", reportOf(blind)}};
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", shardReport(1)}, {"c", reportOf(blind)}};
      },
-     "2", "c: none of the 4 folders of shard 2/3 could be entered: does its node see the tree?; "
-          "left out\n"},
+     "2",
+     "c: none of the 4 folders of shard 2/3 could be entered: does its node see the tree?; "
+     "left out\n"},
     {"a shard that entered nothing beside its shard run again", 3,
      [] {
          Shard blind;
          blind.k = 2;
          blind.end = NOT_ENTERED;
-         return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", shardReport(1)},
-                                        {"blind", reportOf(blind)}, {"c", shardReport(2)}};
+         return std::vector<ReportFile>{{"a", shardReport(0)},
+                                        {"b", shardReport(1)},
+                                        {"blind", reportOf(blind)},
+                                        {"c", shardReport(2)}};
      },
      "", "blind: none of the 4 folders"},
     {"shards cut otherwise, a folder in two", 3,
@@ -291,8 +310,10 @@ const Job JOBS[] = {
      },
      "0-2", "the shards' folders are not the list's, each once"},
     {"no report that counts", 3,
-     [] { return std::vector<ReportFile>{{"a", "{}\n"}}; }, "0-2",
-     "0 of 3 shards complete; to run again: 0-2\n"},
+     [] {
+         return std::vector<ReportFile>{{"a", "{}\n"}};
+     },
+     "0-2", "0 of 3 shards complete; to run again: 0-2\n"},
 };
 
 TEST(Collect, EachJob) {
@@ -352,7 +373,7 @@ TEST(Collect, ReadsJsonWholeOrNotAtAll) {
     const Case cases[] = {
         {R"({"a":[1,-2.5e3,true,false,null,{}],"b":"\u00FF\r\n\"\\"})", true},
         {" {} ", true},
-        {R"({"a":"\u0100"})", false},   // a character beyond one byte
+        {R"({"a":"\u0100"})", false},     // a character beyond one byte
         {"{\"a\":\"\xc3\xa9\"}", false},  // a raw byte above 0x7F
         {"{\"a\":\"\x01\"}", false},      // a raw control byte
         {R"({"a":1} x)", false},
@@ -367,7 +388,9 @@ TEST(Collect, ReadsJsonWholeOrNotAtAll) {
     }
     batch::JsonValue value;
     ASSERT_TRUE(batch::readJson(R"({"folder":"a\u0000\u009Bb","n":18446744073709551615})", value));
-    EXPECT_EQ(value.find("folder")->text, std::string("a\0\x9b" "b", 4));
+    EXPECT_EQ(value.find("folder")->text, std::string("a\0\x9b"
+                                                      "b",
+                                                      4));
     std::uint64_t count = 0;
     EXPECT_TRUE(value.find("n")->count(count));
     EXPECT_EQ(count, UINT64_MAX);
@@ -433,7 +456,8 @@ TEST(Collect, TheCommandWithEachCallFailed) {
     batch::StartingStreams open{};
     EXPECT_EQ(batch::collectProgram(clean.system(), open, 3, names), 0);
     EXPECT_EQ(clean.out, wholeReport());
-    EXPECT_EQ(clean.err, "figures-batch: 3 shards, 12 folders: 12 complete, 0 stopped, 0 not entered\n");
+    EXPECT_EQ(clean.err,
+              "figures-batch: 3 shards, 12 folders: 12 complete, 0 stopped, 0 not entered\n");
     ASSERT_EQ(clean.calls, 5);  // three reads, a write to each stream
     struct Failure {
         int call;
@@ -444,9 +468,10 @@ TEST(Collect, TheCommandWithEachCallFailed) {
     const Failure failures[] = {
         {1, EACCES, 2, "figures-batch: cannot read 'a': error 13 (see figures-batch --help)\n"},
         {3, EIO, 2, "figures-batch: cannot read 'c': error 5 (see figures-batch --help)\n"},
-        {4, ENOSPC, 3, "figures-batch: 3 shards, 12 folders: 12 complete, 0 stopped, 0 not "
-                       "entered\nfigures-batch: the report cannot be written to standard output: "
-                       "error 28\n"},
+        {4, ENOSPC, 3,
+         "figures-batch: 3 shards, 12 folders: 12 complete, 0 stopped, 0 not "
+         "entered\nfigures-batch: the report cannot be written to standard output: "
+         "error 28\n"},
         {4, EINTR, 0, "figures-batch: 3 shards"},  // asked again
         {5, EPIPE, 3, ""},
     };

@@ -1,12 +1,12 @@
 // The reports of one folder, as text and as JSON, and the summary.
 #include "batch/report.h"
-#include "batch/report_output.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
+#include "batch/report_output.h"
 #include "text/shown_bytes.h"
 
 namespace {

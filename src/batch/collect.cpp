@@ -86,10 +86,11 @@ bool readSummary(const JsonValue& record, ShardSummary& summary) {
     }
     summary.list = inner->find("list")->text;
     summary.part = inner->find("part")->text;
-    for (const auto& [code, count] : stopped->members) {
+    for (std::size_t i = 0; i < stopped->keys.size(); ++i) {
         std::uint64_t number = 0;
         std::size_t folders = 0;
-        if (!digitsValue(code, number) || number > UINT16_MAX || !readCount(&count, folders)) {
+        if (!digitsValue(stopped->keys[i], number) || number > UINT16_MAX ||
+            !readCount(&stopped->items[i], folders)) {
             return false;
         }
         tally.stopped[static_cast<std::uint16_t>(number)] += folders;
@@ -100,10 +101,10 @@ bool readSummary(const JsonValue& record, ShardSummary& summary) {
     }
     if (const JsonValue* warnings = inner->find("warnings"); warnings != nullptr) {
         if (warnings->kind != JsonValue::Kind::OBJECT) return false;
-        for (const auto& [name, count] : warnings->members) {
+        for (std::size_t i = 0; i < warnings->keys.size(); ++i) {
             std::size_t folders = 0;
-            if (!readCount(&count, folders)) return false;
-            summary.warnings.folders[name] += folders;
+            if (!readCount(&warnings->items[i], folders)) return false;
+            summary.warnings.folders[warnings->keys[i]] += folders;
         }
         summary.warned = true;
     }
@@ -279,7 +280,7 @@ Collected collectReports(std::uint64_t shards, const std::vector<ReportFile>& fi
     // Every shard there and good: their names together must be the list's, each once.
     std::set<std::uint64_t> good;
     for (const auto& [shard, report] : taken) {
-        if (refused.count(shard) == 0) good.insert(shard);
+        if (!refused.contains(shard)) good.insert(shard);
     }
     std::vector<const Record*> records;
     if (good.size() == shards) {

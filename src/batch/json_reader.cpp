@@ -1,24 +1,71 @@
-// The reader of figures-batch's JSON.
+// The reader of figures-batch's JSON, in one loop over the text with the containers still
+// open on a stack of their own, so that no text can nest calls.
 #include "batch/json_reader.h"
 
 namespace batch {
 namespace {
 
 // Reports nest three deep; anything much deeper is no report.
-constexpr int DEEPEST = 8;
+constexpr std::size_t DEEPEST = 8;
 
 class Reader {
 public:
     explicit Reader(std::string_view whole) : text(whole) {}
 
     bool whole(JsonValue& value) {
-        skipSpaces();
-        if (!read(value, 0)) return false;
-        skipSpaces();
-        return at == text.size();
+        std::vector<JsonValue*> open;  // the containers not yet closed, innermost last
+        JsonValue* next = &value;      // where the next value goes
+        for (;;) {
+            skipSpaces();
+            if (at == text.size()) return false;
+            char c = text[at];
+            if (c == '{' || c == '[') {
+                if (open.size() == DEEPEST) return false;
+                ++at;
+                next->kind = c == '{' ? JsonValue::Kind::OBJECT : JsonValue::Kind::ARRAY;
+                open.push_back(next);
+                skipSpaces();
+                if (!take(c == '{' ? "}" : "]")) {
+                    next = slotIn(*next);
+                    if (next == nullptr) return false;
+                    continue;
+                }
+                open.pop_back();
+            } else if (!readScalar(*next)) {
+                return false;
+            }
+            // A value is read: the containers it ends are closed, then the next value's slot.
+            for (;;) {
+                skipSpaces();
+                if (open.empty()) return at == text.size();
+                JsonValue& container = *open.back();
+                if (take(container.kind == JsonValue::Kind::OBJECT ? "}" : "]")) {
+                    open.pop_back();
+                    continue;
+                }
+                if (!take(",")) return false;
+                next = slotIn(container);
+                if (next == nullptr) return false;
+                break;
+            }
+        }
     }
 
 private:
+    // A new item of the container (an object's after its key and colon), or null when the
+    // text has no key there.
+    JsonValue* slotIn(JsonValue& container) {
+        if (container.kind == JsonValue::Kind::OBJECT) {
+            std::string key;
+            skipSpaces();
+            if (!readString(key)) return nullptr;
+            skipSpaces();
+            if (!take(":")) return nullptr;
+            container.keys.push_back(std::move(key));
+        }
+        return &container.items.emplace_back();
+    }
+
     void skipSpaces() {
         while (at < text.size() &&
                (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
@@ -118,44 +165,8 @@ private:
         return true;
     }
 
-    bool read(JsonValue& value, int depth) {
-        if (depth > DEEPEST || at == text.size()) return false;
-        value = JsonValue();
-        char c = text[at];
-        if (c == '{') {
-            value.kind = JsonValue::Kind::OBJECT;
-            ++at;
-            skipSpaces();
-            if (take("}")) return true;
-            for (;;) {
-                std::string key;
-                skipSpaces();
-                if (!readString(key)) return false;
-                skipSpaces();
-                if (!take(":")) return false;
-                skipSpaces();
-                value.members.emplace_back(std::move(key), JsonValue());
-                if (!read(value.members.back().second, depth + 1)) return false;
-                skipSpaces();
-                if (take("}")) return true;
-                if (!take(",")) return false;
-            }
-        }
-        if (c == '[') {
-            value.kind = JsonValue::Kind::ARRAY;
-            ++at;
-            skipSpaces();
-            if (take("]")) return true;
-            for (;;) {
-                skipSpaces();
-                value.items.emplace_back();
-                if (!read(value.items.back(), depth + 1)) return false;
-                skipSpaces();
-                if (take("]")) return true;
-                if (!take(",")) return false;
-            }
-        }
-        if (c == '"') {
+    bool readScalar(JsonValue& value) {
+        if (text[at] == '"') {
             value.kind = JsonValue::Kind::STRING;
             return readString(value.text);
         }
@@ -180,8 +191,8 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::find(std::string_view key) const {
-    for (const auto& [name, member] : members) {
-        if (name == key) return &member;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) return &items[i];
     }
     return nullptr;
 }
@@ -199,6 +210,9 @@ bool JsonValue::count(std::uint64_t& value) const {
     return true;
 }
 
-bool readJson(std::string_view text, JsonValue& value) { return Reader(text).whole(value); }
+bool readJson(std::string_view text, JsonValue& value) {
+    value = JsonValue();
+    return Reader(text).whole(value);
+}
 
 }  // namespace batch

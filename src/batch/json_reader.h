@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace batch {
@@ -14,9 +13,9 @@ struct JsonValue {
     enum class Kind : std::uint8_t { NULL_VALUE, BOOLEAN, NUMBER, STRING, ARRAY, OBJECT };
     Kind kind = Kind::NULL_VALUE;
     bool boolean = false;
-    std::string text;  // STRING: its bytes; NUMBER: as written
-    std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::string text;               // STRING: its bytes; NUMBER: as written
+    std::vector<std::string> keys;  // OBJECT: the members' names, in order
+    std::vector<JsonValue> items;   // ARRAY: the items; OBJECT: the members' values
 
     // OBJECT: the value of the member named key, or null.
     [[nodiscard]] const JsonValue* find(std::string_view key) const;

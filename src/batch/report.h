@@ -41,9 +41,9 @@ struct FolderResult {
     bool same = true;
     // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
     bool warningsAsked = false;
-    const std::vector<explain::Warning>* warnings = nullptr;
     // RUN, interrupted: by the time a folder may take (--folder-time), of that many seconds.
     bool timedOut = false;
+    const std::vector<explain::Warning>* warnings = nullptr;
     std::uint64_t folderTime = 0;
 };
 

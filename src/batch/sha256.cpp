@@ -29,7 +29,7 @@ Sha256::Sha256() { std::memcpy(state, INITIAL_STATE, sizeof state); }
 
 void Sha256::compress(const std::uint8_t* block) {
     std::uint32_t words[64];
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         words[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 |
                    static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
                    static_cast<std::uint32_t>(block[4 * i + 2]) << 8 |
@@ -42,8 +42,14 @@ void Sha256::compress(const std::uint8_t* block) {
             rotateRight(words[i - 2], 17) ^ rotateRight(words[i - 2], 19) ^ (words[i - 2] >> 10);
         words[i] = words[i - 16] + s0 + words[i - 7] + s1;
     }
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    std::uint32_t a = state[0];
+    std::uint32_t b = state[1];
+    std::uint32_t c = state[2];
+    std::uint32_t d = state[3];
+    std::uint32_t e = state[4];
+    std::uint32_t f = state[5];
+    std::uint32_t g = state[6];
+    std::uint32_t h = state[7];
     for (int i = 0; i < 64; ++i) {
         std::uint32_t s1 = rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25);
         std::uint32_t choice = (e & f) ^ (~e & g);
@@ -99,10 +105,9 @@ std::array<std::uint8_t, 32> Sha256::finish() {
     for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
     add(length, sizeof length);
     std::array<std::uint8_t, 32> digest{};
-    for (int i = 0; i < 8; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            digest[static_cast<std::size_t>(4 * i + j)] =
-                static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
+    for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
         }
     }
     return digest;

@@ -86,13 +86,7 @@ stop() {
 trap 'stop; [ -n "${FIGURES_SLURM_KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # The README's fenced block that holds the text given.
-block() {
-    awk -v want="$1" '
-        /^```/ { if (inside) { if (index(text, want)) { printf "%s", text; exit } inside = 0 }
-                 else if ($0 ~ /^```sh$/) { inside = 1; text = "" }
-                 next }
-        inside { text = text $0 "\n" }' "$readme"
-}
+block() { "$here/readme_block.sh" "$readme" "$1" || true; }
 listing=$(block ">pictures.list")
 # shellcheck disable=SC2034 # read through their names below
 jobScript=$(block 'figures-%A_%a.out')

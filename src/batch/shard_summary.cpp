@@ -2,19 +2,13 @@
 #include "batch/shard_summary.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "batch/sha256.h"
 
 namespace batch {
 namespace {
 
-void appendNumber(std::string& lines, std::uint64_t value) {
-    char digits[24];
-    int count =
-        std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
-    lines.append(digits, static_cast<std::size_t>(count));
-}
+void appendNumber(std::string& lines, std::uint64_t value) { lines += std::to_string(value); }
 
 void appendCount(std::string& lines, const char* key, std::uint64_t value) {
     lines += ",\"";

@@ -9,7 +9,8 @@ set -u
 program=$(realpath "$1")
 readme=$(realpath "$2")
 emulator=${3:-}
-checkerboard=$(realpath "$(dirname "$0")/../../tools/checkerboard.sh")
+tools=$(realpath "$(dirname "$0")/../../tools")
+checkerboard=$tools/checkerboard.sh
 command -v parallel >/dev/null || { echo "no GNU parallel"; exit 77; }
 scratch=$(mktemp -d /tmp/figures-batch-parallel-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -18,16 +19,10 @@ failures=0
 fail() { echo "$*"; failures=1; }
 
 # The README's fenced block that holds the text given.
-block() {
-    awk -v want="$1" '
-        /^```/ { if (inside) { if (index(text, want)) { printf "%s", text; exit } inside = 0 }
-                 else if ($0 ~ /^```sh$/) { inside = 1; text = "" }
-                 next }
-        inside { text = text $0 "\n" }' "$readme"
-}
+block() { "$tools/readme_block.sh" "$readme" "$1"; }
 listing=$(block ">pictures.list")
 recipe=$(block "parallel -S server1,server2")
-[ -n "$listing" ] && [ -n "$recipe" ] || { echo "no parallel recipe in $readme"; exit 1; }
+if [ -z "$listing" ] || [ -z "$recipe" ]; then echo "no parallel recipe in $readme"; exit 1; fi
 recipe=${recipe//-S server1,server2/-S :}
 
 # figures-batch as the recipe finds it on the PATH: the first run of shard 2 is lost after its

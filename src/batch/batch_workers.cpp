@@ -295,15 +295,18 @@ std::string longestRun(const FolderList& list, std::vector<std::unique_ptr<Worke
     for (auto& worker : workers) {
         std::uint64_t running = worker->running.load();
         std::int64_t began = worker->runStarted.load();
-        if (running != 0 && began < earliest) {
+        // The start read is that run's only while the worker is still on it.
+        if (running != 0 && worker->running.load() == running && began < earliest) {
             earliest = began;
             longest = running & ~TIMED_OUT;
         }
     }
     seconds = static_cast<double>(now - earliest) / 1e9;
     if (longest == 0 || seconds < LONG_RUN_SECONDS) return "";
+    // An index of the list, which fits a size.
+    auto index = static_cast<std::size_t>(longest - 1);
     std::string shown;
-    text::appendShownName(shown, list.name(longest - 1), list.nameLength(longest - 1));
+    text::appendShownName(shown, list.name(index), list.nameLength(index));
     return shown;
 }
 

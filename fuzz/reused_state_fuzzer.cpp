@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "run/program_run.h"
-#include "support/fake_system.h"
 #include "support/fake_run.h"
+#include "support/fake_system.h"
 
 namespace {
 

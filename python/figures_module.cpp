@@ -111,8 +111,9 @@ py::object run(const std::optional<py::bytes>& picture, const std::optional<py::
     textio::RunOutcome outcome{};
     {
         py::gil_scoped_release unlocked;
-        program::RunState state;
-        program::resetRun(state);
+        // All zero from the start, as a run's state must be: resetting clears only what a run
+        // could have set.
+        program::RunState state{};
         outcome = program::runWholeProgram(state, process.services(), files.services(), nullptr);
         files.finish();
     }

@@ -42,7 +42,7 @@ std::int64_t clockTicks() {
 
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
-    program::RunState run;
+    program::RunState run{};  // all zero, as each reset since leaves it
     platform::CompanionFiles access{};
     bool keptByFiles = false;
     std::unique_ptr<RecordingFiles> files;

@@ -177,7 +177,8 @@ for root in "$tmpfs_root" "$disk_root"; do
         || { echo "figures-batch --compare finds results other than its own"; exit 1; }
     # The batch's results are figures' own.
     "$batch" --quiet --from list -0 >/dev/null 2>&1
-    first=$(head -c 200 list | tr '\0' '\n' | head -n 1)
+    # The list read to its end: a reader that stopped early would fail tr with 141.
+    first=$(tr '\0' '\n' <list | sed -n 1p)
     cmp -s "$first/test.res" <(cd "$first" && "$figures_dir/figures" && cat test.res) \
         || { echo "figures-batch and figures disagree"; exit 1; }
     cd "$source_dir"

@@ -13,8 +13,8 @@
 
 #include "explain/explanation.h"
 #include "run/program_run.h"
-#include "support/fake_file_system.h"
 #include "support/fake_run.h"
+#include "support/fake_system.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ void require(bool holds, const char* what) {
     }
 }
 
-void prepare(support::FakeFileSystem& fs, const char* name, const std::string& picture,
-             int readChunk, int failedRead, int code, bool grows) {
+void prepare(support::FakeSystem& fs, const char* name, const std::string& picture, int readChunk,
+             int failedRead, int code, bool grows) {
     fs.files[name].bytes = picture;
     fs.readChunk = readChunk;
     if (failedRead != 0) fs.fault = {support::FileCall::READ_SOME, failedRead, code, false, 0};
@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int code = data[2] == 0 ? 1 : data[2];
     std::string picture(reinterpret_cast<const char*>(data + 3), size - 3);
 
-    support::FakeFileSystem runFs;
+    support::FakeSystem runFs;
     support::FakeProcess process;
     program::resetRun(state);
     prepare(runFs, program::PICTURE_NAME, picture, readChunk, failedRead, code, grows);
     support::ProcessEnd end = support::runWholeProgram(state, process, runFs.services()).process;
 
-    support::FakeFileSystem explainFs;
+    support::FakeSystem explainFs;
     prepare(explainFs, "picture", picture, readChunk, failedRead, code, grows);
     explain::Explanation explanation = explain::explainPicture("picture", explainFs.services());
     const explain::Outcome& outcome = explanation.outcome;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_file_system.h"
+#include "support/fake_system.h"
 #include "textio/text_file.h"
 #include "textio/text_reader.h"
 
@@ -18,7 +18,7 @@ namespace {
 // failure is followed by readChar, so that a byte 26 does not hold the reader in place; each
 // round thus consumes a byte or meets the end, and one round per byte reaches the end.
 std::vector<long long> readAll(const std::string& file, int readChunk) {
-    support::FakeFileSystem fs;
+    support::FakeSystem fs;
     fs.files["in"].bytes = file;
     fs.readChunk = readChunk;
     textio::TextIo io{&fs.services(), 0, false, nullptr, false};

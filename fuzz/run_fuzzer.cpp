@@ -12,8 +12,8 @@
 #include <string>
 
 #include "run/program_run.h"
-#include "support/fake_file_system.h"
 #include "support/fake_run.h"
+#include "support/fake_system.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ program::RunState state;
 
 Run runOnce(const std::string& picture, const support::FaultPlan& fault, int readChunk,
             bool device) {
-    support::FakeFileSystem fs;
+    support::FakeSystem fs;
     support::FakeProcess process;
     program::resetRun(state);
     fs.files["test.dat"].bytes = picture;

@@ -11,7 +11,9 @@ program::RunState run;
 }  // namespace
 
 int main() {
+    // What the file services keep of the current folder and of the files the run has open.
+    platform::SystemFiles files;
+    const platform::FileServices services = platform::systemFileServices(files);
     const platform::ProcessServices& process = platform::systemProcessServices();
-    program::exitWithOutcome(
-        process, program::runWholeProgram(run, process, platform::systemFileServices(), nullptr));
+    program::exitWithOutcome(process, program::runWholeProgram(run, process, services, nullptr));
 }

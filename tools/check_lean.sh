@@ -18,7 +18,10 @@ fail() { echo "FAIL: $*"; failures=1; }
 
 echo "== libraries loaded"
 { ldd "$program" 2>&1 || true; } | tee "$work/ldd"
-if grep -E 'libstdc\+\+|libgcc_s|libm\.' "$work/ldd"; then fail "a C++ runtime library is loaded"; fi
+# The C library, its loader and the kernel's own page; a static program lists none.
+others=$(awk '$1 ~ /\.so/ { n = split($1, part, "/"); print part[n] }' "$work/ldd" \
+    | grep -v -E '^(linux-vdso|linux-gate)\.so|^libc\.so|^ld-linux' || true)
+[ -z "$others" ] || fail "libraries beside the C library are loaded:" $others
 
 # A picture of 58 x 58 cells: 3372 bytes, so 27 reads of 128 bytes, the last one short.
 "$here/checkerboard.sh" 58 58 >"$work/picture"

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/shard_summary.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -19,53 +20,54 @@ constexpr std::size_t LIST_BYTES_LIMIT = std::size_t{1} << 30;
 constexpr const char* TOO_LARGE = "the folder list is too large";
 
 struct KeyHash {
-    std::size_t operator()(const FolderKey& key) const {
-        return static_cast<std::size_t>(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
+    std::size_t operator()(const FileKey& key) const {
+        return static_cast<std::size_t>(key.file * 0x9E3779B97F4A7C15ULL ^ key.device);
     }
 };
 
 // For each name, the first name of the same folder (by its key), so that every name of one
 // folder (another path to it, a link) goes to one part. A name that cannot be entered now is a
 // folder of its own; the run reports it.
-bool firstNames(const BatchSystem& system, const FolderList& list, std::vector<std::size_t>& first,
-                int& status) {
+bool firstNames(const BatchSystem& system, const platform::CompanionFiles& files,
+                const FolderList& list, std::vector<std::size_t>& first, int& status) {
     static const std::atomic<bool> never{false};
-    FolderAccess access{};
-    if (int error = system.openAccess(system.context, &never, nullptr, 0, &access); error != 0) {
-        char buffer[256];
-        status =
-            usageError(system, std::string("cannot look at the folders to share them out: ") +
-                                   system.reason(system.context, error, buffer, sizeof buffer));
+    platform::CompanionFiles access{};
+    if (CallResult opened = system.openAccess(system.context, &never, nullptr, 0, &access, nullptr);
+        opened.failed()) {
+        status = usageError(files, "cannot look at the folders to share them out: " +
+                                       reasonOf(files, opened.error));
         return false;
     }
-    std::unordered_map<FolderKey, std::size_t, KeyHash> seen;
+    std::unordered_map<FileKey, std::size_t, KeyHash> seen;
     first.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        first[i] = i;
-        FolderKey key{};
-        if (list.error(i) != 0 || access.enter(access.context, list.name(i), &key) != 0) continue;
+        // One name twice (two roots of a tree that overlap) is one folder, entered or not.
+        first[i] = list.firstOfName(i);
+        if (first[i] != i) continue;
+        platform::FileStatus folder;
+        if (list.error(i) != 0 || access.enter(access.context, list.name(i), &folder).failed()) {
+            continue;
+        }
         access.leave(access.context);
-        first[i] = seen.emplace(key, i).first->second;
+        first[i] = seen.emplace(folder.key, i).first->second;
     }
     system.closeAccess(system.context, &access);
     return true;
 }
 
-bool gather(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
+bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
+            const Options& options, FolderList& list, int& status, std::string* listDigest) {
     for (const std::string& folder : options.folders) list.add(folder);
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
         std::string bytes;
-        if (int error = system.readWholeFile(system.context, file.c_str(), &bytes, room);
-            error != 0) {
-            char buffer[256];
-            status =
-                usageError(system, "cannot read " + text::quoted(file) + ": " +
-                                       system.reason(system.context, error, buffer, sizeof buffer));
+        if (CallResult read = readWholeFile(files, file, bytes, room); read.failed()) {
+            status = usageError(
+                files, "cannot read " + text::quoted(file) + ": " + reasonOf(files, read.error));
             return false;
         }
         if (bytes.size() > room) {
-            status = usageError(system, TOO_LARGE);
+            status = usageError(files, TOO_LARGE);
             return false;
         }
         room -= bytes.size();
@@ -75,9 +77,10 @@ bool gather(const BatchSystem& system, const Options& options, FolderList& list,
         system.walkTree(system.context, root.c_str(), &list);
     }
     if (!options.trees.empty() || options.sharded) list.sort();
+    if (listDigest != nullptr) *listDigest = namesDigest(list);
     if (options.sharded) {
         std::vector<std::size_t> first;
-        if (!firstNames(system, list, first, status)) return false;
+        if (!firstNames(system, files, list, first, status)) return false;
         list.keepPart(options.shard, options.shards, first);
     }
     return true;
@@ -85,13 +88,36 @@ bool gather(const BatchSystem& system, const Options& options, FolderList& list,
 
 }  // namespace
 
-bool folderList(const BatchSystem& system, const Options& options, FolderList& list, int& status) {
+// Reads the whole file ("-": standard input) into the bytes, or stops once they hold more than
+// limit bytes (a file that never ends): done, or the failure. A standard input that the caller
+// left closed holds no names.
+CallResult readWholeFile(const platform::CompanionFiles& files, const std::string& name,
+                         std::string& into, std::size_t limit) {
+    bool standard = name == "-";
+    platform::Handle handle = 0;
+    CallResult result = standard ? files.standardHandle(files.context, 0, &handle)
+                                 : files.openReading(files.context, name.c_str(), &handle);
+    if (result.failed()) return standard ? CallResult{} : result;
+    std::string block(65536, '\0');
+    for (;;) {
+        std::size_t got = 0;
+        result = files.read(files.context, handle, block.data(), block.size(), &got);
+        if (result.failed() || got == 0) break;
+        into.append(block.data(), got);
+        if (into.size() > limit) break;
+    }
+    if (!standard) (void)files.close(files.context, handle);
+    return result;
+}
+
+bool folderList(const BatchSystem& system, const platform::CompanionFiles& files,
+                const Options& options, FolderList& list, int& status, std::string* listDigest) {
     try {
-        return gather(system, options, list, status);
+        return gather(system, files, options, list, status, listDigest);
     } catch (const std::bad_alloc&) {
         // What was gathered is given back first, so that the message has room.
         list = FolderList();
-        status = usageError(system, TOO_LARGE);
+        status = usageError(files, TOO_LARGE);
         return false;
     }
 }

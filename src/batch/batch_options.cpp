@@ -7,36 +7,31 @@
 #include "batch/batch_system.h"
 #include "command_line/commands.h"
 
-#ifndef FIGURES_VERSION
-#define FIGURES_VERSION "unknown"
-#endif
-
 namespace batch {
 
-int usageError(const BatchSystem& system, const std::string& problem) {
+int usageError(const platform::CompanionFiles& files, const std::string& problem) {
     std::string text = command_line::usageMessage(command_line::BATCH_COMMAND, problem);
-    (void)writeAll(system, 2, text.data(), text.size());
+    (void)writeAll(files, 2, text.data(), text.size());
     return EXIT_USAGE;
 }
 
-bool parseOptions(const BatchSystem& system, int outputError, int argc, char** argv,
-                  Options& options, int& status) {
+bool parseOptions(const platform::CompanionFiles& files, int argc, char** argv, Options& options,
+                  int& status) {
     // What --help and --version write: 0, or 3 with the cause when it could not be written.
     auto answer = [&](const std::string& text) {
-        int error = outputError != 0 ? outputError : writeAll(system, 1, text.data(), text.size());
+        CallResult written = writeAll(files, 1, text.data(), text.size());
         status = 0;
-        if (error != 0) {
-            char buffer[256];
+        if (written.failed()) {
             std::string told = std::string("figures-batch: cannot write to standard output: ") +
-                               system.reason(system.context, error, buffer, sizeof buffer) + "\n";
-            (void)writeAll(system, 2, told.data(), told.size());
+                               reasonOf(files, written.error) + "\n";
+            (void)writeAll(files, 2, told.data(), told.size());
             status = EXIT_REPORT_CUT;
         }
         return false;
     };
     command_line::Parsed parsed = command_line::parse(command_line::BATCH_COMMAND, argc, argv);
     if (!parsed.problem.empty()) {
-        status = usageError(system, parsed.problem);
+        status = usageError(files, parsed.problem);
         return false;
     }
     options.folders = parsed.operands;
@@ -79,12 +74,34 @@ bool parseOptions(const BatchSystem& system, int outputError, int argc, char** a
             case command_line::BATCH_WARNINGS:
                 options.warnings = true;
                 break;
+            case command_line::BATCH_FOLDER_TIME:
+                options.folderTime = given.number;
+                break;
+            case command_line::BATCH_COLLECT:
+                options.collect = given.number;
+                break;
             default:
                 break;
         }
     }
+    if (options.collect != 0) {
+        // The reports say how their folders ran: nothing runs, and no option of a run applies.
+        for (const command_line::Given& given : parsed.options) {
+            int id = given.option->id;
+            if (id != command_line::BATCH_COLLECT && id != command_line::BATCH_QUIET) {
+                status = usageError(files,
+                                    std::string("--collect cannot go with ") + given.option->name);
+                return false;
+            }
+        }
+        if (options.folders.empty()) {
+            status = usageError(files, "no report given (--collect N REPORT...)");
+            return false;
+        }
+        return true;
+    }
     if (options.folders.empty() && options.fromFiles.empty() && options.trees.empty()) {
-        status = usageError(system, "no folder given (FOLDER, --from FILE or --tree ROOT)");
+        status = usageError(files, "no folder given (FOLDER, --from FILE or --tree ROOT)");
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/report.h"
+#include "platform/companion_files.h"
 
 namespace batch {
 
@@ -24,17 +25,18 @@ struct Options {
     bool compare = false;
     // Each folder's picture looked at for likely mistakes, as figures-explain does.
     bool warnings = false;
+    // The seconds a folder's run may take before it is interrupted; 0: no end.
+    std::uint64_t folderTime = 0;
+    // --collect: the reports of that many shards (the folders are their files) joined.
+    std::uint64_t collect = 0;
 };
 
-struct BatchSystem;
-
 // The status of bad usage, after telling the problem on standard error.
-int usageError(const BatchSystem& system, const std::string& problem);
+int usageError(const platform::CompanionFiles& files, const std::string& problem);
 
 // The options of the command line: true, or false with the status to end with at once (after
-// --help or --version answered, or a usage error told). outputError: the error of a standard
-// output found closed (0: open), which no answer can be written to.
-bool parseOptions(const BatchSystem& system, int outputError, int argc, char** argv,
-                  Options& options, int& status);
+// --help or --version answered on standard output, or a usage error told).
+bool parseOptions(const platform::CompanionFiles& files, int argc, char** argv, Options& options,
+                  int& status);
 
 }  // namespace batch

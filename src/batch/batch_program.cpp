@@ -9,9 +9,11 @@
 #include "batch/batch_list.h"
 #include "batch/batch_options.h"
 #include "batch/batch_workers.h"
+#include "batch/collect.h"
 #include "batch/folder_list.h"
 #include "batch/report.h"
 #include "batch/report_output.h"
+#include "batch/shard_summary.h"
 #include "platform/program_codes.h"
 
 namespace batch {
@@ -26,37 +28,37 @@ std::size_t workersThatFit(const BatchSystem& system, std::size_t wanted) {
     return std::max<std::size_t>(1, std::min(wanted, left / DESCRIPTORS_PER_WORKER));
 }
 
-std::string reasonOf(const BatchSystem& system, int error) {
-    char buffer[256];
-    return system.reason(system.context, error, buffer, sizeof buffer);
+// Whether a report on standard output goes line by line: a terminal, and one still open.
+bool eachLine(const BatchSystem& system, const platform::CompanionFiles& files) {
+    platform::Handle output = 0;
+    return !files.standardHandle(files.context, 1, &output).failed() &&
+           system.isTerminal(system.context, 1);
 }
 
 }  // namespace
 
-StartingStreams startingStreams(const BatchSystem& system) {
-    StartingStreams streams{};
-    for (int stream = 1; stream <= 2; ++stream) {
-        FolderKey key{};
-        int error = system.streamKey(system.context, stream, &key);
-        // Only a stream that is not there counts: any other question about it is the report's.
-        if (error == system.closedStream) streams.errors[stream] = error;
-    }
-    return streams;
-}
-
-int batchProgram(const BatchSystem& system, const StartingStreams& streams, int argc, char** argv) {
+int batchProgram(const BatchSystem& system, const platform::CompanionFiles& files, int argc,
+                 char** argv) {
     auto started = std::chrono::steady_clock::now();
-    catchBreak(system);
+    BreakKey key(system);
     Options options;
     int status = 0;
-    if (!parseOptions(system, streams.errors[1], argc, argv, options, status)) return status;
+    if (!parseOptions(files, argc, argv, options, status)) return status;
+    if (options.collect != 0) {
+        status = collectProgram(files, options.collect, options.folders);
+        return key.pressed() ? platform::USER_BREAK_STATUS : status;
+    }
     FolderList list;
-    if (!folderList(system, options, list, status)) return status;
+    bool json = options.style == ReportStyle::JSON;
+    std::string listDigest;
+    if (!folderList(system, files, options, list, status, json ? &listDigest : nullptr)) {
+        return status;
+    }
 
     unsigned jobs = options.jobs != 0 ? options.jobs : system.usableCores(system.context);
     std::size_t wanted = std::min<std::size_t>(jobs, list.size());
     std::size_t workers = workersThatFit(system, wanted);
-    ReportOutput output(system, streams.errors);
+    ReportOutput output(files, eachLine(system, files));
     if (workers < wanted) {
         output.tell("figures-batch: " + std::to_string(workers) + " workers, not " +
                     std::to_string(wanted) + ": the limit of open files allows no more\n");
@@ -65,20 +67,37 @@ int batchProgram(const BatchSystem& system, const StartingStreams& streams, int 
     BatchChecks checks;
     checks.compare = options.compare;
     checks.warnings = options.warnings;
-    BatchEnd end =
-        runBatch(system, list, options.style, checks, workers, progress, output, started);
+    checks.folderTime = options.folderTime;
+    BatchEnd end = runBatch(system, files, key, list, options.style, checks, workers, progress,
+                            output, started);
     output.clearProgress();
     if (end.workers == 0 && workers > 0) {
         std::string text =
-            "figures-batch: no worker could start: " + reasonOf(system, end.startError) + "\n";
-        (void)writeAll(system, 2, text.data(), text.size());
+            "figures-batch: no worker could start: " + reasonOf(files, end.startError) + "\n";
+        (void)writeAll(files, 2, text.data(), text.size());
         return EXIT_USAGE;
+    }
+    if (json) {
+        // The report ends with what it is of, so that the shards' reports can be joined.
+        ShardSummary summary;
+        summary.shard = options.shard;
+        summary.shards = options.shards;
+        summary.list = listDigest;
+        summary.part = options.sharded ? namesDigest(list) : listDigest;
+        summary.folders = list.size();
+        summary.tally = end.tally;
+        summary.compared = options.compare;
+        summary.warned = options.warnings;
+        summary.warnings = end.warnings;
+        std::string record;
+        appendSummaryRecord(record, summary);
+        output.write(record);
     }
     if (output.cut()) {
         std::string text = std::string("figures-batch: the report cannot be written to ") +
                            (output.cutStream() == 1 ? "standard output" : "standard error") + ": " +
-                           reasonOf(system, output.cutError()) + "\n";
-        (void)writeAll(system, 2, text.data(), text.size());
+                           reasonOf(files, output.cutError()) + "\n";
+        (void)writeAll(files, 2, text.data(), text.size());
     }
 
     double seconds =
@@ -86,12 +105,15 @@ int batchProgram(const BatchSystem& system, const StartingStreams& streams, int 
     std::string summary =
         summaryLine(list.size(), end.tally, output.cut(), seconds, options.compare);
     if (options.warnings) summary += warningSummaryLine(end.warnings);
-    bool summaryWritten =
-        streams.errors[2] == 0 && writeAll(system, 2, summary.data(), summary.size()) == 0;
+    bool summaryWritten = !writeAll(files, 2, summary.data(), summary.size()).failed();
 
     // An interrupt at any moment of the batch, its very end included, is the interrupt's status.
-    if (end.brokenOff || breakPressed()) return platform::USER_BREAK_STATUS;
+    if (end.brokenOff || key.pressed()) return platform::USER_BREAK_STATUS;
     if (output.cut() || !summaryWritten) return EXIT_REPORT_CUT;
+    std::size_t stopped = 0;
+    for (const auto& [code, count] : end.tally.stopped) stopped += count;
+    bool ran = end.tally.complete + stopped + end.tally.interrupted + end.tally.timedOut > 0;
+    if (options.sharded && !ran && end.tally.notEntered > 0) return EXIT_NONE_ENTERED;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
     return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
 }

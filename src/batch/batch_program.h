@@ -10,16 +10,13 @@ constexpr int EXIT_ALL_COMPLETE = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_REPORT_CUT = 3;
+// A --shard none of whose folders could be entered: its node does not see them.
+constexpr int EXIT_NONE_ENTERED = 4;
 
-// The errors of the standard streams (0: open) as the program found them, before the process
-// was readied and a closed one opened on nothing.
-struct StartingStreams {
-    int errors[3];
-};
-StartingStreams startingStreams(const BatchSystem& system);
-
-// The program over the system, as main runs it once the process is readied: the status to end
-// with.
-int batchProgram(const BatchSystem& system, const StartingStreams& streams, int argc, char** argv);
+// The program over the system and the companions' files of the current folder, as main runs it
+// once the process is readied (and the files told which standard streams the caller left
+// closed): the status to end with.
+int batchProgram(const BatchSystem& system, const platform::CompanionFiles& files, int argc,
+                 char** argv);
 
 }  // namespace batch

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/compare_files.h"
@@ -16,28 +17,34 @@
 #include "platform/program_codes.h"
 #include "run/check_places.h"
 #include "run/program_entry.h"
+#include "text/shown_bytes.h"
 
 namespace batch {
 
 namespace {
-
-// Set by the interrupt key, and only this: the handler touches nothing that a worker owns, so
-// that it is safe at any moment, the end of the program included. The main thread then asks
-// every run to stop and no new folder starts.
-std::atomic<bool> breakingOff{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void onBreak() { breakingOff.store(true); }
 
 struct Batch;
 
 // The finished folders held back at most, for the report to follow the list's order.
 constexpr std::size_t REPORT_WINDOW = 4096;
 
+// Set in a worker's running folder once the main thread has taken its run to stop for its time.
+constexpr std::uint64_t TIMED_OUT = std::uint64_t{1} << 63;
+
+// The progress line names the folder that has run longest once it has run this long.
+constexpr double LONG_RUN_SECONDS = 1;
+
+std::int64_t clockTicks() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
-    program::RunState run;
-    FolderAccess access{};
+    program::RunState run{};  // all zero, as each reset since leaves it
+    platform::CompanionFiles access{};
+    bool keptByFiles = false;
     std::unique_ptr<RecordingFiles> files;
     // --compare: over files, the run's services in their place.
     std::unique_ptr<CompareFiles> compare;
@@ -48,17 +55,25 @@ struct Worker {
     char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
     void* thread = nullptr;
     Batch* batch = nullptr;
+    // The folder whose run goes on, as its index + 1 (TIMED_OUT added once the main thread has
+    // taken it to stop), or 0 between runs; and when that run began, in clock ticks, stored
+    // before the index. Once the main thread has asked that run to stop it sets stopAsked, for
+    // the worker not to start the next run before the asking is done.
+    std::atomic<std::uint64_t> running{0};
+    std::atomic<std::int64_t> runStarted{0};
+    std::atomic<bool> stopAsked{false};
 };
 
 // The process services of a worker's runs: the batch readied the process once, and the
 // interrupt key is the batch's own; a run never ends the process.
-void preparedAlready(void* /*context*/) {}
+unsigned preparedAlready(void* /*context*/) { return 0; }
 void noConsole(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 void noProcessEnd(void* /*context*/, int /*status*/) {}
-void breakIsTheBatchs(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}
+void keyCaughtByBatch(void* /*context*/, void (* /*onBreak*/)(void*), void* /*context*/) {}
 
 struct Batch {
     const BatchSystem& system;
+    const BreakKey& key;
     const FolderList& list;
     ReportStyle style;
     BatchChecks checks;
@@ -66,7 +81,7 @@ struct Batch {
     ReportOutput& output;
     OrderedReport order;
     // The batch's standard output and error, which no run may truncate as its test.res.
-    FolderKey guarded[2] = {};
+    FileKey guarded[2] = {};
     int guardedCount = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -75,9 +90,10 @@ struct Batch {
     std::condition_variable finishedSignal;
     std::size_t finished = 0;
 
-    Batch(const BatchSystem& services, const FolderList& folders, ReportStyle reportStyle,
-          BatchChecks asked, ReportOutput& reports)
+    Batch(const BatchSystem& services, const BreakKey& breakKey, const FolderList& folders,
+          ReportStyle reportStyle, BatchChecks asked, ReportOutput& reports)
         : system(services),
+          key(breakKey),
           list(folders),
           style(reportStyle),
           checks(asked),
@@ -90,15 +106,16 @@ struct Batch {
 
 void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& result,
             std::size_t owner = 0) {
+    const platform::CompanionFiles& access = worker.access;
     if (result.end == FolderEnd::NOT_ENTERED) {
         result.reason = result.error == NAME_WITH_NUL
                             ? "a bad name: it holds a NUL byte"
-                            : batch.system.reason(batch.system.context, result.error, worker.reason,
-                                                  sizeof worker.reason);
+                            : access.errorWords(access.context, result.error, worker.reason,
+                                                sizeof worker.reason);
     }
     if (result.onDisk != nullptr && result.onDisk->kind == ExistingFile::Kind::UNREADABLE) {
-        result.onDiskReason = batch.system.reason(batch.system.context, result.onDisk->error,
-                                                  worker.onDiskReason, sizeof worker.onDiskReason);
+        result.onDiskReason = access.errorWords(access.context, result.onDisk->error,
+                                                worker.onDiskReason, sizeof worker.onDiskReason);
     }
     if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
@@ -110,22 +127,33 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     result.compared = batch.checks.compare;
     result.warningsAsked = batch.checks.warnings;
     const char* name = batch.list.name(index);
-    if (int error = batch.list.error(index); error != 0) {
+    // A folder not entered is reported once, under the first of its names: a name it has
+    // again (two roots of a tree that overlap) is the same folder as that one.
+    auto notEntered = [&](int error) {
+        std::size_t first = batch.list.firstOfName(index);
+        if (first != index) {
+            result.end = FolderEnd::SAME_FOLDER;
+            result.sameAs = batch.list.name(first);
+            result.sameAsLength = batch.list.nameLength(first);
+            report(batch, worker, index, result, first);
+            return;
+        }
         result.end = FolderEnd::NOT_ENTERED;
         result.error = error;
         report(batch, worker, index, result);
+    };
+    if (int error = batch.list.error(index); error != 0) {
+        notEntered(error);
         return;
     }
-    FolderAccess& access = worker.access;
-    FolderKey key{};
-    if (int error = access.enter(access.context, name, &key); error != 0) {
-        result.end = FolderEnd::NOT_ENTERED;
-        result.error = error;
-        report(batch, worker, index, result);
+    platform::CompanionFiles& access = worker.access;
+    platform::FileStatus folder;
+    if (CallResult entered = access.enter(access.context, name, &folder); entered.failed()) {
+        notEntered(entered.error);
         return;
     }
     std::size_t owner = 0;
-    if (!batch.claims.claim(index, key, owner)) {
+    if (!batch.claims.claim(index, folder.key, owner)) {
         access.leave(access.context);
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
@@ -138,8 +166,20 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     if (compare != nullptr) compare->clear();
     const platform::FileServices& files =
         compare != nullptr ? compare->files() : worker.files->files();
+    worker.runStarted.store(clockTicks());
+    worker.running.store(index + 1);
     textio::RunOutcome outcome =
         program::runWholeProgram(worker.run, worker.process, files, nullptr);
+    bool timedOut = (worker.running.exchange(0) & TIMED_OUT) != 0;
+    if (timedOut) {
+        // The main thread asks the run to stop right after it took it: the next folder's run
+        // must not begin before that asking is done.
+        while (!worker.stopAsked.load()) std::this_thread::yield();
+        worker.stopAsked.store(false);
+    }
+    // A run that ended just as its time ran out ended as it did.
+    result.timedOut = timedOut && outcome.end == textio::RUN_BROKEN;
+    result.folderTime = batch.checks.folderTime;
     // A run that stopped leaves its files open, as the process that ends would.
     worker.files->releaseLeftovers();
     if (compare != nullptr) compare->readOnDisk();
@@ -150,14 +190,22 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
     bool refused = place != nullptr && program::opensFile(*place) &&
                    outcome.code == platform::CODE_ACCESS_DENIED;
-    bool entered = !(refused && place->phase == program::RunPhase::OPENING_PICTURE &&
-                     !access.searchable(access.context));
+    CallResult searched;
+    if (refused && place->phase == program::RunPhase::OPENING_PICTURE) {
+        searched = access.searchable(access.context);
+    }
+    bool entered = !searched.failed();
     // Refused as a folder or not: the same code, told apart in words.
-    if (entered && refused) result.fileIsFolder = access.isFolder(access.context, place->file);
+    if (entered && refused) {
+        platform::FileStatus file;
+        result.fileIsFolder = !access.status(access.context, place->file, &file).failed() &&
+                              file.kind == platform::FileKind::FOLDER;
+    }
     access.leave(access.context);
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
-        result.error = batch.system.accessDenied;
+        result.error = searched.error;
+        result.timedOut = false;
     } else if (compare != nullptr) {
         result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
@@ -187,11 +235,11 @@ void work(void* argument) {
         // Reset before looking at the flag: the main thread asks the run to stop after it saw
         // the flag set, so a break after this look lands in this folder's run.
         program::resetRun(worker.run);
-        if (breakingOff.load() || batch.output.cut()) break;
+        if (batch.key.pressed() || batch.output.cut()) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.list.size()) break;
         batch.order.waitForRoom(index);
-        if (breakingOff.load() || batch.output.cut()) {
+        if (batch.key.pressed() || batch.output.cut()) {
             batch.order.skip(index);
             break;
         }
@@ -204,36 +252,101 @@ void work(void* argument) {
     batch.finishedSignal.notify_all();
 }
 
-// Ready to run: the folder access made; false, with the error, when it cannot be.
-bool readyWorker(Batch& batch, Worker& worker, int& error) {
+// Ready to run: the folder access made; false, with the failure, when it cannot be.
+bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     program::resetRun(worker.run);
     error = batch.system.openAccess(batch.system.context, &worker.run.io.userBreak, batch.guarded,
-                                    batch.guardedCount, &worker.access);
-    if (error != 0) return false;
-    worker.files =
-        std::make_unique<RecordingFiles>(worker.access, batch.guarded, batch.guardedCount);
+                                    batch.guardedCount, &worker.access, &worker.keptByFiles);
+    if (error.failed()) return false;
+    worker.files = std::make_unique<RecordingFiles>(worker.access, worker.keptByFiles,
+                                                    batch.guarded, batch.guardedCount);
     if (batch.checks.compare) {
         worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
     }
-    worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, breakIsTheBatchs};
+    worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, keyCaughtByBatch};
     worker.batch = &batch;
     return true;
 }
 
+// The key of a standard stream where another name for it could cut or mix the report (a file,
+// a pipe, a terminal); none for one closed, one that cannot be told apart, or a device that
+// keeps nothing written to it (the null device), which is no report to protect.
+bool streamKey(const BatchSystem& system, const platform::CompanionFiles& files, int stream,
+               FileKey& key) {
+    platform::Handle handle = 0;
+    platform::FileStatus status;
+    if (files.standardHandle(files.context, stream, &handle).failed() ||
+        files.handleStatus(files.context, handle, &status).failed() || !status.identified) {
+        return false;
+    }
+    if (status.kind == platform::FileKind::DEVICE && !system.isTerminal(system.context, stream)) {
+        return false;
+    }
+    key = status.key;
+    return true;
+}
+
+// Asks every run that has gone on longer than the folder time to stop, as the interrupt key
+// asks it, waking it from a call that waits.
+void stopLongRuns(const BatchSystem& system, std::uint64_t folderTime,
+                  std::vector<std::unique_ptr<Worker>>& workers) {
+    const auto limit = static_cast<std::int64_t>(folderTime) * 1'000'000'000;
+    std::int64_t now = clockTicks();
+    for (auto& worker : workers) {
+        std::uint64_t running = worker->running.load();
+        if (running == 0 || (running & TIMED_OUT) != 0) continue;
+        // Stored before the index seen: the start of that very run, or of a later one.
+        if (now - worker->runStarted.load() < limit) continue;
+        if (!worker->running.compare_exchange_strong(running, running | TIMED_OUT)) continue;
+        textio::requestUserBreak(worker->run.io);
+        system.wakeThread(system.context, worker->thread);
+        worker->stopAsked.store(true);
+    }
+}
+
+// The folder whose run has gone on longest, shown, and for how long; "" when none has run for
+// long.
+std::string longestRun(const FolderList& list, std::vector<std::unique_ptr<Worker>>& workers,
+                       double& seconds) {
+    std::int64_t now = clockTicks();
+    std::int64_t earliest = now;
+    std::uint64_t longest = 0;
+    for (auto& worker : workers) {
+        std::uint64_t running = worker->running.load();
+        std::int64_t began = worker->runStarted.load();
+        // The start read is that run's only while the worker is still on it.
+        if (running != 0 && worker->running.load() == running && began < earliest) {
+            earliest = began;
+            longest = running & ~TIMED_OUT;
+        }
+    }
+    seconds = static_cast<double>(now - earliest) / 1e9;
+    if (longest == 0 || seconds < LONG_RUN_SECONDS) return "";
+    // An index of the list, which fits a size.
+    auto index = static_cast<std::size_t>(longest - 1);
+    std::string shown;
+    text::appendShownName(shown, list.name(index), list.nameLength(index));
+    return shown;
+}
+
 }  // namespace
 
-void catchBreak(const BatchSystem& system) { system.catchBreak(system.context, onBreak); }
+BreakKey::BreakKey(const BatchSystem& batchSystem) : system(batchSystem) {
+    system.catchBreak(system.context, onBreak, &flag);
+}
 
-bool breakPressed() { return breakingOff.load(); }
+BreakKey::~BreakKey() { system.catchBreak(system.context, nullptr, nullptr); }
 
-BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
+void BreakKey::onBreak(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
+
+BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
+                  const BreakKey& key, const FolderList& list, ReportStyle style,
                   BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started) {
-    Batch run(system, list, style, checks, output);
+    Batch run(system, key, list, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
-        FolderKey key{};
-        if (system.streamKey(system.context, stream, &key) == 0)
-            run.guarded[run.guardedCount++] = key;
+        FileKey guarded{};
+        if (streamKey(system, files, stream, guarded)) run.guarded[run.guardedCount++] = guarded;
     }
     BatchEnd end{};
 
@@ -241,31 +354,29 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     std::vector<std::unique_ptr<Worker>> workers;
     for (std::size_t i = 0; i < workerCount; ++i) {
         auto worker = std::make_unique<Worker>();
-        int error = 0;
+        CallResult error;
         if (!readyWorker(run, *worker, error) ||
-            (error = system.startThread(system.context, work, worker.get(), &worker->thread)) !=
-                0) {
+            (error = system.startThread(system.context, work, worker.get(), &worker->thread))
+                .failed()) {
             if (worker->files != nullptr) system.closeAccess(system.context, &worker->access);
-            end.startError = error;
+            end.startError = error.error;
             break;
         }
         workers.push_back(std::move(worker));
     }
     end.workers = workers.size();
     if (!workers.empty() && workers.size() < workerCount) {
-        char buffer[256];
         output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
                     std::to_string(workerCount) + " workers started (" +
-                    system.reason(system.context, end.startError, buffer, sizeof buffer) +
-                    "); the batch goes on with them\n");
+                    reasonOf(files, end.startError) + "); the batch goes on with them\n");
     }
     {
         std::unique_lock<std::mutex> hold(run.finishedLock);
         while (run.finished < workers.size()) {
             auto wait =
-                breakingOff.load() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
+                key.pressed() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
             run.finishedSignal.wait_for(hold, wait);
-            if (breakingOff.load()) {
+            if (key.pressed()) {
                 // Every run is asked to stop at its next check, again and again, in case one
                 // began after the last asking; a run blocked in a system call (a pipe that
                 // sends nothing) is woken to reach its check.
@@ -275,13 +386,18 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
                     system.wakeThread(system.context, worker->thread);
                 }
                 hold.lock();
-            } else if (progress) {
+            } else if (progress || checks.folderTime != 0) {
                 hold.unlock();
-                double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                        .count();
-                output.showProgress(
-                    progressLine(run.done.load(), list.size(), seconds, run.stopped.load()));
+                if (checks.folderTime != 0) stopLongRuns(system, checks.folderTime, workers);
+                if (progress) {
+                    double seconds =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                            .count();
+                    double runFor = 0;
+                    std::string longest = longestRun(list, workers, runFor);
+                    output.showProgress(progressLine(run.done.load(), list.size(), seconds,
+                                                     run.stopped.load(), longest, runFor));
+                }
                 hold.lock();
             }
         }
@@ -293,7 +409,7 @@ BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle
     for (auto& worker : workers) end.warnings.add(worker->warned);
     std::size_t reached = run.done.load();
     end.tally.notStarted = list.size() - reached;
-    end.brokenOff = breakingOff.load();
+    end.brokenOff = key.pressed();
     return end;
 }
 

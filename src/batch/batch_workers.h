@@ -2,8 +2,10 @@
 // and the interrupt key that breaks them off.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "batch/batch_system.h"
 #include "batch/folder_list.h"
@@ -21,6 +23,9 @@ constexpr std::size_t DESCRIPTORS_PER_WORKER = 4;
 struct BatchChecks {
     bool compare = false;   // nothing written; each result compared with the test.res on disk
     bool warnings = false;  // figures-explain's warnings for each picture
+    // The seconds a folder's run may take: one that takes longer is interrupted as the
+    // interrupt key interrupts it, and the batch goes on (0: no end).
+    std::uint64_t folderTime = 0;
 };
 
 struct BatchEnd {
@@ -31,17 +36,35 @@ struct BatchEnd {
     int startError;       // when fewer workers ran than asked: why the next could not start
 };
 
-// From now on the interrupt key breaks the batch off; before any folder is taken, so that a
-// key pressed at any moment after is heard.
-void catchBreak(const BatchSystem& system);
+// The interrupt key while the batch runs: caught when this is made, before any folder is
+// taken, so that a key pressed at any moment after is heard, and let go when this goes. The
+// handler stores one lock-free flag and touches nothing else; the main thread then asks every
+// run to stop, and no new folder starts.
+class BreakKey {
+public:
+    explicit BreakKey(const BatchSystem& system);
+    ~BreakKey();
+    BreakKey(const BreakKey&) = delete;
+    BreakKey& operator=(const BreakKey&) = delete;
 
-// Whether the interrupt key was pressed.
-bool breakPressed();
+    // Whether the key was pressed.
+    [[nodiscard]] bool pressed() const { return flag.load(); }
+
+private:
+    static void onBreak(void* flag);
+
+    const BatchSystem& system;
+    std::atomic<bool> flag{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
+};
 
 // Runs every folder of the list on up to as many workers, each folder's report to the output,
 // with a progress line on standard error when asked; the interrupt key breaks the batch off,
 // and a report that cannot be written keeps new folders from starting.
-BatchEnd runBatch(const BatchSystem& system, const FolderList& list, ReportStyle style,
+// The batch's standard output and error are guarded through the companions' files of the
+// process.
+BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
+                  const BreakKey& key, const FolderList& list, ReportStyle style,
                   BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/program_codes.h"
+#include "run/program_run.h"
 
 namespace batch {
 namespace {
@@ -12,14 +13,29 @@ CompareFiles& of(void* context) { return *static_cast<CompareFiles*>(context); }
 
 }  // namespace
 
-CompareFiles::CompareFiles(const RecordingFiles& passedTo, const FolderAccess& folder)
+CompareFiles::CompareFiles(const RecordingFiles& passedTo, const platform::CompanionFiles& folder)
     : recording(passedTo),
       inner(passedTo.files()),
       access(folder),
       table{this,      openExisting, createOrTruncate, readSome,
             writeOnce, release,      isDevice,         bytesLeft} {}
 
-void CompareFiles::readOnDisk() { access.readExisting(access.context, "test.res", &existing); }
+void CompareFiles::readOnDisk() {
+    platform::FileStart start;
+    CallResult read = access.readStart(access.context, program::RESULT_NAME, &start);
+    existing = ExistingFile{};
+    if (read.failed()) {
+        existing.kind = ExistingFile::Kind::UNREADABLE;
+        existing.error = read.error;
+    } else if (start.kind == platform::FileKind::REGULAR) {
+        existing.kind = ExistingFile::Kind::REGULAR;
+        std::memcpy(existing.bytes, start.bytes, sizeof existing.bytes);
+        existing.length = start.length;
+        existing.longer = start.longer;
+    } else if (start.kind != platform::FileKind::NONE) {
+        existing.kind = ExistingFile::Kind::OTHER;
+    }
+}
 
 bool CompareFiles::same() const {
     if (!created || existing.kind == ExistingFile::Kind::OTHER) return true;
@@ -39,8 +55,9 @@ int CompareFiles::createOrTruncate(void* context, const char* name, platform::Ha
     CompareFiles& files = of(context);
     bool device = false;
     if (files.recording.guards(name)) return platform::CODE_FILE_IN_USE;
-    if (int code = files.access.creationCode(files.access.context, name, &device); code != 0) {
-        return code;
+    if (CallResult refused = files.access.creation(files.access.context, name, &device);
+        refused.failed()) {
+        return refused.code;
     }
     files.created = true;
     files.device = device;

@@ -6,6 +6,7 @@
 
 #include "batch/batch_system.h"
 #include "batch/recording_files.h"
+#include "batch/report.h"
 #include "platform/file_services.h"
 
 namespace batch {
@@ -15,7 +16,7 @@ public:
     // Over the run's recording services in the folder (which keep track of what the run leaves
     // open, and refuse the batch's own report as test.res) and the access that holds the
     // folder; both must outlive this.
-    CompareFiles(const RecordingFiles& passedTo, const FolderAccess& folder);
+    CompareFiles(const RecordingFiles& passedTo, const platform::CompanionFiles& folder);
     CompareFiles(const CompareFiles&) = delete;
     CompareFiles& operator=(const CompareFiles&) = delete;
 
@@ -59,7 +60,7 @@ private:
 
     const RecordingFiles& recording;
     const platform::FileServices& inner;
-    const FolderAccess& access;
+    const platform::CompanionFiles& access;
     platform::FileServices table;
     bool created = false;
     bool device = false;

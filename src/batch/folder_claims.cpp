@@ -4,8 +4,8 @@
 namespace batch {
 namespace {
 
-std::size_t hashOf(const FolderKey& key) {
-    std::uint64_t mixed = key.inode * 0x9E3779B97F4A7C15ULL ^ (key.device + 0x632BE59BD9B4E019ULL);
+std::size_t hashOf(const FileKey& key) {
+    std::uint64_t mixed = key.file * 0x9E3779B97F4A7C15ULL ^ (key.device + 0x632BE59BD9B4E019ULL);
     mixed ^= mixed >> 29;
     return static_cast<std::size_t>(mixed * 0xBF58476D1CE4E5B9ULL >> 17);
 }
@@ -21,7 +21,7 @@ FolderClaims::FolderClaims(std::size_t count) : keys(count) {
     mask = size - 1;
 }
 
-bool FolderClaims::claim(std::size_t index, const FolderKey& key, std::size_t& owner) {
+bool FolderClaims::claim(std::size_t index, const FileKey& key, std::size_t& owner) {
     keys[index] = key;
     for (std::size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
         std::size_t seen = 0;

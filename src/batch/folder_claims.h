@@ -19,10 +19,10 @@ public:
 
     // Claims the folder for name number index. True when it is the first claim; otherwise
     // false, with the number of the name that claimed it first.
-    bool claim(std::size_t index, const FolderKey& key, std::size_t& owner);
+    bool claim(std::size_t index, const FileKey& key, std::size_t& owner);
 
 private:
-    std::vector<FolderKey> keys;  // by name number, written before the name is published
+    std::vector<FileKey> keys;  // by name number, written before the name is published
     std::unique_ptr<std::atomic<std::size_t>[]> slots;  // name number + 1, or 0 for free
     std::size_t mask;
 };

@@ -12,10 +12,11 @@ RecordingFiles& of(void* context) { return *static_cast<RecordingFiles*>(context
 
 }  // namespace
 
-RecordingFiles::RecordingFiles(const FolderAccess& folder, const FolderKey* guardedKeys,
-                               int guardedKeyCount)
+RecordingFiles::RecordingFiles(const platform::CompanionFiles& folder, bool keptByFiles,
+                               const FileKey* guardedKeys, int guardedKeyCount)
     : access(folder),
-      inner(*folder.files(folder.context)),
+      refusedByFiles(keptByFiles),
+      inner(*folder.runFiles(folder.context)),
       table{this,      openExisting, createOrTruncate, readSome,
             writeOnce, release,      isDevice,         bytesLeft},
       guarded(guardedKeys),
@@ -40,10 +41,10 @@ void RecordingFiles::released(platform::Handle handle) {
 bool RecordingFiles::guards(const char* name) const {
     if (guardedCount == 0) return false;
     // Truncating the batch's own report would cut the lines written before.
-    FolderKey key{};
-    if (access.status(access.context, name, &key) != 0) return false;
+    platform::FileStatus status;
+    if (access.status(access.context, name, &status).failed() || !status.identified) return false;
     for (int i = 0; i < guardedCount; ++i) {
-        if (guarded[i] == key) return true;
+        if (guarded[i] == status.key) return true;
     }
     return false;
 }
@@ -65,7 +66,7 @@ int RecordingFiles::createOrTruncate(void* context, const char* name, platform::
                                      bool* permanent) {
     RecordingFiles& files = of(context);
     // Where the run's files refuse the guarded ones themselves, they are not asked twice.
-    if (!files.access.keptByFiles && files.guards(name)) return platform::CODE_FILE_IN_USE;
+    if (!files.refusedByFiles && files.guards(name)) return platform::CODE_FILE_IN_USE;
     int code = files.inner.createOrTruncate(files.inner.context, name, handle, permanent);
     if (code == 0) {
         files.opened(*handle, *permanent);

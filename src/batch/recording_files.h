@@ -10,10 +10,11 @@ namespace batch {
 
 class RecordingFiles {
 public:
-    // Over the folder access's services, which must outlive this. A file created for writing
-    // that is one of the guarded ones (the batch's standard output and error) is refused as
-    // in use before it is truncated.
-    RecordingFiles(const FolderAccess& folder, const FolderKey* guardedKeys, int guardedKeyCount);
+    // Over the run's files of the companions' files, which must outlive this. A file created
+    // for writing that is one of the guarded ones (the batch's standard output and error) is
+    // refused as in use before it is truncated; by the run's files themselves where keptByFiles.
+    RecordingFiles(const platform::CompanionFiles& folder, bool keptByFiles,
+                   const FileKey* guardedKeys, int guardedKeyCount);
     RecordingFiles(const RecordingFiles&) = delete;
     RecordingFiles& operator=(const RecordingFiles&) = delete;
 
@@ -54,10 +55,11 @@ private:
     void opened(platform::Handle handle, bool permanent);
     void released(platform::Handle handle);
 
-    const FolderAccess& access;
+    const platform::CompanionFiles& access;
+    bool refusedByFiles;
     const platform::FileServices& inner;
     platform::FileServices table;
-    const FolderKey* guarded;
+    const FileKey* guarded;
     int guardedCount;
     // A run opens at most its picture and its result at once.
     platform::Handle openHandles[4] = {};

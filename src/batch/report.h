@@ -19,6 +19,17 @@ namespace batch {
 
 enum class FolderEnd : std::uint8_t { RUN, NOT_ENTERED, SAME_FOLDER };
 
+// A file as a folder holds it, looked at without changing it.
+struct ExistingFile {
+    enum class Kind : std::uint8_t { NONE, REGULAR, OTHER, UNREADABLE };
+    Kind kind = Kind::NONE;  // OTHER: a device, a pipe, anything but a regular file
+    int error = 0;           // UNREADABLE: the system's error number, for its words
+    // REGULAR: its first bytes, and whether it holds more than those.
+    unsigned char bytes[64] = {};
+    int length = 0;
+    bool longer = false;
+};
+
 // How one folder ended.
 struct FolderResult {
     FolderEnd end;
@@ -41,7 +52,10 @@ struct FolderResult {
     bool same = true;
     // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
     bool warningsAsked = false;
+    // RUN, interrupted: by the time a folder may take (--folder-time), of that many seconds.
+    bool timedOut = false;
     const std::vector<explain::Warning>* warnings = nullptr;
+    std::uint64_t folderTime = 0;
 };
 
 // Why a run stopped, in words, from its code and where it stopped: "test.res is a folder".
@@ -69,11 +83,16 @@ struct Tally {
     std::size_t notEntered = 0;
     std::size_t sameFolder = 0;
     std::size_t notStarted = 0;
-    std::size_t differ = 0;  // compared, and not the same
+    std::size_t differ = 0;    // compared, and not the same
+    std::size_t timedOut = 0;  // interrupted by the time a folder may take
 
     void count(const FolderResult& result);
     void add(const Tally& other);
 };
+
+// How the folders ended, in words: "4 complete, 1 stopped (1 with 106), 0 not entered", with
+// how many differ when compared.
+std::string tallyWords(const Tally& tally, bool compared);
 
 // One line: the folders, how they ended, how many differ when compared, whether the report
 // was cut, the time and the rate.

@@ -5,31 +5,36 @@
 
 namespace batch {
 
-int writeAll(const BatchSystem& system, int stream, const char* bytes, std::size_t count) {
+CallResult writeAll(const platform::CompanionFiles& files, int stream, const char* bytes,
+                    std::size_t count) {
+    platform::Handle handle = 0;
+    if (CallResult closed = files.standardHandle(files.context, stream, &handle); closed.failed()) {
+        return closed;
+    }
     while (count > 0) {
         std::size_t put = 0;
-        int error = system.writeSome(system.context, stream, bytes, count, &put);
-        if (error == system.interrupted) continue;
-        if (error != 0) return error;
+        CallResult result = files.write(files.context, handle, bytes, count, &put);
+        if (result.failed()) return result;
         bytes += put;
         count -= put;
     }
-    return 0;
+    return {};
 }
 
-ReportOutput::ReportOutput(const BatchSystem& services, const int closedErrors[3])
-    : system(services),
-      lineByLine(closedErrors[1] == 0 && services.isTerminal(services.context, 1)) {
-    for (int stream = 0; stream < 3; ++stream) closed[stream] = closedErrors[stream];
+std::string reasonOf(const platform::CompanionFiles& files, int error) {
+    char buffer[256];
+    return files.errorWords(files.context, error, buffer, sizeof buffer);
 }
+
+ReportOutput::ReportOutput(const platform::CompanionFiles& streams, bool eachLine)
+    : files(streams), lineByLine(eachLine) {}
 
 void ReportOutput::writeLocked(int stream, const char* bytes, std::size_t count) {
     if (failed.load()) return;
-    int error = closed[stream];
-    if (error == 0) error = writeAll(system, stream, bytes, count);
-    if (error != 0) {
+    CallResult result = writeAll(files, stream, bytes, count);
+    if (result.failed()) {
         failedStream = stream;
-        failedError = error;
+        failedError = result.error;
         failed.store(true);
     }
 }
@@ -65,12 +70,18 @@ void ReportOutput::clearProgressLocked() {
     progressShown = false;
 }
 
-std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped) {
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped,
+                         const std::string& longest, double runFor) {
     char line[160];
     (void)std::snprintf(line, sizeof line,
-                        "\r%zu of %zu done, %.0f folders per second, %zu not complete\033[K", done,
-                        total, seconds > 0 ? static_cast<double>(done) / seconds : 0.0, stopped);
-    return line;
+                        "\r%zu of %zu done, %.0f folders per second, %zu not complete", done, total,
+                        seconds > 0 ? static_cast<double>(done) / seconds : 0.0, stopped);
+    std::string text = line;
+    if (!longest.empty()) {
+        (void)std::snprintf(line, sizeof line, " (%.0f s)", runFor);
+        text += "; running longest: " + longest + line;
+    }
+    return text + "\033[K";
 }
 
 }  // namespace batch

@@ -16,9 +16,9 @@ namespace batch {
 // at once when it is a terminal, else in large writes.
 class ReportOutput {
 public:
-    // The errors of streams found closed before the process was readied (0: open): the first
-    // write to such a stream fails with its error, though it now leads nowhere.
-    ReportOutput(const BatchSystem& services, const int closedErrors[3]);
+    // Over the companions' files of the process, whose standard streams it writes (one that the
+    // caller left closed fails at its first write); eachLine: standard output is a terminal.
+    ReportOutput(const platform::CompanionFiles& streams, bool eachLine);
 
     [[nodiscard]] bool wantsEachLine() const { return lineByLine; }
 
@@ -41,17 +41,19 @@ private:
     void clearProgressLocked();
     void writeLocked(int stream, const char* bytes, std::size_t count);
 
-    const BatchSystem& system;
+    const platform::CompanionFiles& files;
     std::mutex lock;
     bool lineByLine;
     bool progressShown = false;
     std::atomic<bool> failed{false};
     int failedStream = 0;  // set before failed, under the lock
     int failedError = 0;
-    int closed[3] = {};
 };
 
-// The progress line: folders done of all, the rate and the folders not complete.
-std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped);
+// The progress line: folders done of all, the rate and the folders not complete; and the
+// folder whose run has gone on longest, when one has run for a while (longest: its name as
+// shown, runFor: its seconds).
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped,
+                         const std::string& longest = "", double runFor = 0);
 
 }  // namespace batch

@@ -6,17 +6,22 @@
 #include <utility>
 
 #include "batch/report.h"
+#include "run/program_run.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
 
-void gatherWarnings(const FolderAccess& access, std::vector<explain::Warning>& into) {
+void gatherWarnings(const platform::CompanionFiles& access, std::vector<explain::Warning>& into) {
     into.clear();
-    EntryKind picture = access.entryKind(access.context, "test.dat");
-    if (picture == EntryKind::OTHER) return;
-    explain::Explanation explanation =
-        explain::explainPicture("test.dat", *access.files(access.context), explain::hostedProcess(),
-                                picture == EntryKind::FOLDER);
+    // A picture that cannot be looked at is left to the run, which tells why.
+    platform::FileStatus picture;
+    (void)access.status(access.context, program::PICTURE_NAME, &picture);
+    if (picture.kind == platform::FileKind::DEVICE || picture.kind == platform::FileKind::OTHER) {
+        return;
+    }
+    explain::Explanation explanation = explain::explainPicture(
+        program::PICTURE_NAME, *access.runFiles(access.context), explain::hostedProcess(),
+        picture.kind == platform::FileKind::FOLDER);
     into = std::move(explanation.warnings);
 }
 

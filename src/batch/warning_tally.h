@@ -12,10 +12,11 @@
 
 namespace batch {
 
-// The warnings figures-explain gives for the test.dat of the folder the access has entered.
+// The warnings figures-explain gives for the test.dat of the folder the companions' files have
+// entered.
 // A picture that is no regular file (a pipe, a device) is read by the run alone, since a
 // second reading could wait or take other bytes: it has none.
-void gatherWarnings(const FolderAccess& access, std::vector<explain::Warning>& into);
+void gatherWarnings(const platform::CompanionFiles& access, std::vector<explain::Warning>& into);
 
 bool hasMistake(const std::vector<explain::Warning>& warnings);
 

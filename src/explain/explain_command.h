@@ -5,6 +5,7 @@
 #include <string>
 
 #include "explain/explain_system.h"
+#include "platform/companion_files.h"
 #include "platform/process_services.h"
 
 namespace explain {
@@ -14,17 +15,19 @@ constexpr int STATUS_WARNED = 1;
 constexpr int STATUS_USAGE = 2;
 constexpr int STATUS_UNWRITTEN = 3;
 
-// The whole command, as main runs it; returns the exit status.
+// The whole command, as main runs it, over the companions' files of the current folder; returns
+// the exit status.
 int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
-               const platform::ProcessServices& process);
+               const platform::CompanionFiles& files, const platform::ProcessServices& process);
 
-// Writes all of text to the standard stream, going on after short and interrupted writes: 0, or
-// the failure that stopped it.
-int writeWhole(const ExplainSystem& system, int stream, const std::string& text);
+// Writes all of text to the standard stream, going on after short writes: done, or the failure
+// that stopped it.
+CallResult writeWhole(const platform::CompanionFiles& files, int stream, const std::string& text);
 
 // Writes bytes to the file called name so that it holds either all of them or what it held
 // before: into a new file beside it, which then takes its place. A device or a pipe is written
-// straight. 0, or the failure.
-int writeWholeFile(const ExplainSystem& system, const std::string& name, const std::string& bytes);
+// straight. Done, or the failure.
+CallResult writeWholeFile(const ExplainSystem& system, const platform::CompanionFiles& files,
+                          const std::string& name, const std::string& bytes);
 
 }  // namespace explain

@@ -38,8 +38,8 @@ struct Gatherer {
     Offset position = 0;                  // the offset after the last byte the reader consumed
     std::optional<CellTrace> lastRead{};  // the latest readChar outside the cells
     std::size_t cellsRead = 0;
-    std::uint16_t row = 0, column = 0;                         // the walk's cursor
-    analysis::StepDirection remembered = analysis::STEP_NONE;  // the run's lastStep
+    std::uint16_t row = 0, column = 0;                       // the walk's cursor
+    analysis::StepDirection lastStep = analysis::STEP_NONE;  // the run's, as the walk told it
 
     static Gatherer& of(void* context) { return *static_cast<Gatherer*>(context); }
 
@@ -202,7 +202,7 @@ struct Gatherer {
         trace.number = figure;
         trace.row = row;
         trace.column = column;
-        trace.remembered = gatherer.remembered;
+        trace.lastStep = gatherer.lastStep;
         gatherer.explanation.figures.push_back(std::move(trace));
         gatherer.explanation.cell(row, column).isFirst = true;
         gatherer.row = row;
@@ -243,7 +243,7 @@ struct Gatherer {
         figure.steps.push_back(step);
         gatherer.row = row;
         gatherer.column = column;
-        gatherer.remembered = lastStep;
+        gatherer.lastStep = lastStep;
     }
 
     static void sized(void* context, std::uint16_t /*figure*/, std::uint16_t size) {
@@ -258,7 +258,7 @@ struct Gatherer {
     }
 };
 
-void readyNothing(void* /*context*/) {}
+unsigned readyNothing(void* /*context*/) { return 0; }
 void writeNothing(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 [[noreturn]] void cannotEnd(void* /*context*/, int /*status*/) { std::abort(); }
 void catchNoBreak(void* /*context*/, void (* /*onBreak*/)(void*), void* /*breakContext*/) {}
@@ -321,7 +321,7 @@ void completeModel(Explanation& explanation) {
             frame.figure = index;
             frame.row = figure.row;
             frame.column = figure.column;
-            frame.remembered = figure.remembered;
+            frame.lastStep = figure.lastStep;
             frame.size = 1;
             frame.taken = 1;
             frame.takes = true;
@@ -332,7 +332,7 @@ void completeModel(Explanation& explanation) {
                 frame.step = at;
                 frame.row = step.row;
                 frame.column = step.column;
-                frame.remembered = step.remembered;
+                frame.lastStep = step.lastStep;
                 frame.size = step.size;
                 frame.takes = step.landing == Landing::TAKES;
                 frame.marksBlank = step.landing == Landing::NOT_FILLED;

@@ -70,15 +70,15 @@ enum class Landing { NONE, TAKES, ALREADY_TAKEN, NOT_FILLED };
 struct Step {
     analysis::WalkMove move;
     std::uint16_t fromRow, fromColumn, row, column;
-    analysis::StepDirection remembered;  // the remembered direction after the step
+    analysis::StepDirection lastStep;  // the remembered direction after the step
     std::uint16_t size;
     Landing landing = Landing::NONE;
 };
 
 struct FigureTrace {
     std::uint16_t number = 0;
-    std::uint16_t row = 0, column = 0;                         // the first cell
-    analysis::StepDirection remembered = analysis::STEP_NONE;  // the direction when it began
+    std::uint16_t row = 0, column = 0;                       // the first cell
+    analysis::StepDirection lastStep = analysis::STEP_NONE;  // the direction when it began
     std::uint16_t size = 0;
     int upSteps = 0;
     int restarts = 0;
@@ -95,7 +95,7 @@ struct Frame {
     std::size_t figure = 0;             // START, MOVE, END: the index in figures
     std::size_t step = 0;               // MOVE: the index in the figure's steps
     std::uint16_t row = 0, column = 0;  // the cursor afterwards
-    analysis::StepDirection remembered = analysis::STEP_NONE;
+    analysis::StepDirection lastStep = analysis::STEP_NONE;
     std::uint16_t size = 0;
     std::size_t taken = 0;    // the cells the figure has taken so far
     bool takes = false;       // the frame took the cursor's cell

@@ -2,7 +2,11 @@
 // itself, CR, LF and TAB as \r, \n and \t, every other byte as \u00XX. A long run of bytes is
 // listed up to a limit, with the count of those left out.
 #include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "explain/json_writer.h"
 #include "explain/output_buffer.h"
@@ -13,10 +17,83 @@
 namespace explain {
 namespace {
 
+// The report's tokens handed to a sink one by one, with the member set of JsonWriter: words
+// and strings written through Words are gathered whole first, as the text they are.
+class SinkWriter {
+public:
+    explicit SinkWriter(JsonSink& to) : sink(to) {}
+
+    SinkWriter& open(char bracket) {
+        sink.open(bracket);
+        return *this;
+    }
+    SinkWriter& close(char bracket) {
+        sink.close(bracket);
+        return *this;
+    }
+    SinkWriter& key(Key key) {
+        sink.key(std::string_view(key.name, key.length));
+        return *this;
+    }
+    SinkWriter& keyOf(std::string_view name) {
+        sink.key(name);
+        return *this;
+    }
+    template <WholeNumber Number>
+    SinkWriter& number(Number value) {
+        sink.number(static_cast<long long>(value));
+        return *this;
+    }
+    SinkWriter& boolean(bool value) {
+        sink.boolean(value);
+        return *this;
+    }
+    SinkWriter& null() {
+        sink.null();
+        return *this;
+    }
+    SinkWriter& string(std::string_view bytes) {
+        sink.bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return *this;
+    }
+    SinkWriter& string(const Bytes& bytes) {
+        sink.bytes(bytes.data(), bytes.size());
+        return *this;
+    }
+    template <std::invocable<Words&> Write>
+    SinkWriter& string(Write write) {
+        return string(gathered(write));
+    }
+    template <std::invocable<Words&> Write>
+    SinkWriter& words(Write write) {
+        return words(gathered(write));
+    }
+    SinkWriter& words(std::string_view text) {
+        sink.words(text);
+        return *this;
+    }
+    SinkWriter& pair(std::uint16_t row, std::uint16_t column) {
+        return open('[').number(row).number(column).close(']');
+    }
+
+private:
+    template <typename Write>
+    std::string_view gathered(Write write) {
+        scratch.clear();
+        Words words(scratch, Words::Form::TEXT);
+        write(words);
+        return scratch.view();
+    }
+
+    JsonSink& sink;
+    OutputBuffer scratch{256};
+};
+
 // The most bytes one string of bytes lists.
 constexpr Offset LISTED = 256;
 
-void bytesAt(JsonWriter& json, const PictureBytes& bytes, Offset from, Offset to) {
+template <typename Json>
+void bytesAt(Json& json, const PictureBytes& bytes, Offset from, Offset to) {
     json.key("offset").number(static_cast<long long>(from));
     Offset listed = bytes.keptFrom(from, std::min(to, from + LISTED));
     char text[LISTED];
@@ -28,7 +105,8 @@ void bytesAt(JsonWriter& json, const PictureBytes& bytes, Offset from, Offset to
     }
 }
 
-void count(JsonWriter& json, const Explanation& explanation, const std::optional<CountRead>& read) {
+template <typename Json>
+void count(Json& json, const Explanation& explanation, const std::optional<CountRead>& read) {
     if (!read) {
         json.null();
         return;
@@ -40,7 +118,8 @@ void count(JsonWriter& json, const Explanation& explanation, const std::optional
     json.close('}');
 }
 
-void header(JsonWriter& json, const Explanation& explanation) {
+template <typename Json>
+void header(Json& json, const Explanation& explanation) {
     const HeaderRead& header = explanation.header;
     const PictureBytes& bytes = explanation.bytes;
     json.open('{');
@@ -73,14 +152,15 @@ void header(JsonWriter& json, const Explanation& explanation) {
 }
 
 // A moment of the walk as the page tells it: its line in the list and its words.
-void frameWords(JsonWriter& json, const Explanation& explanation, const Frame& frame) {
+template <typename Json>
+void frameWords(Json& json, const Explanation& explanation, const Frame& frame) {
     json.key("label").words([&](Words& out) { frameLabel(out, explanation, frame); });
     json.key("story").words([&](Words& out) { frameStory(out, explanation, frame); });
 }
 
-void figures(JsonWriter& json, const Explanation& explanation, JsonDetail detail) {
+template <typename Json>
+void figures(Json& json, const Explanation& explanation) {
     // The walk's frames go in the figures' order: a start, one per step, an end.
-    const bool whole = detail == JsonDetail::WHOLE;
     const Frame* frame = explanation.walk.data();
     const Frame* lastFrame = frame + explanation.walk.size();
     auto next = [&frame, lastFrame]() { return frame != lastFrame ? frame++ : nullptr; };
@@ -89,16 +169,9 @@ void figures(JsonWriter& json, const Explanation& explanation, JsonDetail detail
         json.open('{');
         json.key("number").number(figure.number).key("size").number(figure.size);
         json.key("row").number(figure.row).key("column").number(figure.column);
-        json.key("carriedStep").string(stepName(figure.remembered));
+        json.key("carriedStep").string(stepName(figure.lastStep));
         json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
-        json.key("colour").words([&](Words& out) { figureColour(out, figure.number); });
-        if (!whole) {
-            json.key("stepCount").number(static_cast<long long>(figure.steps.size()));
-            json.key("cells").open('[');
-            for (const auto& [row, column] : figure.cells) json.pair(row, column);
-            json.close(']').close('}');
-            continue;
-        }
+        json.key("colour").string([&](Words& out) { figureColour(out, figure.number); });
         if (const Frame* start = next()) {
             json.key("start").open('{');
             frameWords(json, explanation, *start);
@@ -112,7 +185,7 @@ void figures(JsonWriter& json, const Explanation& explanation, JsonDetail detail
             json.open('{').key("move").string(moveName(step.move));
             json.key("from").pair(step.fromRow, step.fromColumn);
             json.key("to").pair(step.row, step.column);
-            json.key("lastStep").string(stepName(step.remembered));
+            json.key("lastStep").string(stepName(step.lastStep));
             json.key("size").number(step.size);
             json.key("words").words([&](Words& out) { stepWords(out, step); });
             if (const Frame* moved = next()) {
@@ -136,7 +209,69 @@ void figures(JsonWriter& json, const Explanation& explanation, JsonDetail detail
     json.close(']');
 }
 
-void summary(JsonWriter& json, const Explanation& explanation) {
+const char* frameKindName(FrameKind kind) {
+    switch (kind) {
+        case FrameKind::START:
+            return "start";
+        case FrameKind::MOVE:
+            return "move";
+        case FrameKind::END:
+            return "end";
+        case FrameKind::SUMMARY:
+            break;
+    }
+    return "summary";
+}
+
+// The walk moment by moment, in its order, each moment as what changed since the one before:
+// its kind; the figure, the cursor, the remembered direction, the size and the cells taken
+// where they changed (null once no figure is walked); a move's index among its figure's steps
+// and its kind; and whether it took the cursor's cell or marked it while not filled. A
+// moment's words are its figure's (start, steps, end) or the summary's.
+// A moment's keys that only a walked figure has.
+constexpr Key WALKED_ONLY[] = {"figure", "cursor", "lastStep", "size", "taken"};
+
+template <typename Json>
+void frames(Json& json, const Explanation& explanation) {
+    json.open('[');
+    const Frame* before = nullptr;
+    for (const Frame& frame : explanation.walk) {
+        json.open('{').key("kind").string(frameKindName(frame.kind));
+        bool walked = frame.kind != FrameKind::SUMMARY;
+        bool wasWalked = before != nullptr && before->kind != FrameKind::SUMMARY;
+        if (!walked) {
+            if (wasWalked) {
+                for (Key name : WALKED_ONLY) json.key(name).null();
+            }
+        } else {
+            std::uint16_t number = explanation.figures[frame.figure].number;
+            if (!wasWalked || before->figure != frame.figure) json.key("figure").number(number);
+            if (frame.kind == FrameKind::MOVE) {
+                const Step& step = explanation.figures[frame.figure].steps[frame.step];
+                json.key("step").number(static_cast<long long>(frame.step));
+                json.key("move").string(moveName(step.move));
+            }
+            if (!wasWalked || before->row != frame.row || before->column != frame.column) {
+                json.key("cursor").pair(frame.row, frame.column);
+            }
+            if (!wasWalked || before->lastStep != frame.lastStep) {
+                json.key("lastStep").string(stepName(frame.lastStep));
+            }
+            if (!wasWalked || before->size != frame.size) json.key("size").number(frame.size);
+            if (!wasWalked || before->taken != frame.taken) {
+                json.key("taken").number(static_cast<long long>(frame.taken));
+            }
+            if (frame.takes) json.key("takes").boolean(true);
+            if (frame.marksBlank) json.key("marksBlank").boolean(true);
+        }
+        json.close('}');
+        before = &frame;
+    }
+    json.close(']');
+}
+
+template <typename Json>
+void summary(Json& json, const Explanation& explanation) {
     if (!explanation.pictureLoaded) {
         json.null();
         return;
@@ -164,7 +299,8 @@ void summary(JsonWriter& json, const Explanation& explanation) {
 
 // The cells as loaded, a line a row, the row and column beyond the picture included: # filled
 // from the data, * filled by the end of the data, . empty, a space beyond the picture.
-void grid(JsonWriter& json, const Explanation& explanation) {
+template <typename Json>
+void grid(Json& json, const Explanation& explanation) {
     if (explanation.cells.empty()) {
         json.null();
         return;
@@ -182,7 +318,8 @@ void grid(JsonWriter& json, const Explanation& explanation) {
     json.close(']');
 }
 
-void roles(JsonWriter& json, const Explanation& explanation) {
+template <typename Json>
+void roles(Json& json, const Explanation& explanation) {
     json.key("roles").open('[');
     for (const RoleRange& range : explanation.roles) {
         json.open('{').key("role").string(roleName(range.role));
@@ -200,22 +337,21 @@ void roles(JsonWriter& json, const Explanation& explanation) {
 }
 
 // About how many bytes the report takes, a little more rather than less: each figure and each
-// step of the walk is told in a few hundred bytes of words, each cell taken in a few more.
-std::size_t expectedSize(const Explanation& explanation, JsonDetail detail) {
-    std::size_t size = 4096 + 4 * explanation.cells.size();
+// step of the walk is told in a few hundred bytes of words, each cell taken in a few more, and
+// each moment of the walk again in a few dozen.
+std::size_t expectedSize(const Explanation& explanation) {
+    std::size_t size = 4096 + 4 * explanation.cells.size() + 80 * explanation.walk.size();
     for (const FigureTrace& figure : explanation.figures) {
-        size += 8 * figure.cells.size();
-        size += detail == JsonDetail::WHOLE ? 620 + 330 * figure.steps.size() : 200;
+        size += 8 * figure.cells.size() + 620 + 330 * figure.steps.size();
     }
     return size;
 }
 
-}  // namespace
-
-std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
+// The whole report, written once for both writers: JsonWriter for the text, SinkWriter for a
+// host's objects.
+template <typename Json>
+void report(Json& json, const Explanation& explanation) {
     const Outcome& outcome = explanation.outcome;
-    OutputBuffer out(expectedSize(explanation, detail));
-    JsonWriter json(out);
     json.open('{');
     json.key("picture").string(explanation.pictureName);
     json.key("status").number(outcome.status);
@@ -249,7 +385,7 @@ std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
     header(json, explanation);
     json.key("figureCount").number(explanation.figureCount);
     json.key("figures");
-    figures(json, explanation, detail);
+    figures(json, explanation);
     json.key("summary");
     summary(json, explanation);
     json.key("warnings").open('[');
@@ -273,22 +409,22 @@ std::string jsonReport(const Explanation& explanation, JsonDetail detail) {
     roles(json, explanation);
     json.key("resultWords").words(resultWords(outcome));
     json.key("messageWords").words(messageWords(outcome));
-    if (detail == JsonDetail::FIRST_SIGHT) {
-        // In the steps' place: how many moments the walk has, and the cells its marks leave
-        // while not filled.
-        json.key("walkLength").number(static_cast<long long>(explanation.walk.size()));
-        json.key("blanks").open('[');
-        for (std::uint32_t row = 1; !explanation.cells.empty() && row <= explanation.rowCount + 1U;
-             ++row) {
-            for (std::uint32_t column = 1; column <= explanation.columnCount + 1U; ++column) {
-                if (explanation.cell(row, column).plusBy != 0) {
-                    json.pair(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
-                }
-            }
-        }
-        json.close(']');
-    }
+    json.key("frames");
+    frames(json, explanation);
     json.close('}');
+}
+
+}  // namespace
+
+void writeJson(const Explanation& explanation, JsonSink& sink) {
+    SinkWriter json(sink);
+    report(json, explanation);
+}
+
+std::string jsonReport(const Explanation& explanation) {
+    OutputBuffer out(expectedSize(explanation));
+    JsonWriter json(out);
+    report(json, explanation);
     out.put('\n');
     return out.take();
 }

@@ -96,15 +96,15 @@ public:
         json::appendString(out, bytes.data(), bytes.data() + bytes.size());
         return *this;
     }
+    // A string of bytes that write(Words&) writes.
+    template <std::invocable<Words&> Write>
+    JsonWriter& string(Write write) {
+        return quoted(write, Words::Form::JSON_BYTES);
+    }
     // A string of words, which write(Words&) writes.
     template <std::invocable<Words&> Write>
     JsonWriter& words(Write write) {
-        separate();
-        out.put('"');
-        Words words(out, Words::Form::JSON);
-        write(words);
-        out.put('"');
-        return *this;
+        return quoted(write, Words::Form::JSON);
     }
     JsonWriter& words(std::string_view text) {
         return words([text](Words& inside) { inside << Text(text); });
@@ -117,6 +117,15 @@ public:
     }
 
 private:
+    template <typename Write>
+    JsonWriter& quoted(Write write, Words::Form form) {
+        separate();
+        out.put('"');
+        Words words(out, form);
+        write(words);
+        out.put('"');
+        return *this;
+    }
     void separate() {
         if (!fresh) out.put(',');
         fresh = false;

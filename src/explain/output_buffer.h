@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace explain {
 
@@ -34,6 +35,8 @@ public:
     }
 
     [[nodiscard]] std::size_t size() const { return length; }
+    [[nodiscard]] std::string_view view() const { return {text.data(), length}; }
+    void clear() { length = 0; }
 
     // What was written; the buffer is empty afterwards.
     std::string take() {

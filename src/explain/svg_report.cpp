@@ -18,11 +18,6 @@
 namespace explain {
 namespace {
 
-// Each kind of move once, in the legend's order.
-constexpr analysis::WalkMove EVERY_MOVE[] = {analysis::MOVE_DOWN, analysis::MOVE_RIGHT,
-                                             analysis::MOVE_UP, analysis::MOVE_WITHOUT_LOOKING,
-                                             analysis::MOVE_RESTART};
-
 constexpr int CELL = 56;
 constexpr int LEFT = 40;
 constexpr int TOP = 64;
@@ -87,16 +82,9 @@ void putColour(OutputBuffer& out, std::uint16_t figure) {
     figureColour(words, figure);
 }
 
-// How each kind of move is drawn.
-struct Look {
-    const char* marker;
-    const char* colour;
-    const char* width;
-    const char* dashes;  // empty: a solid line
-    const char* words;   // in the legend
-};
+}  // namespace
 
-Look lookOf(analysis::WalkMove move) {
+MoveLook moveLook(analysis::WalkMove move) {
     switch (move) {
         case analysis::MOVE_DOWN:
             return {"down", "#1f5fbf", "2", "", "step down (blue)"};
@@ -105,8 +93,12 @@ Look lookOf(analysis::WalkMove move) {
         case analysis::MOVE_UP:
             return {"up", "#c0282d", "3.5", "", "step up, size + 1 (red, thick)"};
         case analysis::MOVE_WITHOUT_LOOKING:
-            return {"first", "#d77a00", "2.5", "7 4",
-                    "first move, without looking (orange, dashed, open head)"};
+            return {"first",
+                    "#d77a00",
+                    "2.5",
+                    "7 4",
+                    "first move, without looking (orange, dashed, open head)",
+                    /*openHead=*/true};
         case analysis::MOVE_RESTART:
             return {"restart", "#7b3fb5", "2.5", "",
                     "restart from the first cell, size + 1 (purple, curved, from a dot)"};
@@ -114,16 +106,18 @@ Look lookOf(analysis::WalkMove move) {
     return {"down", "#000", "1", "", ""};
 }
 
+namespace {
+
 double centreX(std::uint32_t column) { return LEFT + (column - 1.0) * CELL + CELL / 2.0; }
 double centreY(std::uint32_t row) { return TOP + (row - 1.0) * CELL + CELL / 2.0; }
 
-void putStroke(OutputBuffer& out, const Look& look) {
+void putStroke(OutputBuffer& out, const MoveLook& look) {
     put(out, R"( fill="none" stroke=")", look.colour, "\" stroke-width=\"", look.width, "\"");
     if (look.dashes[0] != '\0') put(out, " stroke-dasharray=\"", look.dashes, "\"");
     put(out, " marker-end=\"url(#", look.marker, ")\"");
 }
 
-void stepNumber(OutputBuffer& out, double x, double y, int order, const Look& look) {
+void stepNumber(OutputBuffer& out, double x, double y, int order, const MoveLook& look) {
     put(out, "<circle cx=\"", Tenths{x}, "\" cy=\"", Tenths{y},
         R"(" r="7.5" fill="white" stroke=")", look.colour, "\" stroke-width=\"1.5\"/>\n");
     put(out, "<text x=\"", Tenths{x}, "\" y=\"", Tenths{y + 4},
@@ -133,7 +127,7 @@ void stepNumber(OutputBuffer& out, double x, double y, int order, const Look& lo
 // One move: the order of the move in its figure, and its place among the moves that join the
 // same two cells (lane 0 of 1 is the straight line between their centres).
 void arrow(OutputBuffer& out, const Step& step, int order, int lane, int lanes) {
-    Look look = lookOf(step.move);
+    MoveLook look = moveLook(step.move);
     double x1 = centreX(step.fromColumn);
     double y1 = centreY(step.fromRow);
     double x2 = centreX(step.column);
@@ -195,13 +189,12 @@ void arrow(OutputBuffer& out, const Step& step, int order, int lane, int lanes) 
 void markers(OutputBuffer& out) {
     put(out, "<defs>\n");
     for (analysis::WalkMove move : EVERY_MOVE) {
-        Look look = lookOf(move);
-        bool open = move == analysis::MOVE_WITHOUT_LOOKING;
+        MoveLook look = moveLook(move);
         put(out, "<marker id=\"", look.marker,
             "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerUnits=\"userSpaceOnUse\" "
             "markerWidth=\"11\" markerHeight=\"11\" orient=\"auto\"><path d=\"M1 1 L9 5 L1 9 "
             "z\" fill=\"",
-            open ? "white" : look.colour, "\" stroke=\"", look.colour,
+            look.openHead ? "white" : look.colour, "\" stroke=\"", look.colour,
             "\" stroke-width=\"1.5\"/></marker>\n");
     }
     put(out, "</defs>\n");
@@ -387,7 +380,7 @@ std::string svgReport(const Explanation& explanation) {
 
     line = gridBottom + warningsHeight + 26;
     for (analysis::WalkMove move : EVERY_MOVE) {
-        Look look = lookOf(move);
+        MoveLook look = moveLook(move);
         put(out, R"(<line x1="10" y1=")", line - 4, R"(" x2="40" y2=")", line - 4, "\"");
         putStroke(out, look);
         put(out, "/>\n");

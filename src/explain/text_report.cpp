@@ -166,7 +166,7 @@ void figuresPart(Words& out, const Explanation& explanation, const Paint& paint,
         out << "figure " << figure.number;
         paint.end(out);
         out << ": first cell " << Cell{figure.row, figure.column} << ", remembered direction "
-            << Text(stepName(figure.remembered)) << ", size " << figure.size << " = 1 + "
+            << Text(stepName(figure.lastStep)) << ", size " << figure.size << " = 1 + "
             << Counted{static_cast<std::uint64_t>(figure.upSteps), "step"} << " up + "
             << Counted{static_cast<std::uint64_t>(figure.restarts), "restart"} << ", "
             << Counted{figure.cells.size(), "cell"} << " taken\n";

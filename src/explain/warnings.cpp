@@ -178,7 +178,7 @@ std::string headerLayout(const Explanation& explanation) {
 void folderWarning(const Explanation& explanation, std::vector<Warning>& out) {
     if (!explanation.pictureIsFolder) return;
     out.push_back({WarningKind::PICTURE_IS_FOLDER,
-                   explanation.pictureName +
+                   shownName(explanation.pictureName) +
                        " is a folder, not a file: figures cannot read it and stops; put the "
                        "picture into a file (figures reads test.dat in the folder it runs in)"});
 }

@@ -10,6 +10,13 @@
 #include "json/json_string.h"
 
 namespace explain {
+
+std::string cellAt(std::uint16_t row, std::uint16_t column) {
+    OutputBuffer out(16);
+    Words(out, Words::Form::TEXT) << Cell{row, column};
+    return out.take();
+}
+
 namespace {
 
 // The message without its CR LF.
@@ -25,12 +32,16 @@ const char* moveWords(analysis::WalkMove move) {
 
 }  // namespace
 
-// The inside of a JSON string of words: ASCII by the rule for bytes, and each character of two
-// or three bytes of UTF-8 as one \uXXXX.
+// The inside of a JSON string: of bytes by the rule for bytes; of words ASCII by that rule, and
+// each character of two or three bytes of UTF-8 as one \uXXXX.
 void Words::escaped(std::string_view words) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     const auto* bytes = reinterpret_cast<const unsigned char*>(words.data());
     const std::size_t size = words.size();
+    if (form == Form::JSON_BYTES) {
+        json::appendEscaped(out, bytes, bytes + size);
+        return;
+    }
     for (std::size_t at = 0; at < size; ++at) {
         auto byte = bytes[at];
         if (byte < 0x80) {
@@ -208,8 +219,8 @@ std::vector<std::string> headerLines(const Explanation& explanation) {
 
 void stepWords(Words& out, const Step& step) {
     Cell to{step.row, step.column};
-    bool stays = step.remembered == analysis::STEP_NONE;
-    Text direction(stepName(step.remembered));
+    bool stays = step.lastStep == analysis::STEP_NONE;
+    Text direction(stepName(step.lastStep));
     switch (step.move) {
         case analysis::MOVE_DOWN:
             out << "down to " << to;
@@ -245,14 +256,14 @@ void frameLabel(Words& out, const Explanation& explanation, const Frame& frame) 
         case FrameKind::START: {
             const FigureTrace& figure = explanation.figures[frame.figure];
             out << "figure " << figure.number << " starts at " << Cell{figure.row, figure.column}
-                << ", direction " << Text(stepName(frame.remembered));
+                << ", direction " << Text(stepName(frame.lastStep));
             return;
         }
         case FrameKind::MOVE: {
             const Step& step = explanation.figures[frame.figure].steps[frame.step];
             out << Text(moveWords(step.move)) << ' ' << Cell{step.fromRow, step.fromColumn}
                 << " \u2192 " << Cell{step.row, step.column} << ", direction "
-                << Text(stepName(step.remembered)) << ", size " << step.size;
+                << Text(stepName(step.lastStep)) << ", size " << step.size;
             return;
         }
         case FrameKind::END:
@@ -289,7 +300,7 @@ void moveStory(Words& out, const Explanation& explanation, const Frame& frame) {
     const Step& step = explanation.figures[frame.figure].steps[frame.step];
     Cell to{step.row, step.column};
     bool stays = step.fromRow == step.row && step.fromColumn == step.column;
-    Text direction(stepName(step.remembered));
+    Text direction(stepName(step.lastStep));
     switch (step.move) {
         case analysis::MOVE_WITHOUT_LOOKING:
             out << "The cell below F is filled, so the path begins. ";
@@ -337,7 +348,7 @@ void frameStory(Words& out, const Explanation& explanation, const Frame& frame) 
             out << "Figure " << figure.number
                 << " starts at its first cell F = " << Cell{figure.row, figure.column}
                 << ", the next cell the scan finds still filled. The remembered direction is "
-                << Text(stepName(figure.remembered));
+                << Text(stepName(figure.lastStep));
             if (figure.number == 1) {
                 out << " (the run has just started)";
             } else {

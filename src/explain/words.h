@@ -53,12 +53,13 @@ struct Counted {
 template <typename Type>
 concept WholeNumber = std::integral<Type> && !std::same_as<Type, bool> && !std::same_as<Type, char>;
 
-// Where words are written: into a text as they are, or into the inside of a JSON string, where
-// a character beyond ASCII is written as \uXXXX so that the string reads as the words and not
-// as their bytes, and the rest as a string of bytes is.
+// Where words are written: into a text as they are, or into the inside of a JSON string. In a
+// string of words (JSON) a character beyond ASCII is written as \uXXXX, so that the string reads
+// as the words and not as their bytes, and the rest as a string of bytes is; in a string of
+// bytes (JSON_BYTES) every byte follows the rule for bytes.
 class Words {
 public:
-    enum class Form { TEXT, JSON };
+    enum class Form { TEXT, JSON, JSON_BYTES };
 
     Words(OutputBuffer& buffer, Form as) : out(buffer), form(as) {}
 
@@ -105,6 +106,9 @@ private:
     OutputBuffer& out;
     Form form;
 };
+
+// A cell as words built as a string name it, as Cell writes it.
+std::string cellAt(std::uint16_t row, std::uint16_t column);
 
 // Bytes as the README writes a file: a run of printable bytes as it is, the others by name.
 std::string readmeBytes(const Bytes& bytes);

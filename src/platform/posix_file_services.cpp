@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/file_services.h"
+#include "platform/posix_calls.h"
 #include "platform/posix_error_codes.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
@@ -23,46 +24,23 @@ bool isStandard(int fd) { return fd <= STDERR_FILENO; }
 
 PosixFiles& filesOf(void* context) { return *static_cast<PosixFiles*>(context); }
 
-// Whether a call that a signal interrupted is made again: always, unless the host breaks off.
-bool again(const PosixFiles& files) {
-    return errno == EINTR && (files.stop == nullptr || !files.stop->load());
-}
-
-int openDescriptor(const PosixFiles& files, const char* name, int flags, Handle* handle,
-                   bool* permanent) {
-    int fd;
-    do {
-        fd = ::openat(files.folder, name, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && again(files));
-    if (fd < 0) return posixErrorCode(errno, (flags & O_CREAT) != 0);
-    *handle = fd;
-    *permanent = isStandard(fd);
-    return 0;
-}
-
 int openExisting(void* context, const char* name, Handle* handle, bool* permanent) {
     PosixFiles& files = filesOf(context);
     files.pictureOpen = false;
-    Handle opened = 0;
-    bool standard = false;
-    if (int code = openDescriptor(files, name, O_RDONLY, &opened, &standard); code != 0) {
-        return code;
-    }
-    // A directory opens read-only on POSIX, but it is no picture file.
-    struct stat status {};
-    if (::fstat(descriptor(opened), &status) != 0 || S_ISDIR(status.st_mode)) {
-        int code = S_ISDIR(status.st_mode) ? CODE_ACCESS_DENIED : posixErrorCode(errno);
-        if (!standard) ::close(descriptor(opened));
-        return code;
+    int fd = -1;
+    PosixStatus status{};
+    // A directory is no picture file: refused as access denied.
+    if (int error = openForReading(files.folder, name, files.stop, &fd, &status); error != 0) {
+        return posixErrorCode(error);
     }
     if (S_ISREG(status.st_mode)) {
         files.pictureOpen = true;
-        files.pictureHandle = opened;
-        files.pictureDevice = status.st_dev;
-        files.pictureInode = status.st_ino;
+        files.pictureHandle = fd;
+        files.pictureDevice = static_cast<std::uint64_t>(status.st_dev);
+        files.pictureInode = static_cast<std::uint64_t>(status.st_ino);
     }
-    *handle = opened;
-    *permanent = standard;
+    *handle = fd;
+    *permanent = isStandard(fd);
     return 0;
 }
 
@@ -75,15 +53,17 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
     bool lookedUp = false;
     bool device = false;
     if (files.pictureOpen || files.keptCount > 0) {
-        struct stat status {};
-        if (::fstatat(files.folder, name, &status, 0) == 0) {
+        PosixStatus status{};
+        int error = statusFollowing(files.folder, name, &status);
+        if (error == 0) {
             if (files.pictureOpen && S_ISREG(status.st_mode) &&
-                status.st_dev == files.pictureDevice && status.st_ino == files.pictureInode) {
+                static_cast<std::uint64_t>(status.st_dev) == files.pictureDevice &&
+                static_cast<std::uint64_t>(status.st_ino) == files.pictureInode) {
                 return CODE_FILE_IN_USE;
             }
             for (int i = 0; i < files.keptCount; ++i) {
-                if (status.st_dev == files.keptFiles[i].device &&
-                    status.st_ino == files.keptFiles[i].inode) {
+                if (static_cast<std::uint64_t>(status.st_dev) == files.keptFiles[i].device &&
+                    static_cast<std::uint64_t>(status.st_ino) == files.keptFiles[i].file) {
                     return CODE_FILE_IN_USE;
                 }
             }
@@ -91,13 +71,16 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
             device = S_ISCHR(status.st_mode);
         } else {
             // Nothing there yet: the opening creates an ordinary file.
-            lookedUp = errno == ENOENT;
+            lookedUp = error == ENOENT;
         }
     }
-    if (int code = openDescriptor(files, name, O_WRONLY | O_CREAT | O_TRUNC, handle, permanent);
-        code != 0) {
-        return code;
+    int fd = -1;
+    if (int error = openAt(files.folder, name, O_WRONLY | O_CREAT | O_TRUNC, files.stop, &fd);
+        error != 0) {
+        return posixErrorCode(error, true);
     }
+    *handle = fd;
+    *permanent = isStandard(fd);
     files.resultKnown = lookedUp;
     files.resultHandle = *handle;
     files.resultIsDevice = device;
@@ -105,23 +88,23 @@ int createOrTruncate(void* context, const char* name, Handle* handle, bool* perm
 }
 
 int readSome(void* context, Handle handle, unsigned char* into, int capacity, int* count) {
-    ssize_t got;
-    do {
-        got = ::read(descriptor(handle), into, static_cast<size_t>(capacity));
-    } while (got < 0 && again(filesOf(context)));
-    if (got < 0) return posixErrorCode(errno);
+    std::size_t got = 0;
+    if (int error = readSomeOf(descriptor(handle), into, static_cast<std::size_t>(capacity),
+                               filesOf(context).stop, &got);
+        error != 0) {
+        return posixErrorCode(error);
+    }
     *count = static_cast<int>(got);
     return 0;
 }
 
 int writeOnce(void* context, Handle handle, const unsigned char* from, int count, int* written) {
-    // An interrupted write that stored nothing is simply made again; one that stored part comes
-    // back as a short count.
-    ssize_t put;
-    do {
-        put = ::write(descriptor(handle), from, static_cast<size_t>(count));
-    } while (put < 0 && again(filesOf(context)));
-    if (put < 0) return posixErrorCode(errno);
+    std::size_t put = 0;
+    if (int error = writeSomeTo(descriptor(handle), from, static_cast<std::size_t>(count),
+                                filesOf(context).stop, &put);
+        error != 0) {
+        return posixErrorCode(error);
+    }
     *written = static_cast<int>(put);
     return 0;
 }
@@ -130,9 +113,8 @@ int release(void* context, Handle handle) {
     PosixFiles& files = filesOf(context);
     if (files.pictureOpen && files.pictureHandle == handle) files.pictureOpen = false;
     if (files.resultKnown && files.resultHandle == handle) files.resultKnown = false;
-    // On Linux the descriptor is gone even when close reports EINTR, so that is no failure.
-    if (::close(descriptor(handle)) != 0 && errno != EINTR) return posixErrorCode(errno);
-    return 0;
+    int error = closeDescriptor(descriptor(handle));
+    return error == 0 ? 0 : posixErrorCode(error);
 }
 
 int isDevice(void* context, Handle handle, bool* answer) {
@@ -141,15 +123,19 @@ int isDevice(void* context, Handle handle, bool* answer) {
         *answer = files.resultIsDevice;
         return 0;
     }
-    struct stat status {};
-    if (::fstat(descriptor(handle), &status) != 0) return posixErrorCode(errno);
+    PosixStatus status{};
+    if (int error = statusOfHandle(descriptor(handle), &status); error != 0) {
+        return posixErrorCode(error);
+    }
     *answer = S_ISCHR(status.st_mode);
     return 0;
 }
 
 int bytesLeft(void* /*context*/, Handle handle, std::int64_t* left) {
-    struct stat status {};
-    if (::fstat(descriptor(handle), &status) != 0) return posixErrorCode(errno);
+    PosixStatus status{};
+    if (int error = statusOfHandle(descriptor(handle), &status); error != 0) {
+        return posixErrorCode(error);
+    }
     *left = -1;
     if (!S_ISREG(status.st_mode)) return 0;
     off_t position = ::lseek(descriptor(handle), 0, SEEK_CUR);
@@ -163,13 +149,10 @@ constexpr FileServices tableOver(PosixFiles& files) {
             writeOnce, release,      isDevice,         bytesLeft};
 }
 
-PosixFiles currentFolderFiles;
-constinit const FileServices SYSTEM_FILE_SERVICES = tableOver(currentFolderFiles);
-
 }  // namespace
 
 FileServices posixFileServices(PosixFiles& files) { return tableOver(files); }
 
-const FileServices& systemFileServices() { return SYSTEM_FILE_SERVICES; }
+FileServices systemFileServices(PosixFiles& files) { return tableOver(files); }
 
 }  // namespace platform

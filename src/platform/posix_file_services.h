@@ -2,19 +2,14 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 
+#include "platform/companion_files.h"
 #include "platform/file_services.h"
 
 namespace platform {
-
-// A file by its identity.
-struct PosixFileIdentity {
-    dev_t device;
-    ino_t inode;
-};
 
 // What one table of POSIX file services keeps between its calls.
 struct PosixFiles {
@@ -28,21 +23,24 @@ struct PosixFiles {
     // that leads to it would be truncated under the reader, so that is refused as a file in use.
     bool pictureOpen = false;
     Handle pictureHandle = 0;
-    dev_t pictureDevice = 0;
-    ino_t pictureInode = 0;
+    std::uint64_t pictureDevice = 0;
+    std::uint64_t pictureInode = 0;
     // Files of the host's own that a name must not lead to either (a host's report on its
     // standard output): refused as in use like the picture, whatever kind of file they are.
-    const PosixFileIdentity* keptFiles = nullptr;
+    const FileKey* keptFiles = nullptr;
     int keptCount = 0;
     // What the look-up of the result's name before creating it told: whether the handle created
     // then is a character device, so that asking costs no second status query.
     bool resultKnown = false;
     Handle resultHandle = 0;
     bool resultIsDevice = false;
+    // A companion's: standard input was left closed by the caller, and stays closed to a run
+    // that reads its picture from there, though the null device now holds its number.
+    bool inputClosed = false;
 };
 
 // The file services over the record, which must outlive the table. The system's own table
-// (systemFileServices) is this one over the current folder.
+// (systemFileServices) is this one over a record of the current folder.
 FileServices posixFileServices(PosixFiles& files);
 
 }  // namespace platform

@@ -7,29 +7,33 @@
 #include <csignal>
 
 #include "platform/break_slot.h"
+#include "platform/posix_retry.h"
 #include "platform/program_codes.h"
 #include "platform/system_services.h"
 
 namespace platform {
 namespace {
 
-BreakSlot breakSlot;
+BreakSlot slot;
 
 // A standard descriptor that the caller left closed gets the null device, so that neither of
 // the program's files can take its number and the stop message never lands in test.res. One
 // poll that waits for nothing tells which of the three are closed. Each opening takes the lowest
 // free number, which is the closed one, since the closed lower ones are filled first.
-void fillStandardDescriptors() {
+unsigned fillStandardDescriptors() {
     struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-    if (::poll(standard, 3, 0) < 0) return;
+    if (retried([&] { return ::poll(standard, 3, 0); }) < 0) return 0;
+    unsigned closed = 0;
     for (const struct pollfd& entry : standard) {
         if ((entry.revents & POLLNVAL) == 0) continue;
+        closed |= closedStream(entry.fd);
         int opened = ::open("/dev/null", O_RDWR);
         if (opened >= 0 && opened != entry.fd) {
             ::dup2(opened, entry.fd);
             ::close(opened);
         }
     }
+    return closed;
 }
 
 void ignoreSignal(int signal) {
@@ -39,22 +43,23 @@ void ignoreSignal(int signal) {
     ::sigaction(signal, &ignore, nullptr);
 }
 
-void prepare(void* /*context*/) {
-    fillStandardDescriptors();
+unsigned prepare(void* /*context*/) {
+    unsigned closed = fillStandardDescriptors();
     // A broken pipe and a file beyond the size limit are ordinary write failures, not signals.
     ignoreSignal(SIGPIPE);
     ignoreSignal(SIGXFSZ);
+    return closed;
 }
 
 void writeConsole(void* /*context*/, const char* bytes, int count) {
     while (count > 0) {
-        ssize_t put = ::write(STDOUT_FILENO, bytes, static_cast<size_t>(count));
-        if (put < 0 && errno == EINTR) continue;
+        ssize_t put =
+            retried([&] { return ::write(STDOUT_FILENO, bytes, static_cast<size_t>(count)); });
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A caller's non-blocking output that is full for now: the message is the run's only
             // report, so wait until it can take more.
             struct pollfd output = {STDOUT_FILENO, POLLOUT, 0};
-            if (::poll(&output, 1, -1) < 0 && errno != EINTR) return;
+            if (retried([&] { return ::poll(&output, 1, -1); }) < 0) return;
             continue;
         }
         if (put <= 0) return;
@@ -68,12 +73,12 @@ void writeConsole(void* /*context*/, const char* bytes, int count) {
 void endProcess(void* /*context*/, int status) { ::_exit(status); }
 
 void onInterrupt(int /*signal*/) {
-    breakSlot.run();
+    slot.run();
     ::_exit(USER_BREAK_STATUS);
 }
 
 void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
-    breakSlot.set(onBreak, onBreakContext);
+    slot.set(onBreak, onBreakContext);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -89,6 +94,8 @@ const ProcessServices POSIX_PROCESS_SERVICES = {nullptr, prepare, writeConsole, 
                                                 catchUserBreak};
 
 }  // namespace
+
+BreakSlot& breakSlot() { return slot; }
 
 const ProcessServices& systemProcessServices() { return POSIX_PROCESS_SERVICES; }
 

@@ -9,11 +9,20 @@
 namespace platform {
 namespace {
 
-BreakSlot breakSlot;
+BreakSlot slot;
 
-void prepare(void* /*context*/) {
+// A standard handle that the caller left closed is none at all: nothing of the program's can
+// take its place, so it stays as it is.
+unsigned prepare(void* /*context*/) {
     // A failing device fails the call at once instead of asking the user what to do.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    unsigned closed = 0;
+    for (int stream = 0; stream < 3; ++stream) {
+        HANDLE handle = GetStdHandle(standard[stream]);
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) closed |= closedStream(stream);
+    }
+    return closed;
 }
 
 void writeConsole(void* /*context*/, const char* bytes, int count) {
@@ -31,12 +40,12 @@ void endProcess(void* /*context*/, int status) { ExitProcess(static_cast<UINT>(s
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    breakSlot.run();
+    slot.run();
     ExitProcess(USER_BREAK_STATUS);
 }
 
 void catchUserBreak(void* /*context*/, void (*onBreak)(void*), void* onBreakContext) {
-    breakSlot.set(onBreak, onBreakContext);
+    slot.set(onBreak, onBreakContext);
     // A parent may have started the program with Ctrl-C ignored (a new process group).
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);
@@ -46,6 +55,8 @@ const ProcessServices WINDOWS_PROCESS_SERVICES = {nullptr, prepare, writeConsole
                                                   catchUserBreak};
 
 }  // namespace
+
+BreakSlot& breakSlot() { return slot; }
 
 const ProcessServices& systemProcessServices() { return WINDOWS_PROCESS_SERVICES; }
 

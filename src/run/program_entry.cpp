@@ -10,12 +10,14 @@ void breakRun(void* io) { textio::requestUserBreak(*static_cast<textio::TextIo*>
 
 }  // namespace
 
-void prepareProcess(const platform::ProcessServices& process) { process.prepare(process.context); }
+unsigned prepareProcess(const platform::ProcessServices& process) {
+    return process.prepare(process.context);
+}
 
 textio::RunOutcome runWholeProgram(RunState& run, const platform::ProcessServices& process,
                                    const platform::FileServices& files,
                                    const RunObservers* observers) {
-    prepareProcess(process);
+    (void)prepareProcess(process);
     process.catchUserBreak(process.context, breakRun, &run.io);
     attachServices(run, files);
     return runProgram(run, observers);

@@ -13,8 +13,9 @@ namespace program {
 
 // Readies the process as the services say: every standard handle open, a broken pipe or a file
 // size limit an ordinary write failure. Asking again finds nothing left to do, so a program that
-// writes before its run (a companion's help or usage) readies the process first.
-void prepareProcess(const platform::ProcessServices& process);
+// writes before its run (a companion's help or usage) readies the process first. Gives back the
+// standard streams the caller left closed (platform::closedStream), found this once.
+unsigned prepareProcess(const platform::ProcessServices& process);
 
 // Readies the process (prepareProcess), has the interrupt key stop the run at its next check
 // (the system's services then end the process with 255 at once; a host that goes on lets the

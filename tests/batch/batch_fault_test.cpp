@@ -1,271 +1,43 @@
-// figures-batch over a system of fakes: a small fixed job run clean, then again with each call
-// of the batch's own system tables failed in turn.
+// figures-batch over the fake system: a small fixed job run clean, then again with each call of
+// the batch's tables failed in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/batch_program.h"
 #include "batch/batch_system.h"
+#include "platform/process_services.h"
 #include "platform/program_codes.h"
-#include "support/fake_file_system.h"
+#include "support/fake_system.h"
 
 namespace {
 
-enum class Call {
-    OPEN_ACCESS,
-    READ_LIST,
-    WALK_TREE,
-    WRITE,
-    STREAM_KEY,
-    START_THREAD,
-    ENTER,
-    STATUS,
-    CREATION_CODE,
-    READ_EXISTING,
-};
-
-const char* const CALL_NAMES[] = {"openAccess",   "readWholeFile", "walkTree", "writeSome",
-                                  "streamKey",    "startThread",   "enter",    "status",
-                                  "creationCode", "readExisting"};
+using platform::CallResult;
+using support::FileCall;
 
 const char GOOD[] = "3 3\r\n#### ####";
 const char STOPS[] = "x 3 \r\n###";  // stops with 106
 
-struct FakeFolder {
-    std::string name;
-    batch::FolderKey key;
-    support::FakeFileSystem files;
-};
+const char* const FOLDERS[] = {"a", "b", "c", "e", "t/d"};
 
-class FakeBatch;
-
-// A worker's access: the run's file services are those of the folder entered.
-struct FakeAccess {
-    FakeBatch* batch;
-    FakeFolder* entered = nullptr;
-    platform::FileServices services;
-};
-
-class FakeBatch {
-public:
+// The job's folders, each with its picture and an old result, and the list L naming e.
+struct FakeBatch : support::FakeSystem {
     FakeBatch() {
-        addFolder("a", GOOD, 1);
-        addFolder("b", STOPS, 2);
-        addFolder("c", GOOD, 3);
-        addFolder("e", GOOD, 4);
-        addFolder("t/d", GOOD, 5);
-        lists["L"] = "e\n";
-    }
-
-    void addFolder(const std::string& name, const char* picture, std::uint64_t inode) {
-        auto folder = std::make_unique<FakeFolder>();
-        folder->name = name;
-        folder->key = {7, inode};
-        folder->files.files["test.dat"].bytes = picture;
-        folder->files.files["test.res"].bytes = "old";
-        folders[name] = std::move(folder);
-    }
-
-    // The n-th fallible call (from 1) fails with the error, or writes shortBy bytes fewer.
-    int failAt = 0;
-    int error = 0;
-    int failThreadAt = 0;  // the n-th thread (from 1) cannot start, with EAGAIN
-    int threadsAsked = 0;
-    std::size_t shortBy = 0;
-
-    std::mutex lock;  // the calls of the worker and of the main thread
-    int callCount = 0;
-    std::vector<Call> calls;
-    int faultsFired = 0;
-    std::string failedIn;  // the folder entered when the fault fired, for the checking calls
-    std::string out;
-    std::string err;
-    std::vector<std::size_t> outWrites;  // where each write to standard output ended
-    std::map<std::string, std::unique_ptr<FakeFolder>> folders;
-    std::map<std::string, std::string> lists;
-
-    // Logs the call; true when it is the one to fail.
-    bool fails(Call call) {
-        std::lock_guard<std::mutex> hold(lock);
-        calls.push_back(call);
-        ++callCount;
-        if (callCount != failAt) return false;
-        ++faultsFired;
-        return true;
-    }
-
-    const batch::BatchSystem& system() const { return table; }
-
-private:
-    static FakeBatch& of(void* context) { return *static_cast<FakeBatch*>(context); }
-    static FakeAccess& accessOf(void* context) { return *static_cast<FakeAccess*>(context); }
-    static const platform::FileServices& inner(void* context) {
-        return accessOf(context).entered->files.services();
-    }
-
-    // The run's calls, passed to the folder entered.
-    static int openExisting(void* c, const char* name, platform::Handle* h, bool* p) {
-        return inner(c).openExisting(inner(c).context, name, h, p);
-    }
-    static int createOrTruncate(void* c, const char* name, platform::Handle* h, bool* p) {
-        return inner(c).createOrTruncate(inner(c).context, name, h, p);
-    }
-    static int readSome(void* c, platform::Handle h, unsigned char* into, int n, int* got) {
-        return inner(c).readSome(inner(c).context, h, into, n, got);
-    }
-    static int writeOnce(void* c, platform::Handle h, const unsigned char* from, int n, int* put) {
-        return inner(c).writeOnce(inner(c).context, h, from, n, put);
-    }
-    static int release(void* c, platform::Handle h) {
-        return inner(c).release(inner(c).context, h);
-    }
-    static int isDevice(void* c, platform::Handle h, bool* answer) {
-        return inner(c).isDevice(inner(c).context, h, answer);
-    }
-    static int bytesLeft(void* c, platform::Handle h, std::int64_t* left) {
-        return inner(c).bytesLeft(inner(c).context, h, left);
-    }
-
-    static int enter(void* context, const char* name, batch::FolderKey* key) {
-        FakeAccess& access = accessOf(context);
-        FakeBatch& batch = *access.batch;
-        if (batch.fails(Call::ENTER)) return batch.error;
-        auto found = batch.folders.find(name);
-        if (found == batch.folders.end()) return ENOENT;
-        access.entered = found->second.get();
-        *key = access.entered->key;
-        return 0;
-    }
-    static const platform::FileServices* files(void* context) {
-        return &accessOf(context).services;
-    }
-    static int status(void* context, const char* name, batch::FolderKey* key) {
-        FakeAccess& access = accessOf(context);
-        if (access.batch->fails(Call::STATUS)) return access.batch->error;
-        if (access.entered->files.files.count(name) == 0) return ENOENT;
-        *key = {7, 1000 + access.entered->key.inode};
-        return 0;
-    }
-    static bool searchable(void* /*context*/) { return true; }
-    static bool isFolder(void* /*context*/, const char* /*name*/) { return false; }
-    static void leave(void* context) { accessOf(context).entered = nullptr; }
-    // A checking run's questions, answered from the folder's files.
-    static int creationCode(void* context, const char* /*name*/, bool* device) {
-        FakeAccess& access = accessOf(context);
-        *device = false;
-        if (access.batch->fails(Call::CREATION_CODE)) {
-            access.batch->failedIn = access.entered->name;
-            return access.batch->error;
+        for (const char* folder : FOLDERS) {
+            std::string name = folder;
+            files[name + "/test.dat"].bytes = name == "b" ? STOPS : GOOD;
+            files[name + "/test.res"].bytes = "old";
         }
-        return 0;
+        files["L"].bytes = "e\n";
+        // Standard output a terminal: a line is written for each folder as it ends.
+        outputIsTerminal = true;
     }
-    static void readExisting(void* context, const char* name, batch::ExistingFile* file) {
-        FakeAccess& access = accessOf(context);
-        support::FakeFileSystem& files = access.entered->files;
-        *file = {};
-        if (access.batch->fails(Call::READ_EXISTING)) {
-            access.batch->failedIn = access.entered->name;
-            file->kind = batch::ExistingFile::Kind::UNREADABLE;
-            file->error = access.batch->error;
-            return;
-        }
-        if (files.files.count(name) == 0) return;
-        std::string bytes = files.contents(name);
-        file->kind = batch::ExistingFile::Kind::REGULAR;
-        file->length = static_cast<int>(bytes.size());
-        std::memcpy(file->bytes, bytes.data(), bytes.size());
-    }
-    static batch::EntryKind entryKind(void* context, const char* name) {
-        return accessOf(context).entered->files.files.count(name) != 0 ? batch::EntryKind::REGULAR
-                                                                       : batch::EntryKind::NONE;
-    }
-
-    static int openAccess(void* context, const std::atomic<bool>* /*stop*/,
-                          const batch::FolderKey* /*kept*/, int /*keptCount*/,
-                          batch::FolderAccess* access) {
-        if (of(context).fails(Call::OPEN_ACCESS)) return of(context).error;
-        auto* made = new FakeAccess{&of(context), nullptr, {}};
-        made->services = {made,      openExisting, createOrTruncate, readSome,
-                          writeOnce, release,      isDevice,         bytesLeft};
-        *access = {made,  enter,    files,        status,       searchable, leave,
-                   false, isFolder, creationCode, readExisting, entryKind};
-        return 0;
-    }
-    static void closeAccess(void* /*context*/, batch::FolderAccess* access) {
-        delete static_cast<FakeAccess*>(access->context);
-        access->context = nullptr;
-    }
-    static int readWholeFile(void* context, const char* name, std::string* into,
-                             std::size_t /*limit*/) {
-        if (of(context).fails(Call::READ_LIST)) return of(context).error;
-        auto found = of(context).lists.find(name);
-        if (found == of(context).lists.end()) return ENOENT;
-        *into += found->second;
-        return 0;
-    }
-    static void walkTree(void* context, const char* root, batch::FolderList* list) {
-        // A tree that cannot be read is there with its error, as the system's walk adds it.
-        if (of(context).fails(Call::WALK_TREE)) {
-            list->add(std::string(root), of(context).error);
-            return;
-        }
-        list->add(std::string(root) + "/d");
-    }
-    static int writeSome(void* context, int stream, const char* bytes, std::size_t count,
-                         std::size_t* written) {
-        FakeBatch& batch = of(context);
-        if (batch.fails(Call::WRITE)) {
-            if (batch.shortBy == 0) return batch.error;
-            count = count > batch.shortBy ? count - batch.shortBy : 1;
-        }
-        std::lock_guard<std::mutex> hold(batch.lock);
-        (stream == 1 ? batch.out : batch.err).append(bytes, count);
-        if (stream == 1) batch.outWrites.push_back(batch.out.size());
-        *written = count;
-        return 0;
-    }
-    // Standard output a terminal: a line is written for each folder as it ends.
-    static bool isTerminal(void* /*context*/, int stream) { return stream == 1; }
-    static int streamKey(void* context, int stream, batch::FolderKey* key) {
-        if (of(context).fails(Call::STREAM_KEY)) return of(context).error;
-        *key = {9, static_cast<std::uint64_t>(stream)};
-        return 0;
-    }
-    static const char* reason(void* /*context*/, int error, char* buffer, std::size_t size) {
-        (void)std::snprintf(buffer, size, "error %d", error);
-        return buffer;
-    }
-    static unsigned usableCores(void* /*context*/) { return 1; }
-    static std::size_t descriptorsLeft(void* /*context*/) { return 0; }
-    static bool ownDescriptors(void* /*context*/) { return false; }
-    static void catchBreak(void* /*context*/, void (* /*onBreak*/)()) {}
-    static int startThread(void* context, void (*body)(void*), void* argument, void** thread) {
-        if (of(context).fails(Call::START_THREAD)) return of(context).error;
-        if (++of(context).threadsAsked == of(context).failThreadAt) return EAGAIN;
-        *thread = new std::thread(body, argument);
-        return 0;
-    }
-    static void joinThread(void* /*context*/, void* thread) {
-        auto* running = static_cast<std::thread*>(thread);
-        running->join();
-        delete running;
-    }
-    static void wakeThread(void* /*context*/, void* /*thread*/) {}
-
-    batch::BatchSystem table{this,       openAccess,  closeAccess, readWholeFile,   walkTree,
-                             writeSome,  isTerminal,  streamKey,   reason,          EACCES,
-                             EINTR,      EBADF,       usableCores, descriptorsLeft, ownDescriptors,
-                             catchBreak, startThread, joinThread,  wakeThread,      nullptr};
+    std::string result(const std::string& folder) const { return contents(folder + "/test.res"); }
 };
 
 struct Ended {
@@ -274,21 +46,26 @@ struct Ended {
     std::string err;  // the summary without its time
 };
 
-Ended runJob(FakeBatch& fake, const char* jobs = "1", const std::vector<const char*>& checks = {}) {
+// The job over the fake; closed: the standard streams the caller left closed.
+Ended runJob(FakeBatch& fake, const char* jobs = "1", const std::vector<const char*>& checks = {},
+             unsigned closed = 0) {
     std::vector<const char*> words = {"figures-batch", "--all", "-j", jobs, "--from", "L",
                                       "--tree",        "t",     "a",  "b",  "c",      "missing"};
     words.insert(words.begin() + 1, checks.begin(), checks.end());
     std::vector<char*> argv;
     for (const char* word : words) argv.push_back(const_cast<char*>(word));
-    int status = batch::batchProgram(fake.system(), batch::startingStreams(fake.system()),
-                                     static_cast<int>(argv.size()), argv.data());
-    std::string err = fake.err;
+    const platform::CompanionFiles& files = fake.companionFiles();
+    files.closedAtStart(files.context, closed);
+    int status =
+        batch::batchProgram(fake.batchSystem(), files, static_cast<int>(argv.size()), argv.data());
+    std::string err = fake.errors();
     // The time and the rate differ from run to run.
     std::size_t timing = err.rfind("; ");
     if (timing != std::string::npos && err.find(" s, ", timing) != std::string::npos) {
         err.erase(timing);
     }
-    return {status, fake.out, err};
+    EXPECT_FALSE(fake.handlesOpen()) << "a handle is left open";
+    return {status, fake.output(), err};
 }
 
 const char CLEAN_OUT[] =
@@ -333,21 +110,15 @@ TEST(BatchFaults, CleanJob) {
     EXPECT_EQ(clean.status, 1);
     EXPECT_EQ(clean.out, CLEAN_OUT);
     EXPECT_EQ(clean.err, CLEAN_ERR);
-    EXPECT_EQ(fake.folders["a"]->files.contents("test.res"), "1 1\r\n");
-    EXPECT_EQ(fake.folders["b"]->files.contents("test.res"), "");
-    // Every file that a run opened, it released: a stopped one too.
-    for (auto& [name, folder] : fake.folders) {
-        for (platform::Handle h = 3; h < folder->files.nextHandle; ++h) {
-            EXPECT_FALSE(folder->files.isOpen(h)) << name << " handle " << h;
-        }
-    }
+    EXPECT_EQ(fake.result("a"), "1 1\r\n");
+    EXPECT_EQ(fake.result("b"), "");
 }
 
 // A checking job compares each result with the old one and changes no file.
 TEST(BatchFaults, CheckingJob) {
     FakeBatch fake;
-    fake.folders["c"]->files.files["test.res"].bytes = "1 1\r\n";
-    fake.folders["e"]->files.files.erase("test.res");
+    fake.files["c/test.res"].bytes = "1 1\r\n";
+    fake.files.erase("e/test.res");
     Ended checked = runJob(fake, "1", {"--compare"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.out,
@@ -359,6 +130,8 @@ TEST(BatchFaults, CheckingJob) {
               "missing: not entered: error 2\n"
               "t/d: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n");
     EXPECT_NE(checked.err.find(", 4 differ from their test.res"), std::string::npos) << checked.err;
+    for (const char* name : {"a", "b", "t/d"}) EXPECT_EQ(fake.result(name), "old") << name;
+    EXPECT_EQ(fake.files.count("e/test.res"), 0U);
     // With the warnings, each picture's mistakes under its line, and their count.
     FakeBatch warned;
     Ended mistakes = runJob(warned, "1", {"--compare", "--warnings"});
@@ -368,19 +141,28 @@ TEST(BatchFaults, CheckingJob) {
         ++lines;
     }
     EXPECT_EQ(lines, 4U) << mistakes.out;
-    EXPECT_NE(warned.err.find("\nfigures-batch: folders with each warning: 4 no-byte-after-count"),
-              std::string::npos)
-        << warned.err;
-    for (const char* name : {"a", "b", "d"}) {
-        const auto& folder = fake.folders[name == std::string("d") ? "t/d" : name];
-        EXPECT_EQ(folder->files.contents("test.res"), "old") << name;
+    EXPECT_NE(
+        warned.errors().find("\nfigures-batch: folders with each warning: 4 no-byte-after-count"),
+        std::string::npos)
+        << warned.errors();
+}
+
+// The fault that fails the call at the log's index, as the n-th of its kind.
+support::FaultPlan faultAt(const std::vector<support::CallRecord>& log, std::size_t at,
+                           CallResult failure, int shortBy = 0) {
+    FileCall kind = log[at].kind;
+    int occurrence = static_cast<int>(
+        std::count_if(log.begin(), log.begin() + static_cast<long>(at) + 1,
+                      [kind](const support::CallRecord& r) { return r.kind == kind; }));
+    return {kind, occurrence, failure.code, false, shortBy, failure.error};
+}
+
+std::vector<std::string> linesOf(const std::string& out) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+        lines.push_back(out.substr(at, out.find('\n', at) - at));
     }
-    EXPECT_EQ(fake.folders["e"]->files.files.count("test.res"), 0U);
-    for (auto& [name, folder] : fake.folders) {
-        for (platform::Handle h = 3; h < folder->files.nextHandle; ++h) {
-            EXPECT_FALSE(folder->files.isOpen(h)) << name << " handle " << h;
-        }
-    }
+    return lines;
 }
 
 // A checking job's own questions failed in turn, each with several answers: the folder asked
@@ -391,59 +173,88 @@ TEST(BatchFaults, CheckingCallsFailedInTurn) {
     const std::vector<const char*> checking = {"--compare"};
     FakeBatch cleanFake;
     Ended clean = runJob(cleanFake, "1", checking);
-    auto linesOf = [](const std::string& out) {
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
-            lines.push_back(out.substr(at, out.find('\n', at) - at));
-        }
-        return lines;
-    };
     const std::vector<std::string> cleanLines = linesOf(clean.out);
     struct Failure {
-        Call call;
-        int error;
+        FileCall call;
+        CallResult failure;
         const char* told;  // what the folder's line says of it
     };
     const Failure failures[] = {
-        {Call::CREATION_CODE, platform::CODE_ACCESS_DENIED, "Runtime error 005 at 0001:0004."},
-        {Call::CREATION_CODE, platform::CODE_FILE_IN_USE, "Runtime error 032 at 0001:0004."},
-        {Call::CREATION_CODE, platform::CODE_DISK_FULL, "Runtime error 101 at 0001:0004."},
-        {Call::READ_EXISTING, EACCES, "on disk unreadable: error 13"},
-        {Call::READ_EXISTING, EIO, "on disk unreadable: error 5"},
+        {FileCall::CREATION,
+         {platform::CODE_ACCESS_DENIED, EACCES},
+         "Runtime error 005 at 0001:0004."},
+        {FileCall::CREATION,
+         {platform::CODE_FILE_IN_USE, ETXTBSY},
+         "Runtime error 032 at 0001:0004."},
+        {FileCall::CREATION, {platform::CODE_DISK_FULL, ENOSPC}, "Runtime error 101 at 0001:0004."},
+        {FileCall::READ_START,
+         {platform::CODE_ACCESS_DENIED, EACCES},
+         "on disk unreadable: error 13"},
+        {FileCall::READ_START,
+         {platform::CODE_GENERAL_FAILURE, EIO},
+         "on disk unreadable: error 5"},
     };
     int trials = 0;
     for (const Failure& failure : failures) {
-        for (std::size_t at = 0; at < cleanFake.calls.size(); ++at) {
-            if (cleanFake.calls[at] != failure.call) continue;
-            SCOPED_TRACE(std::string(CALL_NAMES[static_cast<int>(failure.call)]) + " " +
-                         std::to_string(failure.error) + ", call " + std::to_string(at + 1));
+        for (std::size_t at = 0; at < cleanFake.log.size(); ++at) {
+            if (cleanFake.log[at].kind != failure.call) continue;
+            SCOPED_TRACE(std::string(support::callName(failure.call)) + " " +
+                         std::to_string(failure.failure.error) + ", call " +
+                         std::to_string(at + 1));
             FakeBatch fake;
-            fake.failAt = static_cast<int>(at) + 1;
-            fake.error = failure.error;
+            fake.fault = faultAt(cleanFake.log, at, failure.failure);
             Ended end = runJob(fake, "1", checking);
             ++trials;
             ASSERT_EQ(fake.faultsFired, 1);
             EXPECT_EQ(end.status, 1);
+            std::string failedIn = cleanFake.log[at].folder;
             std::vector<std::string> lines = linesOf(end.out);
             ASSERT_EQ(lines.size(), cleanLines.size()) << end.out;
             for (std::size_t i = 0; i < lines.size(); ++i) {
-                if (lines[i].rfind(fake.failedIn + ": ", 0) == 0) {
+                if (lines[i].rfind(failedIn + ": ", 0) == 0) {
                     EXPECT_NE(lines[i].find(failure.told), std::string::npos) << lines[i];
                 } else {
                     EXPECT_EQ(lines[i], cleanLines[i]);
                 }
             }
-            for (auto& [name, folder] : fake.folders) {
-                EXPECT_EQ(folder->files.contents("test.res"),
-                          cleanFake.folders[name]->files.contents("test.res"))
-                    << name;
-                for (platform::Handle h = 3; h < folder->files.nextHandle; ++h) {
-                    EXPECT_FALSE(folder->files.isOpen(h)) << name << " handle " << h;
-                }
+            for (const char* folder : FOLDERS) {
+                EXPECT_EQ(fake.result(folder), cleanFake.result(folder)) << folder;
             }
         }
     }
     EXPECT_EQ(trials, 25);  // five folders entered, each asked both questions once
+}
+
+// A standard stream that the caller left closed: the report cannot be written there, and a
+// closed output is no terminal, so its lines wait for the end and every folder runs.
+TEST(BatchFaults, ClosedStreamsCutTheReport) {
+    struct Case {
+        const char* name;
+        unsigned closed;
+        Ended want;
+    };
+    const Case cases[] = {
+        {"output",
+         platform::closedStream(1),
+         {3, "",
+          "figures-batch: the report cannot be written to standard output: error 9\n" +
+              std::string(CLEAN_ERR) + "; the report was cut"}},
+        {"error", platform::closedStream(2), {3, CLEAN_OUT, ""}},
+        {"input", platform::closedStream(0), {1, CLEAN_OUT, CLEAN_ERR}},
+    };
+    FakeBatch cleanFake;
+    (void)runJob(cleanFake);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBatch fake;
+        Ended end = runJob(fake, "1", {}, c.closed);
+        EXPECT_EQ(end.status, c.want.status);
+        EXPECT_EQ(end.out, c.want.out);
+        EXPECT_EQ(end.err, c.want.err);
+        for (const char* folder : FOLDERS) {
+            EXPECT_EQ(fake.result(folder), cleanFake.result(folder)) << folder;
+        }
+    }
 }
 
 // A thread that cannot start leaves the batch to those that did, said on standard error; with
@@ -471,22 +282,14 @@ TEST(BatchFaults, GoesOnWithTheWorkersThatStarted) {
         if (c.status == 2) {
             EXPECT_EQ(end.err, c.said);
             EXPECT_EQ(end.out, "");
-            EXPECT_EQ(fake.folders["a"]->files.contents("test.res"), "old");
+            EXPECT_EQ(fake.result("a"), "old");
             continue;
         }
         EXPECT_EQ(end.err, c.said + std::string(CLEAN_ERR));
         // Lines come in the order the workers finish; each folder once, as in the clean job.
-        std::vector<std::string> lines;
-        std::vector<std::string> cleanLines;
-        for (std::size_t at = 0; at < end.out.size(); at = end.out.find('\n', at) + 1) {
-            lines.push_back(end.out.substr(at, end.out.find('\n', at) - at));
-        }
-        std::string clean = CLEAN_OUT;
-        for (std::size_t at = 0; at < clean.size(); at = clean.find('\n', at) + 1) {
-            cleanLines.push_back(clean.substr(at, clean.find('\n', at) - at));
-        }
+        std::vector<std::string> lines = linesOf(end.out);
         std::sort(lines.begin(), lines.end());
-        EXPECT_EQ(lines, cleanLines);
+        EXPECT_EQ(lines, linesOf(CLEAN_OUT));
     }
 }
 
@@ -494,109 +297,97 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
     FakeBatch cleanFake;
     Ended clean = runJob(cleanFake);
     ASSERT_EQ(clean.out, CLEAN_OUT);
-    const std::vector<Call> calls = cleanFake.calls;
-    std::map<std::string, std::string> cleanResults;
-    for (auto& [name, folder] : cleanFake.folders) {
-        cleanResults[name] = folder->files.contents("test.res");
-    }
+    const std::vector<support::CallRecord> calls = cleanFake.log;
 
     struct ErrorClass {
         const char* name;
         int error;
-        std::size_t shortBy;
+        bool shortWrite;
     };
     const ErrorClass classes[] = {
-        {"missing", ENOENT, 0},      {"accessDenied", EACCES, 0}, {"notFolder", ENOTDIR, 0},
-        {"tooManyFiles", EMFILE, 0}, {"noMemory", ENOMEM, 0},     {"diskFull", ENOSPC, 0},
-        {"brokenPipe", EPIPE, 0},    {"ioError", EIO, 0},         {"badHandle", EBADF, 0},
-        {"interrupted", EINTR, 0},   {"shortWrite", 0, 3},
+        {"missing", ENOENT, false},    {"accessDenied", EACCES, false},
+        {"notFolder", ENOTDIR, false}, {"tooManyFiles", EMFILE, false},
+        {"noMemory", ENOMEM, false},   {"diskFull", ENOSPC, false},
+        {"brokenPipe", EPIPE, false},  {"ioError", EIO, false},
+        {"badHandle", EBADF, false},   {"shortWrite", 0, true},
     };
     int trials = 0;
     for (const ErrorClass& e : classes) {
-        int streamKeys = 0;
         for (std::size_t at = 0; at < calls.size(); ++at) {
-            Call call = calls[at];
-            streamKeys += call == Call::STREAM_KEY;
-            if (e.shortBy != 0 && call != Call::WRITE) continue;
+            const support::CallRecord& call = calls[at];
+            // The run's own calls are the run's test's.
+            if (support::isRunCall(call.kind)) continue;
+            // A stream's handle asked for just before a write fails as that write.
+            bool writes = call.kind == FileCall::WRITE ||
+                          (call.kind == FileCall::STANDARD_HANDLE && at + 1 < calls.size() &&
+                           calls[at + 1].kind == FileCall::WRITE);
+            if (e.shortWrite && call.kind != FileCall::WRITE) continue;
             SCOPED_TRACE(std::string(e.name) + ", call " + std::to_string(at + 1) + ", " +
-                         CALL_NAMES[static_cast<int>(call)]);
+                         support::callName(call.kind) + " " + call.name);
             FakeBatch fake;
-            fake.failAt = static_cast<int>(at) + 1;
-            fake.error = e.error;
-            fake.shortBy = e.shortBy;
+            fake.fault = e.shortWrite
+                             ? faultAt(calls, at, {}, 3)
+                             : faultAt(calls, at, {platform::CODE_GENERAL_FAILURE, e.error});
             Ended end = runJob(fake);
             ++trials;
             EXPECT_EQ(fake.faultsFired, 1);
             // Up to the failing call, the batch did what the clean one did.
-            ASSERT_GT(fake.calls.size(), at);
-            for (std::size_t i = 0; i <= at; ++i) ASSERT_EQ(fake.calls[i], calls[i]) << i;
+            ASSERT_GT(fake.log.size(), at);
+            for (std::size_t i = 0; i <= at; ++i) {
+                ASSERT_EQ(fake.log[i].kind, calls[i].kind) << i;
+                ASSERT_EQ(fake.log[i].name, calls[i].name) << i;
+            }
 
             std::string reason = "error " + std::to_string(e.error);
             // The clean report's lines before the one that the failed write carried.
             std::size_t writesBefore = 0;
-            for (std::size_t i = 0; i < at; ++i) writesBefore += calls[i] == Call::WRITE;
-            std::size_t kept =
-                writesBefore == 0
-                    ? 0
-                    : cleanFake.outWrites[std::min(writesBefore, cleanFake.outWrites.size()) - 1];
-            bool outWrite = writesBefore < cleanFake.outWrites.size();
+            for (std::size_t i = 0; i < at; ++i) {
+                writesBefore +=
+                    calls[i].kind == FileCall::WRITE && calls[i].name == support::OUTPUT_NAME;
+            }
+            std::size_t kept = writesBefore == 0 ? 0 : cleanFake.outputWrites[writesBefore - 1];
+            bool outWrite = call.name == support::OUTPUT_NAME || call.name == "1";
 
             Ended want = clean;
             bool noFolderTouched = false;
-            // A closed output is no terminal: the report waits for the end, every folder runs.
-            bool reportAtEnd = false;
-            switch (call) {
-                case Call::OPEN_ACCESS:
-                case Call::START_THREAD:
+            switch (call.kind) {
+                case FileCall::OPEN_ACCESS:
+                case FileCall::START_THREAD:
                     want = {2, "", "figures-batch: no worker could start: " + reason + "\n"};
                     noFolderTouched = true;
                     break;
-                case Call::READ_LIST:
+                case FileCall::OPEN_READING:
+                case FileCall::READ:
+                    ASSERT_EQ(call.name, "L");
                     want = {2, "",
                             "figures-batch: cannot read 'L': " + reason +
                                 " (see figures-batch --help)\n"};
                     noFolderTouched = true;
                     break;
-                case Call::WALK_TREE: {
+                case FileCall::WALK_TREE: {
                     std::string out = CLEAN_OUT;
                     out.replace(out.find("t/d: 1 1\n"), 9, "t: not entered: " + reason + "\n");
                     want = {1, out, summaryOf(out)};
                     break;
                 }
-                case Call::ENTER: {
+                case FileCall::ENTER: {
                     std::string out = CLEAN_OUT;
-                    std::size_t line = 0;
-                    int enters = 0;
-                    for (std::size_t i = 0; i < at; ++i) enters += calls[i] == Call::ENTER;
-                    for (int i = 0; i < enters; ++i) line = out.find('\n', line) + 1;
+                    std::size_t line = out.find(call.name + ": ");
                     std::size_t colon = out.find(':', line);
                     out.replace(colon, out.find('\n', line) - colon, ": not entered: " + reason);
                     want.out = out;
                     want.err = summaryOf(out);
                     break;
                 }
-                case Call::STATUS:
-                    break;  // a result file not asked about is created as always
-                case Call::CREATION_CODE:
-                case Call::READ_EXISTING:
-                    ADD_FAILURE() << "a checking call in a plain job";
+                case FileCall::CLOSE:          // the list's, which is read whole already
+                case FileCall::STATUS:         // a result file not asked about is created as always
+                case FileCall::HANDLE_STATUS:  // a stream not told apart is not guarded
                     break;
-                case Call::STREAM_KEY:
-                    // Asked first whether the streams are there: a closed one cuts the report.
-                    if (streamKeys <= 2 && e.error == EBADF) {
-                        if (streamKeys == 1) {
-                            reportAtEnd = true;
-                            want = {3, "",
-                                    "figures-batch: the report cannot be written to standard "
-                                    "output: error 9\n" +
-                                        std::string(CLEAN_ERR) + "; the report was cut"};
-                        } else {
-                            want = {3, CLEAN_OUT, ""};
-                        }
-                    }
-                    break;
-                case Call::WRITE:
-                    if (e.shortBy != 0 || e.error == EINTR) break;
+                case FileCall::STANDARD_HANDLE:
+                case FileCall::WRITE:
+                    // Standard output asked whether it is there, at the start: a report that
+                    // waits for the end, as clean.
+                    if (!writes || e.shortWrite) break;
                     if (outWrite) {
                         // No new folder starts once the report is cut.
                         want.out = clean.out.substr(0, kept);
@@ -612,6 +403,9 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                         want = {3, CLEAN_OUT, ""};
                     }
                     break;
+                default:
+                    ADD_FAILURE() << "a call the plain job does not make";
+                    break;
             }
             EXPECT_EQ(end.status, want.status);
             EXPECT_EQ(end.out, want.out);
@@ -619,24 +413,22 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
             // Every folder holds what the clean batch left there, or what it held before: run
             // without a line in the report is only the folder whose line could not be written.
             int ranWithoutLine = 0;
-            for (auto& [name, folder] : fake.folders) {
-                SCOPED_TRACE(name);
-                EXPECT_EQ(folder->files.contents("test.dat"),
-                          cleanFake.folders[name]->files.contents("test.dat"));
-                std::string result = folder->files.contents("test.res");
-                std::string fate = noFolderTouched ? "untouched" : fateIn(want.out, name);
+            for (const char* folder : FOLDERS) {
+                SCOPED_TRACE(folder);
+                EXPECT_EQ(fake.contents(std::string(folder) + "/test.dat"),
+                          cleanFake.contents(std::string(folder) + "/test.dat"));
+                std::string result = fake.result(folder);
+                std::string fate = noFolderTouched ? "untouched" : fateIn(want.out, folder);
                 if (fate == "untouched") {
                     EXPECT_EQ(result, "old");
                 } else if (fate == "run") {
-                    EXPECT_EQ(result, cleanResults[name]);
+                    EXPECT_EQ(result, cleanFake.result(folder));
                 } else {
-                    EXPECT_TRUE(result == cleanResults[name] || result == "old") << result;
+                    EXPECT_TRUE(result == cleanFake.result(folder) || result == "old") << result;
                     ranWithoutLine += result != "old";
                 }
             }
-            if (!reportAtEnd) {
-                EXPECT_LE(ranWithoutLine, 1);
-            }
+            EXPECT_LE(ranWithoutLine, 1);
         }
     }
     std::printf("batch calls failed in turn: %d\n", trials);

@@ -27,8 +27,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "explain"))
 from compare_with_figures import (NOBODY, make_folders, options, remove_scratch,  # noqa: E402
                                   reports_by_folder, run_started)
+from explain_status import expected_status  # noqa: E402
 
 
 def snapshot(tree):
@@ -140,8 +143,12 @@ def main():
                 os.chmod(picture, mode)
         # figures leaves its result in each (the batch is figures in every folder, as
         # batch.matches_figures shows); then some of them are changed by a byte.
-        run(batch, checked, "--quiet", "--from", "-", "-0",
-            input=b"".join(name + b"\0" for name in runnable))
+        plain = run(batch, checked, "--quiet", "--from", "-", "-0",
+                    input=b"".join(name + b"\0" for name in runnable))
+        # A line for each folder that did not complete, and the status says whether any did not.
+        if plain.returncode != (1 if plain.stdout.strip() else 0):
+            problems.append(f"the plain batch ended with {plain.returncode} after "
+                            f"{len(plain.stdout.splitlines())} lines")
         changed = set()
         for name in runnable:
             folder = os.path.join(checked, name)
@@ -246,7 +253,11 @@ def main():
                     problems.append(f"{name!r}: not entered, but warnings {report['warnings']}")
                 continue
             alone = alone_runs[name]
-            expected = [warning["kind"] for warning in json.loads(alone.stdout)["warnings"]]
+            explained = json.loads(alone.stdout)
+            if alone.returncode != expected_status(explained):
+                problems.append(f"{name!r}: figures-explain ended with {alone.returncode}, not "
+                                f"{expected_status(explained)}")
+            expected = [warning["kind"] for warning in explained["warnings"]]
             if report["warnings"] != expected:
                 problems.append(f"{name!r}: warnings {report['warnings']}, figures-explain's "
                                 f"{expected}")

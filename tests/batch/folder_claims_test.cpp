@@ -31,7 +31,7 @@ TEST(FolderClaims, ManyThreadsOneWinnerEach) {
     constexpr std::size_t FOLDERS = 1000;
     batch::FolderClaims claims(NAMES);
     auto keyOf = [](std::size_t name) {
-        return batch::FolderKey{name % 3, (name % FOLDERS) * 0x10000 + 5};
+        return batch::FileKey{name % 3, (name % FOLDERS) * 0x10000 + 5};
     };
     std::vector<std::atomic<int>> winners(FOLDERS);
     std::atomic<std::size_t> next{0};

@@ -94,13 +94,97 @@ report/p5: 1 1"
 grep -qE '^figures-batch: 5 folders: 3 complete, 2 stopped \(2 with 32\), 0 not entered; ' report.err ||
     fail "report: summary [$(cat -v report.err)]"
 # Into a terminal-less pipe the same: what the batch writes is all there is.
-"${run[@]}" -j 1 --all report/* 2>pipe.err | cmp -s - report.out || fail "report: a pipe's report differs"
+"${run[@]}" -j 1 --all report/* 2>pipe.err | cmp -s - report.out
+statuses=("${PIPESTATUS[@]}")
+[ "${statuses[0]}" = 1 ] || fail "report into a pipe: status ${statuses[0]}, expected 1"
+[ "${statuses[1]}" = 0 ] || fail "report: a pipe's report differs"
 # A checking run stops there as the run does, and tells the other folders alike.
 "${run[@]}" -j 1 --all --compare report/* >check.out 2>check.err
 status=$?
 [ "$status" = 1 ] || fail "check: status $status, expected 1"
 expected=$(sed 's/ 1 1$/ 1 1; same/; s/(status 32)$/(status 32); same/' report.out)
 [ "$(cat check.out)" = "$expected" ] || fail "check: [$(cat -v check.out)], expected [$expected]"
+
+# A test.res that leads to a file of another file system with the inode number of the folder's
+# picture, of the batch's standard output or of its standard error is a file of its own, which
+# the run writes and a checking run compares. Two fresh tmpfs mounts, in a mount namespace of
+# the case's own, number their files alike; what the mounts hold is copied out before they end.
+otherDevice() {
+    mkdir one two && mount -t tmpfs -o size=256k tmpfs one && mount -t tmpfs -o size=256k tmpfs two ||
+        return 99
+    : >one/out
+    : >one/err
+    for folder in picture output error; do
+        mkdir "one/$folder" && printf '1 1 \r\n#' >"one/$folder/test.dat"
+    done
+    for n in $(seq 40); do : >"two/$n"; done
+    # twinOf FILE: the file of the second mount with FILE's inode number.
+    twinOf() {
+        local number n
+        number=$(stat -c %i "$1")
+        for n in $(seq 40); do [ "$(stat -c %i "two/$n")" = "$number" ] && echo "$n" && return; done
+        echo "no file of inode number $number" >&2
+        return 1
+    }
+    local picture output error
+    picture=$(twinOf one/picture/test.dat) && output=$(twinOf one/out) && error=$(twinOf one/err) ||
+        return 99
+    ln -s "../../two/$picture" one/picture/test.res
+    ln -s "../../two/$output" one/output/test.res
+    ln -s "../../two/$error" one/error/test.res
+    "${run[@]}" -j 1 --all one/picture one/output one/error >one/out 2>one/err
+    echo "$?" >status
+    cp one/out other.out && cp one/err other.err
+    for n in "$picture" "$output" "$error"; do cat "two/$n"; done >written
+    "${run[@]}" -j 1 --all --compare one/picture one/output one/error >compared.out 2>/dev/null
+    echo "$?" >compared.status
+}
+if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
+"${mount_as[@]}" bash -c "$(declare -f otherDevice); run=(\"\$@\"); otherDevice" otherDevice "${run[@]}"
+case $? in
+    99) fail "otherDevice: two tmpfs mounts with twin inode numbers could not be made (unshare -m as root or unshare -rm)" ;;
+    *)
+        [ "$(cat status)" = 0 ] || fail "otherDevice: status $(cat status), expected 0: $(cat other.err)"
+        [ "$(tr -d '\r' <other.out)" = "one/picture: 1 1
+one/output: 1 1
+one/error: 1 1" ] || fail "otherDevice: reported [$(cat -v other.out)]"
+        [ "$(cat written)" = $'1 1\r\n1 1\r\n1 1\r' ] || fail "otherDevice: the files hold [$(cat -v written)]"
+        [ "$(cat compared.status)" = 0 ] || fail "otherDevice: the check ended with $(cat compared.status)"
+        [ "$(tr -d '\r' <compared.out)" = "one/picture: 1 1; same
+one/output: 1 1; same
+one/error: 1 1; same" ] || fail "otherDevice: the check reported [$(cat -v compared.out)]"
+        ;;
+esac
+
+# The report holds at most 4096 folders behind one still running: with the first folder's run
+# waiting for its picture (a FIFO held open), exactly the 4095 after it run, and the workers
+# wait; once it ends, the rest run and the report follows the list.
+mkdir window
+for n in $(seq 1000 5100); do echo "window/$n"; done >window.list
+mkdir $(cat window.list)
+for n in $(seq 1001 5100); do printf '3 3\r\n#### ####' >"window/$n/test.dat"; done
+mkfifo window/1000/test.dat
+exec {held}<>window/1000/test.dat
+printf '3 ' >&"$held"
+"${run[@]}" -j 4 --all --from window.list >window.out 2>window.err </dev/null {held}>&- &
+batchPid=$!
+# Run count: the test.res files made so far, once two looks a tenth of a second apart agree.
+made=0
+for _ in $(seq 100); do
+    sleep 0.1
+    now=$(find window -name test.res | wc -l)
+    [ "$now" = "$made" ] && [ "$now" -ge 4096 ] && break
+    made=$now
+done
+[ "$made" = 4096 ] || fail "window: $made folders run behind the waiting one, not 4096"
+printf '3\r\n#### ####' >&"$held"
+exec {held}>&-
+wait "$batchPid"
+status=$?
+[ "$status" = 0 ] || fail "window: status $status, expected 0: $(cat window.err)"
+[ "$(head -n 2 window.out | tr -d '\r')" = $'window/1000: 1 1\nwindow/1001: 1 1' ] &&
+    [ "$(wc -l <window.out)" = 4101 ] || fail "window: reported [$(head -c 300 window.out)]"
+rm -rf window
 
 # The null device keeps nothing: a test.res that leads to it runs as figures alone would.
 good null/p1

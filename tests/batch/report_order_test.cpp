@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -132,6 +133,68 @@ TEST(OrderedReport, ListOrderWhateverOrderTheWorkersFinishIn) {
             EXPECT_EQ(tally.complete, folders);
             EXPECT_EQ(tally.sameFolder, names - folders);
         }
+    }
+}
+
+// A folder that ran under a later name is told under its first one when that comes up, from
+// what its slot kept: the words for an error must be the slot's own, since the buffer its worker
+// wrote them in is that worker's next folder's once it goes on. y runs the folder that x names
+// too, and its worker writes other words over its own before x comes up.
+TEST(OrderedReport, FolderRunUnderALaterNameKeepsItsOwnWords) {
+    batch::FolderList list;
+    for (const char* name : {"x", "y"}) list.add(name);
+    batch::ExistingFile unreadable;
+    unreadable.kind = batch::ExistingFile::Kind::UNREADABLE;
+    const unsigned char result[] = "1 1\r\n";
+    struct Row {
+        const char* what;
+        void (*give)(FolderResult& folder, const char* words, const batch::ExistingFile* onDisk);
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"not entered",
+         [](FolderResult& folder, const char* words, const batch::ExistingFile*) {
+             folder.end = FolderEnd::NOT_ENTERED;
+             folder.reason = words;
+         },
+         "x: not entered: y's words\ny: not entered: y's words\n"},
+        {"test.res on disk unreadable",
+         [](FolderResult& folder, const char* words, const batch::ExistingFile* onDisk) {
+             folder.compared = true;
+             folder.same = false;
+             folder.onDisk = onDisk;
+             folder.onDiskReason = words;
+         },
+         "x: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk unreadable: y's words\n"
+         "y: the same folder as x\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string written;
+        batch::OrderedReport report(list, batch::ReportStyle::ALL,
+                                    {[&](std::string& lines) {
+                                         written += lines;
+                                         lines.clear();
+                                     },
+                                     false},
+                                    2);
+        char words[32] = "y's words";
+        FolderResult ran{};
+        ran.end = FolderEnd::RUN;
+        ran.outcome = {textio::RUN_COMPLETE, 0, 0};
+        ran.resultCreated = true;
+        ran.result = result;
+        ran.resultLength = 5;
+        row.give(ran, words, &unreadable);
+        report.finish(1, ran, 1);
+        std::strcpy(words, "other words");
+        FolderResult same{};
+        same.end = FolderEnd::SAME_FOLDER;
+        same.sameAs = list.name(1);
+        same.sameAsLength = list.nameLength(1);
+        report.finish(0, same, 1);
+        report.flush();
+        EXPECT_EQ(written, row.expected);
     }
 }
 

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "batch/report_output.h"
+#include "explain/explanation.h"
 #include "text/shown_bytes.h"
 
 namespace {
@@ -31,6 +34,13 @@ FolderResult missingPicture() {
 FolderResult broken() {
     return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0, "",
             false};
+}
+// Interrupted for the time a folder may take.
+FolderResult timedOut() {
+    FolderResult result = broken();
+    result.timedOut = true;
+    result.folderTime = 30;
+    return result;
 }
 FolderResult notEntered() {
     return {FolderEnd::NOT_ENTERED, {},   ENOENT, nullptr, 0, false, nullptr, 0,
@@ -61,6 +71,9 @@ TEST(BatchReport, TextLines) {
          "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
          "(status 106)\n"},
         {"broken", broken(), "f: interrupted (status 255)\n", "f: interrupted (status 255)\n"},
+        {"timedOut", timedOut(),
+         "f: interrupted: ran longer than 30 s, the time a folder may take (status 255)\n",
+         "f: interrupted: ran longer than 30 s, the time a folder may take (status 255)\n"},
         {"sameFolder", sameFolder(), "", "f: the same folder as \"first\" LF\n"},
     };
     for (const Case& c : cases) {
@@ -70,6 +83,23 @@ TEST(BatchReport, TextLines) {
     }
     std::string missing = reportOf(ReportStyle::FAILURES, "f", notEntered());
     EXPECT_EQ(missing, "f: not entered: No such file\n");
+}
+
+// With --warnings, a folder that completed is told all the same when its picture has a mistake,
+// the mistake under its line; a note alone tells nothing.
+TEST(BatchReport, CompletedFolderToldForItsMistakes) {
+    using explain::WarningKind;
+    const std::vector<explain::Warning> mistake = {{WarningKind::TRAILING_LINE_END, "a note"},
+                                                   {WarningKind::NO_BYTE_AFTER_COUNT, "the words"}};
+    const std::vector<explain::Warning> note = {{WarningKind::TRAILING_LINE_END, "a note"}};
+    FolderResult result = complete();
+    result.warningsAsked = true;
+    result.warnings = &mistake;
+    EXPECT_EQ(reportOf(ReportStyle::FAILURES, "f", result),
+              "f: 3 2\n  no-byte-after-count: the words\n");
+    result.warnings = &note;
+    EXPECT_EQ(reportOf(ReportStyle::FAILURES, "f", result), "");
+    EXPECT_EQ(reportOf(ReportStyle::ALL, "f", result), "f: 3 2\n");
 }
 
 // A folder's name reaches the terminal as figures-explain shows names: plain ASCII as it is,
@@ -126,6 +156,9 @@ TEST(BatchReport, JsonObjects) {
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", broken()),
               "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null,\"code\":null,"
               "\"cause\":null}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", timedOut()),
+              "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null,\"code\":null,"
+              "\"cause\":\"ran longer than 30 s, the time a folder may take\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", sameFolder()),
               "{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,\"code\":null,"
               "\"cause\":null,\"sameAs\":\"first\\n\"}\n");
@@ -284,6 +317,20 @@ TEST(BatchReport, Summary) {
         << line;
     line = batch::summaryLine(12, tally, true, 1.0);
     EXPECT_NE(line.find(" not started; the report was cut; 1.000 s"), std::string::npos) << line;
+    // Timed out apart from interrupted, and said only when there are some.
+    tally.count(timedOut());
+    line = batch::summaryLine(13, tally, false, 1.0);
+    EXPECT_NE(line.find(", 1 interrupted, 4 not started, 1 timed out; 1.000 s"), std::string::npos)
+        << line;
+}
+
+// The progress line names the folder whose run has gone on longest, when one has.
+TEST(BatchReport, ProgressLine) {
+    EXPECT_EQ(batch::progressLine(49, 50, 2.0, 1),
+              "\r49 of 50 done, 24 folders per second, 1 not complete\033[K");
+    EXPECT_EQ(batch::progressLine(49, 50, 2.0, 1, "\"p\" LF \"9\"", 61.4),
+              "\r49 of 50 done, 24 folders per second, 1 not complete; running longest: \"p\" LF "
+              "\"9\" (61 s)\033[K");
 }
 
 }  // namespace

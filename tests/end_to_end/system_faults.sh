@@ -26,6 +26,8 @@ check resultIsNullDevice '' 0 '<link>'
 if native && command -v strace >/dev/null; then
     (cd "$scratch/resultIsNullDevice" &&
         strace -o "$scratch/trace" -e trace=openat,write,close ../figures </dev/null >/dev/null 2>&1)
+    status=$?
+    [ "$status" = 0 ] || { echo "resultIsNullDevice: status $status under strace, expected 0"; failures=1; }
     # The first write or close once the picture is open; the loader's own come before it.
     first=$(sed -n '/"test.dat"/,$p' "$scratch/trace" | grep -E '^(write|close)\(' | head -n 1)
     case $first in

@@ -166,11 +166,20 @@ grep -q "$esc" out && fail "colour auto: colour into a file"
 # the program has turned on the console's virtual-terminal mode.
 colour="$esc\[[0-9;]*m"
 if command -v script >/dev/null; then
-    script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
+    # onTerminal NAME [VARIABLE=VALUE...]: the report of clean.dat on a terminal, into tty.out;
+    # script gives back the program's status.
+    onTerminal() {
+        local name=$1
+        shift
+        env "$@" script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
+        local got=$?
+        [ "$got" = 0 ] || fail "$name: status $got on a terminal, expected 0"
+    }
+    onTerminal "colour auto"
     grep -q "$colour" tty.out || fail "colour auto: no colour on a terminal"
-    NO_COLOR=1 script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
+    onTerminal NO_COLOR NO_COLOR=1
     grep -q "$colour" tty.out && fail "NO_COLOR: colour on a terminal"
-    NO_COLOR= script -qec "${explain[*]} clean.dat" /dev/null >tty.out </dev/null
+    onTerminal "an empty NO_COLOR" NO_COLOR=
     grep -q "$colour" tty.out || fail "an empty NO_COLOR: no colour on a terminal"
 fi
 

@@ -13,6 +13,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from explain_status import expected_status  # noqa: E402
+
 
 def summary_line(explained):
     """The result line from the listed figures: positive sizes in slots 1 to rows, and the
@@ -58,9 +61,9 @@ def check_case(figures, explain, emulator, case):
             problems.append(f"message {explained['message']!r}, the run's {run.stdout!r}")
         if as_bytes(explained["result"]) != result:
             problems.append(f"result {explained['result']!r}, the run's {result!r}")
-        clean = explained["status"] == 0 and not explained["warnings"]
-        if shown.returncode != (0 if clean else 1):
-            problems.append(f"explain's own status {shown.returncode}")
+        if shown.returncode != expected_status(explained):
+            problems.append(f"explain's own status {shown.returncode}, not "
+                            f"{expected_status(explained)}")
         if os.path.exists(result_path) or os.path.exists(os.path.join(elsewhere, "test.res")):
             problems.append("the explanation created a test.res")
         if explained["status"] == 0:

@@ -1,165 +1,23 @@
-// figures-explain's command over a system of fakes: every call of its system table failed in
-// turn, with each kind of failure, on a small job with a drawing and a report.
+// figures-explain's command over the fake system: every call of its tables failed in turn, with
+// each kind of failure, on a small job with a drawing and a report.
 #include "explain/explain_command.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "explain/explain_system.h"
-#include "support/fake_file_system.h"
-#include "support/fake_process.h"
+#include "platform/program_codes.h"
+#include "support/fake_system.h"
 
 namespace {
 
-using explain::ExplainSystem;
-using platform::Handle;
-
-enum class SystemCall {
-    WRITE_STANDARD,
-    IDENTIFY,
-    FIND_TARGET,
-    OPEN_STRAIGHT,
-    CREATE_BESIDE,
-    WRITE_FILE,
-    SETTLE,
-    CLOSE_FILE,
-    REPLACE,
-    REMOVE_FILE
-};
-
-// How the chosen call goes wrong: with an error number, or by taking fewer bytes.
-struct Fault {
-    int error = 0;
-    bool halfWritten = false;  // a write takes half of what it is given, at least one byte
-    bool nothingWritten = false;
-};
-
-// The drawing's folder and the standard streams in memory; the picture lives in the file fakes.
-// Each call that can fail counts, and the one numbered failAt fails.
-struct FakeSystem {
-    std::map<std::string, std::string> files;
-    std::map<Handle, std::string> open;
-    std::set<std::string> devices;
-    Handle nextHandle = 10;
-    int temporaries = 0;
-    std::string output, errors;
-    support::FakeFileSystem pictures;
-    std::vector<SystemCall> log;
-    int failAt = 0;
-    Fault fault;
-    ExplainSystem table{};
-
-    FakeSystem();
-
-    static FakeSystem& of(void* context) { return *static_cast<FakeSystem*>(context); }
-
-    // 0 to go on; else what the failing call returns.
-    int call(SystemCall kind) {
-        log.push_back(kind);
-        if (static_cast<int>(log.size()) != failAt) return 0;
-        return fault.error;
-    }
-    [[nodiscard]] bool failing() const { return static_cast<int>(log.size()) == failAt; }
-
-    int write(SystemCall kind, std::string& into, const char* bytes, std::size_t count,
-              std::size_t* written) {
-        if (int error = call(kind)) return error;
-        if (failing() && fault.nothingWritten) count = 0;
-        if (failing() && fault.halfWritten) count = count > 1 ? count / 2 : count;
-        into.append(bytes, count);
-        *written = count;
-        return 0;
-    }
-};
-
-FakeSystem::FakeSystem() {
-    table.context = this;
-    table.prepareStreams = [](void*) {};
-    table.writeStandard = [](void* c, int stream, const char* bytes, std::size_t count,
-                             std::size_t* written) {
-        FakeSystem& s = of(c);
-        std::string& into = stream == explain::STANDARD_OUTPUT ? s.output : s.errors;
-        return s.write(SystemCall::WRITE_STANDARD, into, bytes, count, written);
-    };
-    table.terminalTakesColours = [](void*) { return false; };
-    table.identify = [](void* c, const char* name, bool* found, explain::FileIdentity* identity) {
-        FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::IDENTIFY)) return error;
-        std::string asked = name == nullptr ? "-" : name;
-        *found = s.pictures.files.contains(asked) || s.files.contains(asked);
-        // The picture and a link to it, "same.svg", are one file.
-        std::uint64_t number = asked == "same.svg" ? 1 : std::hash<std::string>{}(asked);
-        if (s.pictures.files.contains(asked)) number = 1;
-        *identity = explain::FileIdentity{7, number, true, false};
-        return 0;
-    };
-    table.findTarget = [](void* c, const char* name, explain::DrawingTarget* target) {
-        FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::FIND_TARGET)) return error;
-        target->path = name;
-        target->exists = s.files.contains(name);
-        target->replaceable = !s.devices.contains(name);
-        target->mode = 0644;
-        return 0;
-    };
-    table.openStraight = [](void* c, const char* path, Handle* handle) {
-        FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::OPEN_STRAIGHT)) return error;
-        *handle = s.nextHandle++;
-        s.open[*handle] = path;
-        return 0;
-    };
-    table.createBeside = [](void* c, const char* path, Handle* handle, std::string* temporary) {
-        FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::CREATE_BESIDE)) return error;
-        *temporary = "." + std::string(path) + "." + std::to_string(++s.temporaries);
-        s.files[*temporary] = "";
-        *handle = s.nextHandle++;
-        s.open[*handle] = *temporary;
-        return 0;
-    };
-    table.writeFile = [](void* c, Handle handle, const char* bytes, std::size_t count,
-                         std::size_t* written) {
-        FakeSystem& s = of(c);
-        if (!s.open.contains(handle)) return EBADF;
-        return s.write(SystemCall::WRITE_FILE, s.files[s.open[handle]], bytes, count, written);
-    };
-    table.settle = [](void* c, Handle handle, unsigned /*mode*/) {
-        FakeSystem& s = of(c);
-        if (!s.open.contains(handle)) return EBADF;
-        return s.call(SystemCall::SETTLE);
-    };
-    table.closeFile = [](void* c, Handle handle) {
-        FakeSystem& s = of(c);
-        // A failing close has given the handle back all the same.
-        int error = s.call(SystemCall::CLOSE_FILE);
-        return s.open.erase(handle) == 1 ? error : EBADF;
-    };
-    table.replace = [](void* c, const char* temporary, const char* path) {
-        FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::REPLACE)) return error;
-        if (!s.files.contains(temporary)) return ENOENT;
-        s.files[path] = s.files[temporary];
-        s.files.erase(temporary);
-        return 0;
-    };
-    table.removeFile = [](void* c, const char* path) {
-        FakeSystem& s = of(c);
-        if (int error = s.call(SystemCall::REMOVE_FILE)) return error;
-        return s.files.erase(path) == 1 ? 0 : ENOENT;
-    };
-    table.errorText = [](void* /*context*/, int error) {
-        return std::string(std::strerror(error));
-    };
-    table.pictureFiles = [](void* c, bool /*standardInput*/) { return &of(c).pictures.services(); };
-}
+using platform::CallResult;
+using support::FileCall;
 
 // One job: the arguments, the picture under its name (- for standard input), and the drawing
 // already there.
@@ -176,30 +34,39 @@ const char* const PICTURE = "2 5 \r\n##  #    #";
 struct Ran {
     int status;
     std::string output, errors;
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files;  // but the picture and the standard streams
     std::string picture;
-    std::vector<SystemCall> log;
+    std::vector<support::CallRecord> log;
+    int faultsFired;  // the companions' and figures-explain's calls
 };
 
-Ran run(const Job& job, int failAt, const Fault& fault) {
-    FakeSystem system;
-    system.pictures.files[job.picture].bytes = PICTURE;
-    if (job.oldDrawing != nullptr) system.files["walk.svg"] = job.oldDrawing;
-    if (job.device) system.devices.insert("walk.svg");
-    system.failAt = failAt;
+// The job over a fresh fake system whose fault is the one given.
+Ran run(const Job& job, const support::FaultPlan& fault) {
+    support::FakeSystem system;
+    std::string picture = std::string(job.picture) == "-" ? support::INPUT_NAME : job.picture;
+    system.files[picture].bytes = PICTURE;
+    // The picture and a link to it, "same.svg", are one file.
+    system.files[picture].inode = 1;
+    if (job.oldDrawing != nullptr) system.files["walk.svg"].bytes = job.oldDrawing;
+    if (job.device) system.files["walk.svg"].isDevice = true;
     system.fault = fault;
-    support::FakeProcess process;
     std::vector<const char*> argv{"figures-explain"};
     argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
-    int status = explain::runExplain(static_cast<int>(argv.size()), argv.data(), system.table,
-                                     process.services());
-    EXPECT_TRUE(system.open.empty()) << job.name << ": a handle is left open";
-    return Ran{status,
-               system.output,
-               system.errors,
-               system.files,
-               system.pictures.files[job.picture].bytes,
-               system.log};
+    int status =
+        explain::runExplain(static_cast<int>(argv.size()), argv.data(), system.explainSystem(),
+                            system.companionFiles(), system.process.services());
+    EXPECT_FALSE(system.handlesOpen()) << job.name << ": a handle is left open";
+    Ran ran{status, system.output(),   system.errors(), {}, system.contents(picture),
+            {},     system.faultsFired};
+    for (const support::CallRecord& record : system.log) {
+        if (!support::isRunCall(record.kind)) ran.log.push_back(record);
+    }
+    for (const auto& [name, file] : system.files) {
+        if (name != picture && name != support::OUTPUT_NAME && name != support::ERROR_NAME) {
+            ran.files[name] = file.bytes;
+        }
+    }
+    return ran;
 }
 
 TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
@@ -216,8 +83,9 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
         {"a drawing onto a device", {"--svg", "walk.svg", "picture.dat"}, "picture.dat", "", true},
     };
     const int errors[] = {ENOSPC, EPIPE, EBADF, EIO, EACCES, EFBIG, EROFS, ENOENT, EAGAIN};
+    int trials = 0;
     for (const Job& job : jobs) {
-        Ran clean = run(job, 0, Fault{});
+        Ran clean = run(job, support::FaultPlan{});
         ASSERT_EQ(clean.status, explain::STATUS_CLEAN) << job.name << ": " << clean.errors;
         ASSERT_FALSE(clean.output.empty()) << job.name;
         EXPECT_EQ(clean.errors, "") << job.name;
@@ -227,30 +95,45 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
             EXPECT_EQ(clean.files.at("walk.svg").rfind("<?xml", 0), 0U) << job.name;
         }
         EXPECT_EQ(clean.files.size(), draws ? 1U : 0U) << job.name << ": a file is left over";
-        auto made = [&clean](SystemCall kind) {
-            return std::find(clean.log.begin(), clean.log.end(), kind) != clean.log.end();
+        auto made = [&clean](FileCall kind) {
+            return std::any_of(clean.log.begin(), clean.log.end(),
+                               [kind](const support::CallRecord& r) { return r.kind == kind; });
         };
-        EXPECT_EQ(made(SystemCall::OPEN_STRAIGHT), job.device) << job.name;
-        EXPECT_EQ(made(SystemCall::CREATE_BESIDE), draws && !job.device) << job.name;
+        EXPECT_EQ(made(FileCall::OPEN_WRITING), job.device) << job.name;
+        EXPECT_EQ(made(FileCall::CREATE_BESIDE), draws && !job.device) << job.name;
 
         for (std::size_t call = 1; call <= clean.log.size(); ++call) {
-            SystemCall kind = clean.log[call - 1];
-            bool writes = kind == SystemCall::WRITE_STANDARD || kind == SystemCall::WRITE_FILE;
-            std::string what =
-                kind == SystemCall::WRITE_STANDARD ? "the report" : "the drawing 'walk.svg'";
-            std::string at = std::string(job.name) + ", call " + std::to_string(call);
+            const support::CallRecord& record = clean.log[call - 1];
+            FileCall kind = record.kind;
+            // The call as the fault plan counts it: the n-th of its kind.
+            int occurrence = static_cast<int>(
+                std::count_if(clean.log.begin(), clean.log.begin() + static_cast<long>(call),
+                              [kind](const support::CallRecord& r) { return r.kind == kind; }));
+            auto failing = [&](int error, int shortBy) {
+                return support::FaultPlan{
+                    kind,  occurrence, error == 0 ? 0 : platform::CODE_GENERAL_FAILURE,
+                    false, shortBy,    error};
+            };
+            bool writes = kind == FileCall::WRITE;
+            // The report: standard output's handle, and the writes to it.
+            bool reports = record.name == support::OUTPUT_NAME ||
+                           (kind == FileCall::STANDARD_HANDLE && record.name == "1");
+            std::string what = reports ? "the report" : "the drawing 'walk.svg'";
+            std::string at = std::string(job.name) + ", call " + std::to_string(call) + ", " +
+                             support::callName(kind) + " " + record.name;
 
-            // Interrupted calls are made again, and short writes go on: as if nothing happened.
-            // Without a drawing the picture's name is asked about only for a warning, which an
-            // unanswered question leaves out.
-            std::vector<Fault> harmless{Fault{explain::CALL_INTERRUPTED, false, false}};
-            if (writes) harmless.push_back(Fault{0, true, false});
-            bool onlyAsked = kind == SystemCall::IDENTIFY && !draws;
+            // Short writes go on: as if nothing happened. Without a drawing the picture's name
+            // is asked about only for a warning, which an unanswered question leaves out.
+            std::vector<support::FaultPlan> harmless;
+            if (writes) harmless.push_back(failing(0, 1));
+            bool onlyAsked = !draws && !reports;
             for (int error : errors) {
-                if (onlyAsked) harmless.push_back(Fault{error, false, false});
+                if (onlyAsked) harmless.push_back(failing(error, 0));
             }
-            for (const Fault& fault : harmless) {
-                Ran ran = run(job, static_cast<int>(call), fault);
+            for (const support::FaultPlan& fault : harmless) {
+                Ran ran = run(job, fault);
+                ++trials;
+                EXPECT_EQ(ran.faultsFired, 1) << at;
                 EXPECT_EQ(ran.status, clean.status) << at << ": " << ran.errors;
                 EXPECT_EQ(ran.output, clean.output) << at;
                 EXPECT_EQ(ran.errors, "") << at;
@@ -258,14 +141,17 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                 EXPECT_EQ(ran.picture, PICTURE) << at;
             }
 
-            std::vector<std::pair<Fault, std::string>> failures;
+            std::vector<std::pair<support::FaultPlan, std::string>> failures;
             for (int error : errors) {
                 if (!onlyAsked)
-                    failures.emplace_back(Fault{error, false, false}, std::strerror(error));
+                    failures.emplace_back(failing(error, 0), "error " + std::to_string(error));
             }
-            if (writes) failures.emplace_back(Fault{0, false, true}, "the output takes no more");
+            // A write that takes nothing at all.
+            if (writes) failures.emplace_back(failing(0, 1 << 30), "the output takes no more");
             for (const auto& [fault, cause] : failures) {
-                Ran ran = run(job, static_cast<int>(call), fault);
+                Ran ran = run(job, fault);
+                ++trials;
+                EXPECT_EQ(ran.faultsFired, 1) << at;
                 std::string told = at + " failing with " + cause;
                 EXPECT_EQ(ran.status, explain::STATUS_UNWRITTEN) << told;
                 EXPECT_EQ(ran.errors, "figures-explain: cannot write " + what + ": " + cause + "\n")
@@ -274,14 +160,14 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                 // The report is the clean one as far as it got: nothing before the failure is
                 // lost or changed, and nothing is told before the drawing is in place.
                 EXPECT_EQ(clean.output.rfind(ran.output, 0), 0U) << told;
-                if (kind != SystemCall::WRITE_STANDARD) {
+                if (!reports) {
                     EXPECT_EQ(ran.output, "") << told;
                 }
                 // The drawing is as it was before (none, or the old one), or the whole new
                 // one once the report is being written; no other file is left.
                 std::map<std::string, std::string> before;
                 if (job.oldDrawing != nullptr) before["walk.svg"] = job.oldDrawing;
-                if (kind == SystemCall::WRITE_STANDARD) {
+                if (reports) {
                     EXPECT_EQ(ran.files, clean.files) << told;
                 } else if (job.device) {
                     // A device keeps what it took: the drawing as far as it got.
@@ -294,21 +180,66 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
             }
         }
     }
+    std::printf("explain calls failed in turn: %d\n", trials);
 }
 
 // A drawing whose name leads to the picture is refused before anything is written.
 TEST(ExplainCommand, ADrawingNeverTakesThePicturesPlace) {
-    FakeSystem system;
-    system.pictures.files["picture.dat"].bytes = PICTURE;
-    system.files["same.svg"] = "";
-    support::FakeProcess process;
+    support::FakeSystem system;
+    system.files["picture.dat"].bytes = PICTURE;
+    system.files["picture.dat"].inode = 1;
+    system.files["same.svg"].inode = 1;
     const char* argv[] = {"figures-explain", "--svg", "same.svg", "picture.dat"};
-    EXPECT_EQ(explain::runExplain(4, argv, system.table, process.services()),
+    EXPECT_EQ(explain::runExplain(4, argv, system.explainSystem(), system.companionFiles(),
+                                  system.process.services()),
               explain::STATUS_USAGE);
-    EXPECT_NE(system.errors.find("would replace the picture"), std::string::npos) << system.errors;
-    EXPECT_EQ(system.output, "");
-    EXPECT_EQ(system.files.at("same.svg"), "");
-    EXPECT_EQ(system.pictures.files["picture.dat"].bytes, PICTURE);
+    EXPECT_NE(system.errors().find("would replace the picture"), std::string::npos)
+        << system.errors();
+    EXPECT_EQ(system.output(), "");
+    EXPECT_EQ(system.contents("same.svg"), "");
+    EXPECT_EQ(system.contents("picture.dat"), PICTURE);
+}
+
+// A standard stream that the caller left closed stays closed: the report cannot be written to
+// a closed output, and a closed input is no picture.
+TEST(ExplainCommand, StreamsClosedAtStartStayClosed) {
+    struct Case {
+        const char* name;
+        unsigned closed;
+        std::vector<const char*> arguments;
+        int status;
+        const char* errors;  // the start of what standard error says
+    };
+    const Case cases[] = {
+        {"output",
+         platform::closedStream(1),
+         {"picture.dat"},
+         explain::STATUS_UNWRITTEN,
+         "figures-explain: cannot write the report: error 9\n"},
+        {"input", platform::closedStream(0), {"--json", "-"}, explain::STATUS_WARNED, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::FakeSystem system;
+        system.files["picture.dat"].bytes = PICTURE;
+        system.files[support::INPUT_NAME].bytes = PICTURE;
+        system.process.closedStreams = c.closed;
+        std::vector<const char*> argv{"figures-explain"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(
+            explain::runExplain(static_cast<int>(argv.size()), argv.data(), system.explainSystem(),
+                                system.companionFiles(), system.process.services()),
+            c.status);
+        EXPECT_EQ(system.errors(), c.errors);
+        if (c.closed == platform::closedStream(0)) {
+            // The run stops at its first check, with the code of a handle that is not there.
+            EXPECT_NE(system.output().find("\"message\":\"Runtime error 006 at 0001:0003."),
+                      std::string::npos)
+                << system.output();
+        } else {
+            EXPECT_EQ(system.output(), "");
+        }
+    }
 }
 
 }  // namespace

@@ -14,10 +14,17 @@
 #include "explain/reports.h"
 #include "platform/system_services.h"
 #include "run/program_run.h"
-#include "support/fake_file_system.h"
 #include "support/fake_run.h"
+#include "support/fake_system.h"
 
 namespace {
+
+// The system's file services over the current folder, for the real files of a test.
+const platform::FileServices& systemFiles() {
+    static platform::SystemFiles record;
+    static const platform::FileServices services = platform::systemFileServices(record);
+    return services;
+}
 
 class Explain : public ::testing::Test {
 protected:
@@ -33,7 +40,7 @@ protected:
     explain::Explanation explainBytes(const std::string& bytes) {
         std::string path = (folder_ / "test.dat").string();
         std::ofstream(path, std::ios::binary) << bytes;
-        return explain::explainPicture(path, platform::systemFileServices());
+        return explain::explainPicture(path, systemFiles());
     }
 
     std::filesystem::path folder_;
@@ -209,9 +216,8 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         }
     }
     std::filesystem::create_directories(folder_ / "folder");
-    explain::Explanation folder =
-        explain::explainPicture((folder_ / "folder").string(), platform::systemFileServices(),
-                                explain::hostedProcess(), true);
+    explain::Explanation folder = explain::explainPicture(
+        (folder_ / "folder").string(), systemFiles(), explain::hostedProcess(), true);
     EXPECT_EQ(kinds(folder), std::set<std::string>{"picture-is-folder"});
     EXPECT_NE(textOf(folder, "picture-is-folder").find("is a folder"), std::string::npos);
 }
@@ -337,7 +343,7 @@ std::string walkOf(const explain::Explanation& e) {
     for (const explain::FigureTrace& f : e.figures) {
         if (!out.empty()) out += " | ";
         out += std::to_string(f.row) + "," + std::to_string(f.column) + " " +
-               explain::stepName(f.remembered) + " " + std::to_string(f.size) + "=" +
+               explain::stepName(f.lastStep) + " " + std::to_string(f.size) + "=" +
                std::to_string(f.upSteps) + "u" + std::to_string(f.restarts) + "r " +
                std::to_string(f.cells.size()) + "c:";
         for (const explain::Step& step : f.steps) {
@@ -421,7 +427,7 @@ TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
         EXPECT_EQ(steps[i].move, expected[i].move) << "step " << i;
         EXPECT_EQ(steps[i].row, expected[i].row) << "step " << i;
         EXPECT_EQ(steps[i].column, expected[i].column) << "step " << i;
-        EXPECT_EQ(steps[i].remembered, expected[i].lastStep) << "step " << i;
+        EXPECT_EQ(steps[i].lastStep, expected[i].lastStep) << "step " << i;
         EXPECT_EQ(steps[i].size, expected[i].size) << "step " << i;
     }
     std::string json = explain::jsonReport(e);
@@ -430,9 +436,45 @@ TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
         << json;
 }
 
+// The JSON's frames: the walk moment by moment, each with only what changed since the one
+// before, and null for what the summary no longer has.
+TEST_F(Explain, JsonGivesTheWalksFramesAsWhatChanged) {
+    const WalkCase cases[] = {
+        {"no walk", "2 x \r\n", R"("frames":[])"},
+        {"no figure", "1 1 \r\n ", R"("frames":[{"kind":"summary"}])"},
+        {"one cell", "1 1 \r\n#",
+         R"("frames":[{"kind":"start","figure":1,"cursor":[1,1],"lastStep":"none","size":1,)"
+         R"("taken":1,"takes":true},{"kind":"end"},{"kind":"summary","figure":null,)"
+         R"("cursor":null,"lastStep":null,"size":null,"taken":null}])"},
+        // A restart that stays, a step right, a first move onto the cell beyond the picture and
+        // figures that carry the direction on.
+        {"the bars", "2 5 \r\n##  #    #",
+         R"("frames":[{"kind":"start","figure":1,"cursor":[1,1],"lastStep":"none","size":1,)"
+         R"("taken":1,"takes":true},{"kind":"move","step":0,"move":"restart","size":2},)"
+         R"({"kind":"move","step":1,"move":"right","cursor":[1,2],"lastStep":"right",)"
+         R"("taken":2,"takes":true},{"kind":"end"},{"kind":"start","figure":2,)"
+         R"("cursor":[1,5],"size":1,"taken":1,"takes":true},{"kind":"move","step":0,)"
+         R"("move":"untested","cursor":[1,6],"marksBlank":true},{"kind":"end"},)"
+         R"({"kind":"start","figure":3,"cursor":[2,5],"takes":true},{"kind":"end"},)"
+         R"({"kind":"summary","figure":null,"cursor":null,"lastStep":null,"size":null,)"
+         R"("taken":null}])"},
+        // Steps up and a restart onto a cell it takes: the size grows with each.
+        {"a ring", "3 3 \r\n#### ####",
+         R"({"kind":"move","step":4,"move":"right","cursor":[3,3],"taken":5,"takes":true},)"
+         R"({"kind":"move","step":5,"move":"up","cursor":[2,3],"size":2,"taken":6,"takes":true},)"
+         R"({"kind":"move","step":6,"move":"up","cursor":[1,3],"size":3,"taken":7,"takes":true},)"
+         R"({"kind":"move","step":7,"move":"restart","cursor":[1,2],"size":4,"taken":8,)"
+         R"("takes":true},{"kind":"end"},{"kind":"summary")"},
+    };
+    for (const WalkCase& c : cases) {
+        std::string json = explain::jsonReport(explainBytes(c.bytes));
+        EXPECT_NE(json.find(c.walk), std::string::npos) << c.name << ": " << json;
+    }
+}
+
 TEST_F(Explain, OutcomeIsTheRunsAndNothingIsWritten) {
     explain::Explanation missing =
-        explain::explainPicture((folder_ / "none.dat").string(), platform::systemFileServices());
+        explain::explainPicture((folder_ / "none.dat").string(), systemFiles());
     EXPECT_EQ(missing.outcome.status, 2);
     EXPECT_EQ(missing.outcome.message, "Runtime error 002 at 0001:0003.\r\n");
     EXPECT_FALSE(missing.outcome.result);
@@ -564,7 +606,7 @@ TEST_F(Explain, SizeComesFromTheServices) {
     std::ofstream(folder_ / "test.dat", std::ios::binary) << "1 1 \r\n#####";
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
-    support::FakeFileSystem fakes;
+    support::FakeSystem fakes;
     fakes.files["test.dat"].bytes = "1 1 \r\n#";
     explain::Explanation plain = explain::explainPicture("test.dat", fakes.services());
     fakes.files["test.dat"].isDevice = true;
@@ -589,10 +631,10 @@ struct GrowingAtRelease {
 
     explicit GrowingAtRelease(std::string file) {
         path = std::move(file);
-        services = platform::systemFileServices();
+        services = systemFiles();
         services.release = [](void* context, platform::Handle handle) {
             std::ofstream(path, std::ios::binary | std::ios::app) << '2';
-            return platform::systemFileServices().release(context, handle);
+            return systemFiles().release(context, handle);
         };
     }
 };
@@ -612,7 +654,7 @@ TEST_F(Explain, PictureChangingWhileExplainedGivesTheRunsOutcome) {
     EXPECT_EQ(e.summary.positiveCount, 1);
 
     // Growing at every read, the fakes give the run and its explanation the same picture.
-    auto growAtEachRead = [](support::FakeFileSystem& fakes, const char* name) {
+    auto growAtEachRead = [](support::FakeSystem& fakes, const char* name) {
         fakes.files[name].bytes = "2 2 ";
         fakes.readChunk = 3;
         fakes.beforeCall = [&fakes, name](support::FileCall call) {
@@ -620,12 +662,12 @@ TEST_F(Explain, PictureChangingWhileExplainedGivesTheRunsOutcome) {
                 fakes.files[name].bytes += "\r\n# "[fakes.calls(call) % 4];
         };
     };
-    support::FakeFileSystem runFiles;
+    support::FakeSystem runFiles;
     growAtEachRead(runFiles, program::PICTURE_NAME);
     program::RunState run{};
     support::FakeProcess process;
     support::ProcessEnd end = support::runWholeProgram(run, process, runFiles.services()).process;
-    support::FakeFileSystem explainFiles;
+    support::FakeSystem explainFiles;
     growAtEachRead(explainFiles, "picture");
     explain::Explanation changing = explain::explainPicture("picture", explainFiles.services());
     EXPECT_EQ(changing.outcome.status, end.status);

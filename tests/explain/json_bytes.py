@@ -26,6 +26,10 @@ with tempfile.TemporaryDirectory() as folder:
     shown = subprocess.run(emulator_words.split() + [explain, "--json", path],
                            capture_output=True, stdin=subprocess.DEVNULL, check=False)
 explained = json.loads(shown.stdout)  # strict: a raw control byte in a string fails here
+# The line skip's bare LF is a mistake to warn of.
+if shown.returncode != 1:
+    print(f"status {shown.returncode}, expected 1: {shown.stderr!r}")
+    sys.exit(1)
 
 
 def as_bytes(text):

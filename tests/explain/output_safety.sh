@@ -43,14 +43,21 @@ names() {
         $'high\xff\xa0\x80'          # bytes above 0x7F that are not UTF-8
         $'utf8\xc3\xa9'              # UTF-8, shown by its bytes as well
     )
+    # Each with its status: a missing picture, a folder in its place (which a warning names),
+    # three usage errors and a drawing not written.
     for name in "${hostile[@]}"; do
         shown=$(printf '%q' "$name")
-        for arguments in "--color=never PICTURE" "--color=never --unknown-PICTURE test.dat" \
-            "--color=PICTURE test.dat" "--color=never --svg missing/PICTURE.svg test.dat" \
-            "--color=never test.dat PICTURE"; do
+        mkdir -p -- "folder/$name"
+        for arguments in "1 --color=never PICTURE" "1 --color=never folder/PICTURE" \
+            "2 --color=never --unknown-PICTURE test.dat" \
+            "2 --color=PICTURE test.dat" "3 --color=never --svg missing/PICTURE.svg test.dat" \
+            "2 --color=never test.dat PICTURE"; do
+            read -r want arguments <<<"$arguments"
             read -r -a words <<<"$arguments"
             words=("${words[@]//PICTURE/$name}")
             "${explain[@]}" "${words[@]}" >out 2>err </dev/null
+            status=$?
+            [ "$status" = "$want" ] || fail "$shown in '$arguments': status $status, expected $want"
             only_line_feeds out || fail "$shown in '$arguments': a control byte on standard output"
             only_line_feeds err || fail "$shown in '$arguments': a control byte on standard error"
             [ -s out ] || [ -s err ] || fail "$shown in '$arguments': nothing written at all"
@@ -59,11 +66,17 @@ names() {
     # Cells of every byte from DEL up: the report shows them, never writes them.
     python3 -c 'import sys; sys.stdout.buffer.write(b"8 16 \r\n" + bytes(range(127, 255)))' >high.dat
     "${explain[@]}" --color=never high.dat >out 2>err </dev/null
+    status=$?
+    [ "$status" = 1 ] || fail "cells 0x7F to 0xFE: status $status, expected 1 (control cells)"
     only_line_feeds out || fail "cells 0x7F to 0xFE: a byte above 0x7E on standard output"
     # A plain name stays as it is.
     "${explain[@]}" --color=never test.dat >out 2>&1
+    status=$?
+    [ "$status" = 0 ] || fail "plain name: status $status, expected 0"
     grep -q '^Picture file: test.dat (16 bytes)$' out || fail "plain name: $(head -1 out)"
     "${explain[@]}" --color=never $'a\e[2Jb.dat' >out 2>&1
+    status=$?
+    [ "$status" = 1 ] || fail "escaped name: status $status, expected 1 (no such picture)"
     grep -qF 'Picture file: "a" 0x1B "[2Jb.dat"' out || fail "escaped name: $(head -1 out)"
 }
 

@@ -23,10 +23,12 @@ block = re.search(r"```\n(Picture file: .*?)```", readme, re.S)
 if not block:
     sys.exit("README.md has no report of examples/bars")
 shown = [line.rstrip() for line in block.group(1).splitlines()]
-report = subprocess.run(emulator + [explain, "--color=never"],
-                        cwd=os.path.join(project, "examples", "bars"), capture_output=True,
-                        text=True, check=False).stdout
-lines = [line.rstrip() for line in report.splitlines()]
+reported = subprocess.run(emulator + [explain, "--color=never"],
+                          cwd=os.path.join(project, "examples", "bars"), capture_output=True,
+                          text=True, check=False)
+if reported.returncode != 0:
+    failures.append(f"figures-explain on examples/bars: status {reported.returncode}, not 0")
+lines = [line.rstrip() for line in reported.stdout.splitlines()]
 if lines != shown:
     print("README.md shows:", *shown, sep="\n  ")
     print("figures-explain prints:", *lines, sep="\n  ")
@@ -64,9 +66,11 @@ with tempfile.TemporaryDirectory() as scratch:
         sys.exit("README.md: the run of the own picture does not say what it prints")
     env = dict(os.environ, LC_ALL="C")
     subprocess.run(["sh", "-c", write], cwd=scratch, check=True)
-    out = subprocess.run(["sh", "-c", run], cwd=scratch, capture_output=True, text=True,
-                         env=env, check=False).stdout
-    printed = [line.rstrip("\r") for line in out.splitlines()]
+    ran = subprocess.run(["sh", "-c", run], cwd=scratch, capture_output=True, text=True,
+                         env=env, check=False)
+    if ran.returncode != 0:
+        failures.append(f"the own picture's commands end with {ran.returncode}: {ran.stderr}")
+    printed = [line.rstrip("\r") for line in ran.stdout.splitlines()]
     wanted = claim.group(1).split(", ")
     if printed != wanted:
         failures.append(f"the own picture prints {printed}, the README says {wanted}")

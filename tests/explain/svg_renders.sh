@@ -10,6 +10,15 @@ work=$(mktemp -d /tmp/figures-explain-svg-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# drawn NAME STATUS FOLDER ARGUMENTS...: figures-explain run in FOLDER, its report left out,
+# and its status checked; every picture drawn here is clean, so that is 0 where it can be read.
+drawn() {
+    local name=$1 want=$2 folder=$3 status
+    shift 3
+    (cd "$folder" && "${explain[@]}" "$@" >/dev/null)
+    status=$?
+    [ "$status" = "$want" ] || fail "$name: status $status, expected $want"
+}
 
 # The drawings are made first and parsed by one interpreter at the end; each line of checks
 # names a drawing, what must hold of it (svg: an SVG root; title: the title starts with the
@@ -17,13 +26,17 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 checks=()
 for example in "$project"/examples/*/; do
     name=$(basename "$example")
-    (cd "$example" && "${explain[@]}" --svg "$work/$name.svg" >/dev/null)
+    drawn "$name" 0 "$example" --svg "$work/$name.svg"
     checks+=("$work/$name.svg" svg "" "$name")
 done
-# A name with the bytes XML gives a meaning comes out in the title as itself.
+# A name with the bytes XML gives a meaning comes out in the title as itself. Windows allows no
+# < > or " in a name: there the picture cannot be opened (a stop, status 1), and the title
+# still names it.
 odd='a&b<c>"d'"'"'e.dat'
 cp "$project/examples/bars/test.dat" "$work/$odd"
-(cd "$work" && "${explain[@]}" --svg "$work/odd-name.svg" "$odd" >/dev/null)
+oddStatus=0
+[[ "${emulator[*]}" == *wine* ]] && oddStatus=1
+drawn "a name with & < > \" '" "$oddStatus" "$work" --svg "$work/odd-name.svg" "$odd"
 checks+=("$work/odd-name.svg" title "$odd" "a name with & < > \" '")
 # Names with control bytes, DEL and bytes that are not UTF-8 (where the system allows them)
 # still give a well-formed drawing, rendered below with the rest.
@@ -31,7 +44,7 @@ if [[ "${emulator[*]}" != *wine* ]]; then
     for bytes in $'ctl\x01\x1b[2J' $'del\x7f' $'high\xff\x80\x9b' $'half\xc3'; do
         number=$((${number:-0} + 1))
         cp "$project/examples/bars/test.dat" "$work/$bytes.dat"
-        (cd "$work" && "${explain[@]}" --svg "$work/bytes-$number.svg" "$bytes.dat" >/dev/null)
+        drawn "$(printf %q "$bytes")" 0 "$work" --svg "$work/bytes-$number.svg" "$bytes.dat"
         checks+=("$work/bytes-$number.svg" parses "" "$(printf %q "$bytes")")
     done
 fi
@@ -54,7 +67,7 @@ for at in range(0, len(words), 4):
             print(f"{shown} is not given back in the title")
 ' "${checks[@]}") || fail "the drawings could not be checked"
 while IFS= read -r problem; do [ -z "$problem" ] || fail "$problem"; done <<<"$problems"
-(cd "$project/examples/bars" && "${explain[@]}" --svg "$work/bars-now.svg" >/dev/null)
+drawn doc/bars.svg 0 "$project/examples/bars" --svg "$work/bars-now.svg"
 cmp -s "$work/bars-now.svg" "$project/doc/bars.svg" ||
     fail "doc/bars.svg is not what figures-explain draws now (regenerate it, see HACKING.md)"
 

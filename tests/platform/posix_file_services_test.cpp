@@ -17,7 +17,8 @@
 namespace {
 
 using platform::Handle;
-const platform::FileServices& SYSTEM = platform::systemFileServices();
+platform::SystemFiles systemRecord;
+const platform::FileServices SYSTEM = platform::systemFileServices(systemRecord);
 bool permanentAnswer = false;
 
 constexpr uid_t NOBODY = 65534;

@@ -1,4 +1,5 @@
 // The POSIX console, process end and user break, in child processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,34 @@ TEST(PosixProcessServices, ConsoleEndAndSignals) {
     inChild(prepareThenSignals, &status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+// Readying the process tells which standard streams were closed, once, and fills them: the child
+// writes what it was told on its standard output, and whether each stream is open after.
+void closeThenPrepare(int closing) {
+    for (int fd = 0; fd < 3; ++fd) {
+        if ((closing & (1 << fd)) != 0 && fd != STDOUT_FILENO) close(fd);
+    }
+    unsigned first = SYSTEM.prepare(SYSTEM.context);
+    unsigned again = SYSTEM.prepare(SYSTEM.context);
+    std::string told = std::to_string(first) + " " + std::to_string(again);
+    for (int fd = 0; fd < 3; ++fd) told += fcntl(fd, F_GETFD) >= 0 ? " open" : " closed";
+    (void)write(STDOUT_FILENO, told.data(), told.size());
+    _exit(0);
+}
+
+template <int CLOSING>
+void closeThenPrepareBody() {
+    closeThenPrepare(CLOSING);
+}
+
+TEST(PosixProcessServices, ClosedStandardStreamsFoundOnce) {
+    int status = 0;
+    EXPECT_EQ(inChild(closeThenPrepareBody<0>, &status), "0 0 open open open");
+    EXPECT_EQ(inChild(closeThenPrepareBody<1>, &status), "1 0 open open open");
+    EXPECT_EQ(inChild(closeThenPrepareBody<4>, &status), "4 0 open open open");
+    EXPECT_EQ(inChild(closeThenPrepareBody<5>, &status), "5 0 open open open");
+    EXPECT_EQ(platform::closedStream(0) | platform::closedStream(2), 5U);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 
 using platform::Handle;
 
-const platform::FileServices& SYSTEM = platform::systemFileServices();
+platform::SystemFiles systemRecord;
+const platform::FileServices SYSTEM = platform::systemFileServices(systemRecord);
 
 class WindowsServices : public ::testing::Test {
 protected:

@@ -56,7 +56,7 @@ bool fits(FileAction action, FileCall call) {
 // Follows a run: each phase begun with the length of the file system's log then, and each
 // check with the phase begun last.
 struct Follow {
-    const support::FakeFileSystem& fs;
+    const support::FakeSystem& fs;
     std::vector<std::pair<RunPhase, std::size_t>> begun;
     std::vector<std::pair<std::uint32_t, RunPhase>> checks;
 

@@ -1,12 +1,11 @@
-// A fixture that starts each test from a run's zero state, over a fresh fake file system and
-// process.
+// A fixture that starts each test from a run's zero state, over a fresh fake system: its files
+// and its process.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "support/fake_file_system.h"
-#include "support/fake_process.h"
 #include "support/fake_run.h"
+#include "support/fake_system.h"
 
 namespace support {
 
@@ -20,8 +19,8 @@ protected:
     // The whole program on what fs holds now.
     ProcessEnd runProgram() { return runWholeProgram(run, process, fs.services()).process; }
 
-    FakeFileSystem fs;
-    FakeProcess process;
+    FakeSystem fs;
+    FakeProcess& process = fs.process;
     program::RunState run{};
     textio::TextIo& io = run.io;
 };

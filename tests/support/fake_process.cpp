@@ -8,8 +8,13 @@ namespace {
 
 FakeProcess& self(void* context) { return *static_cast<FakeProcess*>(context); }
 
-// An in-memory process has no handles or signals to make sound.
-void prepareCall(void* /*context*/) {}
+// An in-memory process has no handles or signals to make sound; it tells the streams a test
+// has closed, this once.
+unsigned prepareCall(void* context) {
+    unsigned closed = self(context).closedStreams;
+    self(context).closedStreams = 0;
+    return closed;
+}
 void writeConsoleCall(void* context, const char* bytes, int count) {
     self(context).writeConsole(bytes, count);
 }

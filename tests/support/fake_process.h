@@ -24,6 +24,10 @@ public:
 
     const platform::ProcessServices& services() const { return services_; }
 
+    // The standard streams the caller left closed, as readying the process finds them
+    // (platform::closedStream).
+    unsigned closedStreams = 0;
+
     // Runs body(context) until it ends the process and tells how it ended.
     ProcessEnd run(void (*body)(void* context), void* context);
     // The interrupt key: runs what the program arranged for it, if anything.

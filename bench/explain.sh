@@ -3,8 +3,8 @@
 # writes, read once from files it made, written as it writes them), on a 60 x 60 checkerboard and
 # on each example, on tmpfs: --json, --svg (the drawing, and the text report it writes beside it)
 # and the text report alone, each beside its own floor. All of them run side by side in shuffled
-# rounds (bench/rounds.cpp: the median over the rounds of the wall and processor time per run,
-# from wait4); then callgrind counts each one's instructions, the same count however busy the
+# rounds (bench/alternate.cpp: the median over the rounds of the wall and processor time per
+# run, from wait4); then callgrind counts each one's instructions, the same count however busy the
 # machine is (user space only: the kernel's share of the writing is not in it). Prints a
 # Markdown table and the goal: --json and --svg within 3 times their floor, in wall and in
 # processor time. A benchmark, not a test: it fails only when a program fails or a floor's bytes
@@ -28,11 +28,11 @@ esac
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target figures-explain figures_explain_floor figures_rounds >/dev/null
+cmake --build --preset bench --target figures-explain figures_explain_floor figures_alternate >/dev/null
 bin=$source_dir/build/bench
 explain=${FIGURES_EXPLAIN:-$bin/figures-explain}
 floor=$bin/bench/figures_explain_floor
-timer=$bin/bench/figures_rounds
+timer=$bin/bench/figures_alternate
 work=$(mktemp -d /dev/shm/figures-explain-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 

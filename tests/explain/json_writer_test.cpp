@@ -9,7 +9,10 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
+#include "explain/explanation.h"
+#include "explain/memory_picture.h"
 #include "explain/output_buffer.h"
 #include "explain/reports.h"
 #include "explain/words.h"
@@ -102,6 +105,12 @@ TEST(JsonWriter, ValuesAndCommas) {
              j.words([](Words& out) { out << "size " << 3; }).words("x").close(']').close('}');
          },
          R"({"w":"plain","v":["size 3","x"]})"},
+        {"bytes and words through Words: a byte beyond ASCII, and a character",
+         [](JsonWriter& j) {
+             j.open('[').string([](Words& out) { out << Text("\xC3\xA9") << 1 << "\""; });
+             j.words([](Words& out) { out << Text("\xC3\xA9") << 1 << "\""; }).close(']');
+         },
+         R"(["\u00C3\u00A91\"","\u00E91\""])"},
     };
     for (const Writing& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,13 +169,15 @@ TEST(JsonWriter, StringsOfBytesEscapeEveryByteThatNeedsIt) {
     EXPECT_EQ(written([&](JsonWriter& j) { j.string(many); }, 1), manyExpected);
 }
 
-// Words are read as words: a character beyond ASCII is one \uXXXX; text keeps its bytes.
+// Words are read as words: a character beyond ASCII is one \uXXXX; text keeps its bytes, and a
+// JSON string of bytes escapes each byte beyond ASCII.
 TEST(Words, EachPieceInTheTextAndInTheJson) {
     struct Case {
         const char* name;
         std::function<void(Words&)> write;
         std::string text;
         std::string json;
+        std::string bytes = json;
     };
     const Case cases[] = {
         {"literals and numbers",
@@ -186,13 +197,14 @@ TEST(Words, EachPieceInTheTextAndInTheJson) {
          "0 steps; 1 step; 2 cells", "0 steps; 1 step; 2 cells"},
         {"characters beyond ASCII in a literal",
          [](Words& out) { out << "a \u2192 b \u2212 \u00E9"; }, "a \u2192 b \u2212 \u00E9",
-         R"(a \u2192 b \u2212 \u00E9)"},
+         R"(a \u2192 b \u2212 \u00E9)",
+         R"(a \u00E2\u0086\u0092 b \u00E2\u0088\u0092 \u00C3\u00A9)"},
         {"quotes and line ends in a literal, in text and as a byte",
          [](Words& out) { out << "say \"hi\"\\\n"
                               << Text("\"x\"\t") << '"'; },
          "say \"hi\"\\\n\"x\"\t\"", R"(say \"hi\"\\\n\"x\"\t\")"},
         {"text beyond ASCII and control bytes", [](Words& out) { out << Text("\u2192\x01"); },
-         "\u2192\x01", R"(\u2192\u0001)"},
+         "\u2192\x01", R"(\u2192\u0001)", R"(\u00E2\u0086\u0092\u0001)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +217,10 @@ TEST(Words, EachPieceInTheTextAndInTheJson) {
             Words inJson(json, Words::Form::JSON);
             c.write(inJson);
             EXPECT_EQ(json.take(), c.json);
+            OutputBuffer bytes(first);
+            Words inBytes(bytes, Words::Form::JSON_BYTES);
+            c.write(inBytes);
+            EXPECT_EQ(bytes.take(), c.bytes);
         }
     }
 }
@@ -238,6 +254,51 @@ TEST(Reports, AReportLargerThanItsFirstBufferComesOutWhole) {
     EXPECT_NE(drawing.find(R"(<text x="8" y="24" font-size="16">)" + title + ": result 0 0</text>"),
               std::string::npos);
     EXPECT_EQ(drawing.substr(drawing.size() - 7), "</svg>\n");
+}
+
+// Each token a sink hears, written again by the text's own writer, each string as the kind of
+// string the sink was told it is.
+class TextAgain : public explain::JsonSink {
+public:
+    explicit TextAgain(OutputBuffer& out) : json(out) {}
+
+    void open(char bracket) override { json.open(bracket); }
+    void close(char bracket) override { json.close(bracket); }
+    void key(std::string_view name) override { json.keyOf(name); }
+    void number(long long value) override { json.number(value); }
+    void boolean(bool value) override { json.boolean(value); }
+    void null() override { json.null(); }
+    void bytes(const unsigned char* from, std::size_t count) override {
+        json.string(std::string_view(reinterpret_cast<const char*>(from), count));
+    }
+    void words(std::string_view text) override { json.words(text); }
+
+private:
+    JsonWriter json;
+};
+
+// A host's sink hears the text's very report, token by token: a name and bytes beyond ASCII as
+// bytes, the walk's arrows and minus signs as words, a stopped run, a walk with restarts.
+TEST(Reports, ASinkHearsTheTextsOwnTokens) {
+    using namespace std::string_literals;
+    const std::string pictures[] = {
+        "2 5 \r\n##  \xE9    #"s,
+        "3x"s,
+        ""s,
+        "3 3\r\n###\r\n# #\r\n###\r\n"s,
+        "4 4\r\n #  \r\n####\r\n #  \r\n #\x00\x1A"s,
+    };
+    for (const std::string& bytes : pictures) {
+        SCOPED_TRACE(bytes);
+        explain::MemoryPicture picture(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       bytes.size());
+        explain::Explanation e = explain::explainPicture("a \"\xC3\xA9\".dat", picture.services());
+        OutputBuffer heard(0);
+        TextAgain sink(heard);
+        explain::writeJson(e, sink);
+        heard.put('\n');
+        EXPECT_EQ(heard.take(), explain::jsonReport(e));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """figures-explain --json against doc/figures-explain.schema.json. kept: every kept
-explain.json fits it, and it refuses the faults a writer could make, each planted in one of
-them. cases: a run on every case folder given and on pictures that give the rarer keys fits
+explain.json fits it, it refuses the faults a writer could make, each planted in one of them,
+and the README's command that checks a report against it does so. cases: a run on every case folder given and on pictures that give the rarer keys fits
 it, and every key it names comes up in them. random: so do runs on COUNT random pictures.
 
     explain_outputs.py kept
@@ -13,6 +13,7 @@ import glob
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -78,6 +79,30 @@ def run_picture(command, data):
         return explained(command, folder)
 
 
+def readme_check_problems(report):
+    """The README's command that checks a report against the schema, run as it stands (with
+    this interpreter) on the report: it must take it in silence and refuse it without its
+    version."""
+    with open(os.path.join(PROJECT, "README.md"), encoding="utf-8") as file:
+        found = re.search(r"`(python3 -m\s+jsonschema -i report\.json \S+)`", file.read())
+    if not found:
+        return ["the README gives no command that checks a report against the schema"]
+    problems = []
+    with tempfile.TemporaryDirectory() as folder:
+        for value, fits in ((report, True), ({k: v for k, v in report.items()
+                                              if k != "formatVersion"}, False)):
+            with open(os.path.join(folder, "report.json"), "w", encoding="ascii") as file:
+                json.dump(value, file)
+            command = found.group(1).split()
+            command = [sys.executable] + command[1:-1] + [os.path.join(PROJECT, command[-1])]
+            done = subprocess.run(command, cwd=folder, capture_output=True, check=False)
+            if (done.returncode == 0 and not done.stdout and not done.stderr) != fits:
+                problems.append(f"the README's {' '.join(command)} on a report "
+                                f"{'of' if fits else 'without'} its version ended with "
+                                f"{done.returncode}: {(done.stdout + done.stderr)[:300]!r}")
+    return problems
+
+
 def keys_in(value, into):
     """Every key of every object in the value."""
     if isinstance(value, dict):
@@ -111,6 +136,7 @@ def main():
         bases = {"bars": outputs["bars"], "stopped": outputs["missing_picture_creates_nothing"]}
         problems += strictness.unrefused(checking.explain_problems, strictness.EXPLAIN_FAULTS,
                                          bases)
+        problems += readme_check_problems(outputs["bars"])
         done = (f"{len(kept)} kept outputs fit the schema, which refuses "
                 f"{len(strictness.EXPLAIN_FAULTS)} faults planted in them")
     else:

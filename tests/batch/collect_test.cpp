@@ -202,6 +202,14 @@ const Job JOBS[] = {
              {"a", shardReport(0)}, {"b", withoutLastLine(shardReport(1))}, {"c", shardReport(2)}};
      },
      "1", "b: no summary at its end: a shard that did not finish; left out\n"},
+    {"a summary without one of its counts", 3,
+     [] {
+         std::string report = shardReport(1);
+         report.replace(report.find(",\"notStarted\":0"), 15, "");
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+     },
+     "1", "b: no summary at its end: a shard that did not finish; left out\n"},
     {"an empty report", 3,
      [] {
          return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", ""}, {"c", shardReport(2)}};

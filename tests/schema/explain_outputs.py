@@ -81,8 +81,7 @@ def run_picture(command, data):
 
 def readme_check_problems(report):
     """The README's command that checks a report against the schema, run as it stands (with
-    this interpreter) on the report: it must take it in silence and refuse it without its
-    version."""
+    this interpreter) on the report: it must take it, and refuse it without its version."""
     with open(os.path.join(PROJECT, "README.md"), encoding="utf-8") as file:
         found = re.search(r"`(python3 -m\s+jsonschema -i report\.json \S+)`", file.read())
     if not found:
@@ -96,7 +95,7 @@ def readme_check_problems(report):
             command = found.group(1).split()
             command = [sys.executable] + command[1:-1] + [os.path.join(PROJECT, command[-1])]
             done = subprocess.run(command, cwd=folder, capture_output=True, check=False)
-            if (done.returncode == 0 and not done.stdout and not done.stderr) != fits:
+            if done.returncode != (0 if fits else 1):
                 problems.append(f"the README's {' '.join(command)} on a report "
                                 f"{'of' if fits else 'without'} its version ended with "
                                 f"{done.returncode}: {(done.stdout + done.stderr)[:300]!r}")

@@ -37,11 +37,12 @@ std::vector<std::string> listNames() {
 }
 
 // Each record's first key, as this figures-batch writes it.
-const std::string VERSION_KEY =
-    "\"formatVersion\":" + std::to_string(batch::JSON_FORMAT_VERSION) + ",";
+std::string versionKey() {
+    return "\"formatVersion\":" + std::to_string(batch::JSON_FORMAT_VERSION) + ",";
+}
 
 std::string recordOf(const std::string& name, const char* rest) {
-    std::string line = "{" + VERSION_KEY + "\"folder\":";
+    std::string line = "{" + versionKey() + "\"folder\":";
     const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
     json::appendString(line, bytes, bytes + name.size());
     return line + "," + rest + "}\n";
@@ -134,8 +135,8 @@ std::string withVersion(const std::string& report, const std::string& version, i
     std::size_t at = 0;
     for (int skipped = 1; skipped < line; ++skipped) at = changed.find('\n', at) + 1;
     std::string key = version.empty() ? "" : "\"formatVersion\":" + version + ",";
-    while ((at = changed.find(VERSION_KEY, at)) != std::string::npos) {
-        changed.replace(at, VERSION_KEY.size(), key);
+    while ((at = changed.find(versionKey(), at)) != std::string::npos) {
+        changed.replace(at, versionKey().size(), key);
         at += key.size();
     }
     return changed;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """figures-explain --json against doc/figures-explain.schema.json. kept: every kept
 explain.json fits it, it refuses the faults a writer could make, each planted in one of them,
-and the README's command that checks a report against it does so. cases: a run on every case folder given and on pictures that give the rarer keys fits
+the README's command that checks a report against it does so, and every key of each schema
+of doc/ is described. cases: a run on every case folder given and on pictures that give the rarer keys fits
 it, and every key it names comes up in them. random: so do runs on COUNT random pictures.
 
     explain_outputs.py kept
@@ -136,6 +137,9 @@ def main():
         problems += strictness.unrefused(checking.explain_problems, strictness.EXPLAIN_FAULTS,
                                          bases)
         problems += readme_check_problems(outputs["bars"])
+        problems += [f"doc/{name}: the key {path} has no description"
+                     for name, schema in checking.schemas.items()
+                     for path in strictness.undescribed(schema)]
         done = (f"{len(kept)} kept outputs fit the schema, which refuses "
                 f"{len(strictness.EXPLAIN_FAULTS)} faults planted in them")
     else:

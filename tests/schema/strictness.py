@@ -22,6 +22,35 @@ def schema_keys(schema):
     return keys
 
 
+def undescribed(schema):
+    """The keys of the schema's objects that have no description, by their path: each key is
+    described where it is, in the definition it refers to in the same file, or in the other file
+    it refers to. The conditions (if, then, else) only narrow keys described elsewhere."""
+    found = []
+
+    def described(node):
+        while "description" not in node and node.get("$ref", "").startswith("#/"):
+            target = schema
+            for part in node["$ref"][2:].split("/"):
+                target = target[part]
+            node = target
+        return "description" in node or "$ref" in node
+
+    def walk(node, path):
+        if isinstance(node, dict):
+            found.extend(f"{path}/properties/{key}"
+                         for key, item in node.get("properties", {}).items()
+                         if not described(item))
+            for key, item in node.items():
+                if key not in ("if", "then", "else"):
+                    walk(item, f"{path}/{key}")
+        elif isinstance(node, list):
+            for item in node:
+                walk(item, path)
+    walk(schema, "")
+    return found
+
+
 def renamed(value, old, new):
     """The object with the key old as new, in its place."""
     items = [(new if key == old else key, item) for key, item in value.items()]

@@ -12,7 +12,6 @@ must refuse the faults a writer could make, each planted in one of those lines.
 import json
 import os
 import random
-import subprocess
 import sys
 import tempfile
 

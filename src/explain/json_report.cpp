@@ -379,6 +379,7 @@ void writeJson(const Explanation& explanation, JsonSink& sink) {
     const Outcome& outcome = explanation.outcome;
     Json json(sink);
     json.open('{');
+    json.key("formatVersion").number(JSON_FORMAT_VERSION);
     json.key("picture").string(explanation.pictureName);
     json.key("status").number(outcome.status);
     json.key("result");

@@ -11,6 +11,7 @@
 #include "batch/batch_list.h"
 #include "batch/batch_options.h"
 #include "batch/json_reader.h"
+#include "batch/report.h"
 #include "batch/shard_summary.h"
 #include "text/shown_bytes.h"
 
@@ -122,6 +123,16 @@ bool readFolder(const JsonValue& record, std::string& name) {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
+// Nothing for a record of the form this figures-batch writes; else its form, in words.
+std::string otherVersion(const JsonValue& record) {
+    const JsonValue* version = record.find(FORMAT_VERSION_KEY);
+    std::uint64_t value = 0;
+    if (version == nullptr) return "without a format version (an earlier figures-batch wrote it)";
+    if (version->count(value) && value == JSON_FORMAT_VERSION) return "";
+    if (version->kind != JsonValue::Kind::NUMBER) return "with a format version that is no number";
+    return "of format version " + version->text;
+}
+
 std::string partOf(const ShardSummary& summary) {
     return number(summary.shard) + "/" + number(summary.shards);
 }
@@ -146,7 +157,17 @@ bool readReport(const ReportFile& file, std::uint64_t shards, Report& report, st
         at = end;
     }
     JsonValue record;
-    if (!readJson(lines.back(), record) || !readSummary(record, report.summary)) {
+    if (!readJson(lines.back(), record) || record.kind != JsonValue::Kind::OBJECT ||
+        record.find("summary") == nullptr) {
+        why = "no summary at its end: a shard that did not finish";
+        return false;
+    }
+    if (std::string other = otherVersion(record); !other.empty()) {
+        why = "a report " + other + "; this figures-batch joins those of format version " +
+              number(JSON_FORMAT_VERSION) + " alone: run its shard again with it";
+        return false;
+    }
+    if (!readSummary(record, report.summary)) {
         why = "no summary at its end: a shard that did not finish";
         return false;
     }
@@ -160,6 +181,11 @@ bool readReport(const ReportFile& file, std::uint64_t shards, Report& report, st
                   (readSummary(record, earlier)
                        ? " ends another report: two runs wrote into this one file"
                        : " is no folder's record of figures-batch");
+            return false;
+        }
+        if (std::string other = otherVersion(record); !other.empty()) {
+            why = "line " + number(i + 1) + " is a folder's record " + other +
+                  ", and its summary's of format version " + number(JSON_FORMAT_VERSION);
             return false;
         }
         report.records.push_back({std::move(name), lines[i]});

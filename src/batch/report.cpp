@@ -179,7 +179,8 @@ void appendJsonComparison(std::string& lines, const FolderResult& result) {
 
 void appendJson(std::string& lines, const char* folder, std::size_t length,
                 const FolderResult& result) {
-    lines += "{\"folder\":";
+    appendRecordStart(lines);
+    lines += "\"folder\":";
     appendJsonString(lines, folder, length);
     lines += ",\"status\":";
     if (result.end == FolderEnd::RUN) {
@@ -266,6 +267,14 @@ void appendReport(std::string& lines, ReportStyle style, const char* folder, std
     } else {
         appendText(lines, style, folder, length, result);
     }
+}
+
+void appendRecordStart(std::string& lines) {
+    lines += "{\"";
+    lines += FORMAT_VERSION_KEY;
+    lines += "\":";
+    appendNumber(lines, JSON_FORMAT_VERSION);
+    lines += ',';
 }
 
 void appendJsonString(std::string& lines, const char* bytes, std::size_t length) {

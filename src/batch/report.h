@@ -63,6 +63,15 @@ std::string causeOf(const FolderResult& result);
 
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
 
+// The version of the --json report's form, the first key of each of its records: it goes up
+// whenever a key is added, taken away or changes its meaning, together with
+// doc/figures-batch.schema.json. --collect joins reports of this version alone.
+constexpr std::uint64_t JSON_FORMAT_VERSION = 1;
+constexpr const char* FORMAT_VERSION_KEY = "formatVersion";
+
+// Opens a record of the --json report: its brace and its first key, the format version.
+void appendRecordStart(std::string& lines);
+
 // Appends the folder's report to the lines, if the style has one for it: a line for every
 // folder that did not complete, differs when compared or has a mistake among its warnings, or
 // for every folder (ALL), or a JSON object for every folder.

@@ -45,7 +45,8 @@ std::string namesDigest(const FolderList& list) {
 
 void appendSummaryRecord(std::string& lines, const ShardSummary& summary) {
     const Tally& tally = summary.tally;
-    lines += R"({"summary":{"shard":")";
+    appendRecordStart(lines);
+    lines += R"("summary":{"shard":")";
     appendNumber(lines, summary.shard);
     lines += '/';
     appendNumber(lines, summary.shards);

@@ -32,10 +32,10 @@ struct ShardSummary {
     WarningTally warnings;
 };
 
-// {"summary":{"shard":"K/N","list":...,"part":...,"folders":...,"complete":...,
-// "stopped":{"CODE":COUNT,...},"notEntered":...,"namedAgain":...,"interrupted":...,
-// "timedOut":...,"notStarted":...[,"differ":...][,"warnings":{"NAME":COUNT,...}]}} and a
-// line end.
+// {"formatVersion":1,"summary":{"shard":"K/N","list":...,"part":...,"folders":...,
+// "complete":...,"stopped":{"CODE":COUNT,...},"notEntered":...,"namedAgain":...,
+// "interrupted":...,"timedOut":...,"notStarted":...[,"differ":...]
+// [,"warnings":{"NAME":COUNT,...}]}} and a line end.
 void appendSummaryRecord(std::string& lines, const ShardSummary& summary);
 
 }  // namespace batch

@@ -353,6 +353,7 @@ template <typename Json>
 void report(Json& json, const Explanation& explanation) {
     const Outcome& outcome = explanation.outcome;
     json.open('{');
+    json.key("formatVersion").number(JSON_FORMAT_VERSION);
     json.key("picture").string(explanation.pictureName);
     json.key("status").number(outcome.status);
     json.key("result");

@@ -18,6 +18,10 @@ constexpr std::size_t EVERY_STEP = static_cast<std::size_t>(-1);
 std::string textReport(const Explanation& explanation, bool color,
                        std::size_t stepsShown = STEPS_SHOWN);
 
+// The version of the JSON report's form, its first key: it goes up whenever a key is added,
+// taken away or changes its meaning, together with doc/figures-explain.schema.json.
+constexpr int JSON_FORMAT_VERSION = 1;
+
 // One JSON object, ended by a line end.
 std::string jsonReport(const Explanation& explanation);
 

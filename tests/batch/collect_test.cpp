@@ -36,8 +36,13 @@ std::vector<std::string> listNames() {
     return names;
 }
 
+// Each record's first key, as this figures-batch writes it.
+std::string versionKey() {
+    return "\"formatVersion\":" + std::to_string(batch::JSON_FORMAT_VERSION) + ",";
+}
+
 std::string recordOf(const std::string& name, const char* rest) {
-    std::string line = "{\"folder\":";
+    std::string line = "{" + versionKey() + "\"folder\":";
     const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
     json::appendString(line, bytes, bytes + name.size());
     return line + "," + rest + "}\n";
@@ -123,6 +128,20 @@ std::string withoutLastLine(const std::string& report) {
     return report.substr(0, report.rfind('\n', report.size() - 2) + 1);
 }
 
+// The report with the format version of its lines from line (from 1) on, to the end, as
+// version gives it ("" for none, "2", "\"1\""), as another version of figures-batch might write.
+std::string withVersion(const std::string& report, const std::string& version, int line = 1) {
+    std::string changed = report;
+    std::size_t at = 0;
+    for (int skipped = 1; skipped < line; ++skipped) at = changed.find('\n', at) + 1;
+    std::string key = version.empty() ? "" : "\"formatVersion\":" + version + ",";
+    while ((at = changed.find(versionKey(), at)) != std::string::npos) {
+        changed.replace(at, versionKey().size(), key);
+        at += key.size();
+    }
+    return changed;
+}
+
 std::vector<std::string> sortedNames(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
@@ -184,6 +203,14 @@ const Job JOBS[] = {
              {"a", shardReport(0)}, {"b", withoutLastLine(shardReport(1))}, {"c", shardReport(2)}};
      },
      "1", "b: no summary at its end: a shard that did not finish; left out\n"},
+    {"a summary without one of its counts", 3,
+     [] {
+         std::string report = shardReport(1);
+         report.replace(report.find(",\"notStarted\":0"), 15, "");
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+     },
+     "1", "b: no summary at its end: a shard that did not finish; left out\n"},
     {"an empty report", 3,
      [] {
          return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", ""}, {"c", shardReport(2)}};
@@ -234,6 +261,40 @@ const Job JOBS[] = {
              {"a", shardReport(0)}, {"b", "not json\n" + shardReport(1)}, {"c", shardReport(2)}};
      },
      "1", "b: line 1 is no folder's record of figures-batch; left out\n"},
+    {"a shard of another format version", 3,
+     [] {
+         std::string report = shardReport(1);
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", withVersion(report, "2", 5)}, {"c", shardReport(2)}};
+     },
+     "1",
+     "b: a report of format version 2; this figures-batch joins those of format version 1 "
+     "alone: run its shard again with it; left out\n"},
+    {"a shard of an earlier figures-batch, without a format version", 3,
+     [] {
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", withVersion(shardReport(1), "")}, {"c", shardReport(2)}};
+     },
+     "1", "b: a report without a format version (an earlier figures-batch wrote it); this"},
+    {"a format version that is no number", 3,
+     [] {
+         return std::vector<ReportFile>{{"a", shardReport(0)},
+                                        {"b", withVersion(shardReport(1), "\"1\"", 5)},
+                                        {"c", shardReport(2)}};
+     },
+     "1", "b: a report with a format version that is no number; this"},
+    {"a folder's record of another format version", 3,
+     [] {
+         std::string report = shardReport(1);
+         std::string first = report.substr(0, report.find('\n') + 1);
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)},
+             {"b", withVersion(first, "2") + report.substr(first.size())},
+             {"c", shardReport(2)}};
+     },
+     "1",
+     "b: line 1 is a folder's record of format version 2, and its summary's of format version "
+     "1; left out\n"},
     {"a shard of another list", 3,
      [] {
          Shard other;

@@ -47,7 +47,7 @@ listed() {
 
 # The last line of a JSON report: the summary of its list.
 record='
-\{"summary":\{"shard":"[0-9]+/[0-9]+","list":"[0-9a-f]{64}","part":"[0-9a-f]{64}",[^
+\{"formatVersion":1,"summary":\{"shard":"[0-9]+/[0-9]+","list":"[0-9a-f]{64}","part":"[0-9a-f]{64}",[^
 ]*\}\}'
 usage="figures-batch: .* \\(see figures-batch --help\\)"
 # The system's words for a missing file differ between systems.
@@ -86,14 +86,14 @@ if [[ $emulator == *wine* ]]; then
     # Windows allows no control byte in a name: the folder cannot be made there, and the
     # batch reports it as not entered, its name escaped, whatever the list says.
     expect nameWithNewlineRuns 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"[^"]+"\}'"$record" \
+    expect jsonNameBytes 1 '\{"formatVersion":1,"folder":"odd/new\\nline","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"[^"]+"\}'"$record" \
         "$summary" -- --json $'odd/new\nline'
     newlineRun="\"odd/new\" LF \"line\": not entered: $reason"
     listStatus=1
 else
     picture $'odd/new\nline'
     expect nameWithNewlineRuns 0 '"odd/new" LF "line": 1 1' "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'"$record" \
+    expect jsonNameBytes 0 '\{"formatVersion":1,"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'"$record" \
         "$summary" -- --json $'odd/new\nline'
     newlineRun='"odd/new" LF "line": 1 1'
     listStatus=0
@@ -151,14 +151,14 @@ bothOrders() {
 mkdir warned
 printf '1 1\n#' >warned/test.dat
 "${run[@]}" warned a b >/dev/null 2>&1
-json='\{"folder":"a","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'$record
+json='\{"formatVersion":1,"folder":"a","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'$record
 warnedSummary="$summary
 figures-batch: folders with each warning: 1 bare-line-feed"
 bothOrders jsonOverAll 0 "$json" "$summary" '--json' '--all' a
 bothOrders compareAll 0 'a: 1 1; same
 b: 1 1; same' "$summary" '--compare' '--all' a b
-bothOrders compareJson 0 '\{"folder":"a",.*"same":true\}'"$record" "$summary" '--compare' '--json' a
-bothOrders warningsJson 0 '\{"folder":"warned",.*"warnings":\["bare-line-feed"\]\}'"$record" "$warnedSummary" \
+bothOrders compareJson 0 '\{"formatVersion":1,"folder":"a",.*"same":true\}'"$record" "$summary" '--compare' '--json' a
+bothOrders warningsJson 0 '\{"formatVersion":1,"folder":"warned",.*"warnings":\["bare-line-feed"\]\}'"$record" "$warnedSummary" \
     '--warnings' '--json' warned
 bothOrders warningsCompare 0 'warned: 1 1; same
   bare-line-feed: .*' "$warnedSummary" '--warnings' '--compare' warned
@@ -200,7 +200,7 @@ mkdir causes/resFolder/test.res
 expect causeInWords 1 'causes/datFolder: Runtime error 005 at 0001:0003. test.dat is a folder \(status 5\)
 causes/resFolder: Runtime error 005 at 0001:0004. test.res is a folder \(status 5\)' "$summary" \
     -- causes/datFolder causes/resFolder
-expect causeInJson 1 '\{"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}'"$record" \
+expect causeInJson 1 '\{"formatVersion":1,"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}'"$record" \
     "$summary" -- --json causes/resFolder
 
 # Names outside any one code page (Japanese, an emoji) are entered and run wherever they come
@@ -216,8 +216,8 @@ wideLines="\"$wideLines"
 LC_ALL=C.UTF-8 expect wideArguments 0 "$wideLines" "$summary" -- --all --jobs 1 \
     $'wide/\xe6\x97\xa5\xe6\x9c\xac' $'wide/\xf0\x9f\x98\x80'
 expect wideList 0 "$wideLines" "$summary" -- --all --from wideList
-expect wideTree 0 '\{"folder":"wide/\\u00E6\\u0097\\u00A5\\u00E6\\u009C\\u00AC","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}
-\{"folder":"wide/\\u00F0\\u009F\\u0098\\u0080","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'"$record" \
+expect wideTree 0 '\{"formatVersion":1,"folder":"wide/\\u00E6\\u0097\\u00A5\\u00E6\\u009C\\u00AC","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}
+\{"formatVersion":1,"folder":"wide/\\u00F0\\u009F\\u0098\\u0080","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'"$record" \
     "$summary" -- --json --tree wide
 
 # Both lines of a list, and NUL-separated names with a line end inside.
@@ -238,7 +238,7 @@ expect nulInsideLine 1 '"d" NUL "/nonexistent/evil": not entered: a bad name: it
 a: 1 1' "$summary" -- --all --from nulInLine
 input=nulInLine
 # The shard's one folder cannot be entered: 4, for a part none of whose folders was entered.
-expect nulInsideLineJson 4 '\{"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"a bad name: it holds a NUL byte"\}'"$record" \
+expect nulInsideLineJson 4 '\{"formatVersion":1,"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"a bad name: it holds a NUL byte"\}'"$record" \
     "$summary" -- --json --from - --shard 1/2
 input=/dev/null
 if [ -e d/test.res ]; then echo "nulInsideLine: folder d was run"; failures=1; fi

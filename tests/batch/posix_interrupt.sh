@@ -208,18 +208,22 @@ grep -aqE 'running longest: timed/(nowriter|partial) \(1 s\)' timed.typescript |
 
 # Signals up to the very end: the interrupt key pressed again and again while a batch of many
 # folders runs on many threads and ends, so that some arrive as it writes its summary and
-# returns. Every run ends with 255, never by a signal of its own.
+# returns. Every run ends with 255, never by a signal of its own. The first folder's picture is
+# a FIFO that the test feeds only just before the first signal, so that a busy machine cannot
+# let the batch end before any signal reaches it (it would rightly end with 0 then).
 mkdir at-exit
 mkdir at-exit/p{0001..5000}
-for i in $(seq -w 1 5000); do
+for i in $(seq -w 2 5000); do
     printf '3 3\r\n#### ####' >"at-exit/p$i/test.dat"
 done
 for attempt in 1 2 3; do
-    rm -f at-exit/p*/test.res
+    rm -f at-exit/p*/test.res at-exit/p0001/test.dat
+    mkfifo at-exit/p0001/test.dat
     "${run[@]}" --json -q -j 15 at-exit/p* >/dev/null 2>"at-exit.err" </dev/null &
     pid=$!
-    # From the first folder run on (the batch hears the key by then) until it has ended.
-    for _ in $(seq 5000); do [ -e at-exit/p0001/test.res ] && break; sleep 0.001; done
+    # From a folder run on (the batch hears the key by then); the batch waits for the first.
+    for _ in $(seq 5000); do [ -e at-exit/p0002/test.res ] && break; sleep 0.001; done
+    printf '3 3\r\n#### ####' >at-exit/p0001/test.dat
     for _ in $(seq 20000); do kill -INT "$pid" 2>/dev/null || break; done
     wait "$pid"
     status=$?

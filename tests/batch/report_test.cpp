@@ -141,30 +141,32 @@ TEST(BatchReport, NamesShownAsFiguresExplainShowsThem) {
 
 TEST(BatchReport, JsonObjects) {
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", complete()),
-              "{\"folder\":\"f\",\"status\":0,\"result\":\"3 2\\r\\n\",\"message\":null,"
-              "\"code\":null,\"cause\":null}\n");
-    EXPECT_EQ(
-        reportOf(ReportStyle::JSON, "f", stopped()),
-        "{\"folder\":\"f\",\"status\":106,\"result\":\"\",\"message\":\"Runtime error 106 at "
-        "0001:0005.\\r\\n\",\"code\":{\"number\":106,\"name\":\"NOT_A_NUMBER\",\"words\":\"a "
-        "header count is not a number\"},\"cause\":\"a count in the header of test.dat is not "
-        "a number\"}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":0,\"result\":\"3 2\\r\\n\","
+              "\"message\":null,\"code\":null,\"cause\":null}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", stopped()),
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":106,\"result\":\"\","
+              "\"message\":\"Runtime error 106 at 0001:0005.\\r\\n\",\"code\":{\"number\":106,"
+              "\"name\":\"NOT_A_NUMBER\",\"words\":\"a header count is not a number\"},"
+              "\"cause\":\"a count in the header of test.dat is not a number\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", missingPicture()),
-              "{\"folder\":\"f\",\"status\":2,\"result\":null,\"message\":\"Runtime error 002 at "
-              "0001:0003.\\r\\n\",\"code\":{\"number\":2,\"name\":\"FILE_NOT_FOUND\",\"words\":"
-              "\"file not found\"},\"cause\":\"test.dat is missing\"}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":2,\"result\":null,"
+              "\"message\":\"Runtime error 002 at 0001:0003.\\r\\n\",\"code\":{\"number\":2,"
+              "\"name\":\"FILE_NOT_FOUND\",\"words\":\"file not found\"},"
+              "\"cause\":\"test.dat is missing\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", broken()),
-              "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null,\"code\":null,"
-              "\"cause\":null}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":255,\"result\":\"\","
+              "\"message\":null,\"code\":null,\"cause\":null}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", timedOut()),
-              "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null,\"code\":null,"
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":255,\"result\":\"\","
+              "\"message\":null,\"code\":null,"
               "\"cause\":\"ran longer than 30 s, the time a folder may take\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", sameFolder()),
-              "{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,\"code\":null,"
-              "\"cause\":null,\"sameAs\":\"first\\n\"}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":null,\"result\":null,"
+              "\"message\":null,\"code\":null,\"cause\":null,\"sameAs\":\"first\\n\"}\n");
     std::string missing = reportOf(ReportStyle::JSON, "f", notEntered());
-    EXPECT_EQ(missing.rfind("{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,"
-                            "\"code\":null,\"cause\":null,\"error\":\"",
+    EXPECT_EQ(missing.rfind("{\"formatVersion\":1,\"folder\":\"f\",\"status\":null,"
+                            "\"result\":null,\"message\":null,\"code\":null,\"cause\":null,"
+                            "\"error\":\"",
                             0),
               0u)
         << missing;

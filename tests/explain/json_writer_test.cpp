@@ -238,7 +238,8 @@ TEST(Reports, AReportLargerThanItsFirstBufferComesOutWhole) {
     e.pictureName = name;
     e.outcome.result = explain::Bytes{'0', ' ', '0', '\r', '\n'};
     std::string json = explain::jsonReport(e);
-    EXPECT_EQ(json.substr(0, 12 + escaped.size() + 2), "{\"picture\":\"" + escaped + "\",");
+    std::string start = "{\"formatVersion\":1,\"picture\":\"" + escaped + "\",";
+    EXPECT_EQ(json.substr(0, start.size()), start);
     EXPECT_EQ(json.substr(json.size() - 2), "}\n");
     EXPECT_NE(json.find(R"(,"status":0,"result":"0 0\r\n","message":null,"code":null,)"),
               std::string::npos);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explain/explaining_services.h"
@@ -145,14 +146,14 @@ public:
         containers.push_back(container);
     }
     void close(char /*bracket*/) override { containers.pop_back(); }
-    void key(const char* name) override { pendingKey = py::str(name); }
+    void key(std::string_view name) override { pendingKey = py::str(name.data(), name.size()); }
     void number(long long value) override { add(py::int_(value)); }
     void boolean(bool value) override { add(py::bool_(value)); }
     void null() override { add(py::none()); }
     void bytes(const unsigned char* from, std::size_t count) override {
         add(py::bytes(reinterpret_cast<const char*>(from), count));
     }
-    void words(const std::string& text) override { add(py::str(text)); }
+    void words(std::string_view text) override { add(py::str(text.data(), text.size())); }
 
 private:
     void add(const py::object& value) {

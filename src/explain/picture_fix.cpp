@@ -264,7 +264,7 @@ private:
                        offsetRange(tokens[2].start, tokens.back().end) +
                        "): figures reads two counts only, rows then columns; delete the rest");
         }
-                for (std::size_t which = 0; which < 2 && which < tokens.size(); ++which) {
+        for (std::size_t which = 0; which < 2 && which < tokens.size(); ++which) {
             judgeCount(tokens[which], COUNT_NAMES[which], which == 0 ? rows : columns);
         }
         if (tokens.empty()) cannotKnow("the first line holds no count");

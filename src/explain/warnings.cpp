@@ -261,7 +261,7 @@ void subWarning(const Explanation& explanation, std::vector<Warning>& out) {
 void overflowWarning(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
     const PictureBytes& b = explanation.bytes;
-        const std::optional<CountRead>* counts[] = {&header.rows, &header.columns};
+    const std::optional<CountRead>* counts[] = {&header.rows, &header.columns};
     for (std::size_t which = 0; which < 2; ++which) {
         const std::optional<CountRead>& count = *counts[which];
         if (!count || count->isNumber || count->start == count->end) continue;

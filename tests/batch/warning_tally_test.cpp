@@ -43,13 +43,13 @@ TEST(BatchWarnings, TheFixInTheJson) {
         std::size_t length;
         const char* json;
     };
-    std::string longest = "\"fix\":\"" + std::string(batch::FIX_LISTED, '#') + "\"";
+    std::string longest = R"("fix":")" + std::string(batch::FIX_LISTED, '#') + "\"";
     const Case cases[] = {
-        {explain::FixState::NOT_NEEDED, 0, "\"fix\":null"},
-        {explain::FixState::NONE, 0, "\"fix\":null"},
-        {explain::FixState::OFFERED, 3, "\"fix\":\"###\""},
+        {explain::FixState::NOT_NEEDED, 0, R"("fix":null)"},
+        {explain::FixState::NONE, 0, R"("fix":null)"},
+        {explain::FixState::OFFERED, 3, R"("fix":"###")"},
         {explain::FixState::OFFERED, batch::FIX_LISTED, longest.c_str()},
-        {explain::FixState::OFFERED, batch::FIX_LISTED + 1, "\"fix\":null,\"fixLeftOut\":4097"},
+        {explain::FixState::OFFERED, batch::FIX_LISTED + 1, R"("fix":null,"fixLeftOut":4097)"},
     };
     for (const Case& c : cases) {
         explain::Fix fix;

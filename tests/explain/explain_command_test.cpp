@@ -30,9 +30,9 @@ struct Job {
     const char* oldDrawing;  // null: none
     bool device = false;     // the file's name is a device, written straight
     const char* target = "walk.svg";
-    bool fix = false;              // the file is the fix, or with target "-", standard output
-    const char* bytes = PICTURE;   // the picture's
-    int links = 1;                 // the file's names: with more, it is written in place
+    bool fix = false;             // the file is the fix, or with target "-", standard output
+    const char* bytes = PICTURE;  // the picture's
+    int links = 1;                // the file's names: with more, it is written in place
 };
 
 struct Ran {
@@ -87,15 +87,39 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
         {"JSON of standard input", {"--json", "-"}, "-", nullptr},
         {"a drawing onto a device", {"--svg", "walk.svg", "picture.dat"}, "picture.dat", "", true},
         // The fix of a picture with no space after its counts.
-        {"a fix over an old one", {"--fix", "fixed.dat", "picture.dat"}, "picture.dat",
-         "old fix", false, "fixed.dat", true, "2 5\r\n##  #    #"},
-        {"a new fix and JSON", {"--json", "--fix", "fixed.dat", "picture.dat"}, "picture.dat",
-         nullptr, false, "fixed.dat", true, "2 5\r\n##  #    #"},
-        {"a fix over a file of two names, in place", {"--fix", "fixed.dat", "picture.dat"},
-         "picture.dat", "an old fix, longer than the new one", false, "fixed.dat", true,
-         "2 5\r\n##  #    #", 2},
-        {"a fix to standard output", {"--fix", "-", "picture.dat"}, "picture.dat", nullptr, false,
-         "-", true, "2 5\r\n##  #    #"},
+        {"a fix over an old one",
+         {"--fix", "fixed.dat", "picture.dat"},
+         "picture.dat",
+         "old fix",
+         false,
+         "fixed.dat",
+         true,
+         "2 5\r\n##  #    #"},
+        {"a new fix and JSON",
+         {"--json", "--fix", "fixed.dat", "picture.dat"},
+         "picture.dat",
+         nullptr,
+         false,
+         "fixed.dat",
+         true,
+         "2 5\r\n##  #    #"},
+        {"a fix over a file of two names, in place",
+         {"--fix", "fixed.dat", "picture.dat"},
+         "picture.dat",
+         "an old fix, longer than the new one",
+         false,
+         "fixed.dat",
+         true,
+         "2 5\r\n##  #    #",
+         2},
+        {"a fix to standard output",
+         {"--fix", "-", "picture.dat"},
+         "picture.dat",
+         nullptr,
+         false,
+         "-",
+         true,
+         "2 5\r\n##  #    #"},
     };
     const int errors[] = {ENOSPC, EPIPE, EBADF, EIO, EACCES, EFBIG, EROFS, ENOENT, EAGAIN};
     int trials = 0;
@@ -142,7 +166,7 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
             // The report: standard output's handle, and the writes to it.
             bool reports = record.name == support::OUTPUT_NAME ||
                            (kind == FileCall::STANDARD_HANDLE && record.name == "1");
-            std::string what = reports    ? (toOutput ? "the fix" : "the report")
+            std::string what = reports   ? (toOutput ? "the fix" : "the report")
                                : job.fix ? "the fix '" + std::string(job.target) + "'"
                                          : "the drawing 'walk.svg'";
             std::string at = std::string(job.name) + ", call " + std::to_string(call) + ", " +
@@ -250,8 +274,8 @@ TEST(ExplainCommand, TheFixIsWrittenOnlyWhereItMay) {
         std::string picture;
         int status;
         std::map<std::string, std::string> files;  // after, the picture's own name among them
-        const char* output;                          // in what standard output holds
-        const char* errors;                          // the start of what standard error holds
+        const char* output;                        // in what standard output holds
+        const char* errors;                        // the start of what standard error holds
         support::FaultPlan fault{};
     };
     const Case cases[] = {
@@ -336,8 +360,8 @@ TEST(ExplainCommand, TheFixIsWrittenOnlyWhereItMay) {
         system.files["picture.dat"].bytes = c.picture;
         system.files["picture.dat"].inode = 1;
         // A second name of the picture, and an old file, where the case has them.
-        if (c.files.count("same.dat") != 0) system.files["same.dat"].inode = 1;
-        if (c.files.count("old.dat") != 0) system.files["old.dat"].bytes = "old";
+        if (c.files.contains("same.dat")) system.files["same.dat"].inode = 1;
+        if (c.files.contains("old.dat")) system.files["old.dat"].bytes = "old";
         system.fault = c.fault;
         std::vector<const char*> argv{"figures-explain"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -347,7 +371,8 @@ TEST(ExplainCommand, TheFixIsWrittenOnlyWhereItMay) {
             c.status);
         std::map<std::string, std::string> files;
         for (const auto& [name, file] : system.files) {
-            if (name != support::OUTPUT_NAME && name != support::ERROR_NAME) files[name] = file.bytes;
+            if (name != support::OUTPUT_NAME && name != support::ERROR_NAME)
+                files[name] = file.bytes;
         }
         EXPECT_EQ(files, c.files);
         EXPECT_NE(system.output().find(c.output), std::string::npos) << system.output();

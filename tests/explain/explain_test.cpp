@@ -334,7 +334,7 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
          "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # "},
         {"3\r\n # \r\n###\r\n # ", "missing-count", "\"3\" SP \"3\" SP CR LF", "3 3 \r\n # ### # ",
          "3 2\r\n", "3 3 \r\n # ### # "},
-        {"1 2 9\r\n##", "extra-count", "\"1\" SP \"2\" SP CR LF", "1 2 \r\n##", "1 1\r\n",
+        {"1 2 9\r\n##", "extra-count", R"("1" SP "2" SP CR LF)", "1 2 \r\n##", "1 1\r\n",
          "1 2 \r\n##"},
         {"2 5\n##  #\n    #\n", "bare-line-feed", "\"2\" SP \"5\" SP CR LF", "2 5 \r\n##  #    #",
          "2 1\r\n", "2 5 \r\n##  #    #\n"},

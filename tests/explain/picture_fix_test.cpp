@@ -166,8 +166,8 @@ public:
 
     // Whether the mistake can be made on the picture, and then its drawing.
     bool make(Mistake mistake, const Picture& picture, Drawing& drawing) {
-        static const char* const WIDE[] = {"\xE2\x96\x88", "\xE2\x96\xA0", "\xE2\x94\x80",
-                                           "\xF0\x9F\x9F\xA6", "\xC2\xA4"};
+        static const char* const wideCells[] = {"\xE2\x96\x88", "\xE2\x96\xA0", "\xE2\x94\x80",
+                                                "\xF0\x9F\x9F\xA6", "\xC2\xA4"};
         switch (mistake) {
             case Mistake::LF_LINE_ENDS:
                 drawing.lineEnd = "\n";
@@ -186,10 +186,10 @@ public:
                 drawing.mark = true;
                 return true;
             case Mistake::UTF_8_CELLS:
-                drawing.filled = WIDE[pick(std::size(WIDE))];
+                drawing.filled = wideCells[pick(std::size(wideCells))];
                 return picture.any(true);
             case Mistake::UTF_8_DOTS:
-                drawing.filled = WIDE[pick(std::size(WIDE))];
+                drawing.filled = wideCells[pick(std::size(wideCells))];
                 drawing.empty = "\xC2\xB7";
                 return picture.any(true) && picture.any(false);
             case Mistake::TAB_CELLS: {

@@ -270,8 +270,8 @@ CallResult write(void* context, Handle handle, const void* from, std::size_t cou
         bytes.append(static_cast<const char*>(from), count);
     } else {
         std::size_t& position = *system.positionOf(handle);
-        bytes.replace(std::min(position, bytes.size()), count,
-                      static_cast<const char*>(from), count);
+        bytes.replace(std::min(position, bytes.size()), count, static_cast<const char*>(from),
+                      count);
         position += count;
     }
     if (*name == OUTPUT_NAME) system.outputWrites.push_back(bytes.size());
@@ -407,7 +407,7 @@ platform::CompanionFiles companionTable(FakeAccess& access) {
 }
 
 const char* callName(FileCall call) {
-    static const char* const NAMES[] = {"openExisting",
+    static const char* const names[] = {"openExisting",
                                         "createOrTruncate",
                                         "readSome",
                                         "writeOnce",
@@ -436,7 +436,7 @@ const char* callName(FileCall call) {
                                         "startThread",
                                         "check",
                                         "any"};
-    return NAMES[static_cast<int>(call)];
+    return names[static_cast<int>(call)];
 }
 
 FakeSystem::FakeSystem()

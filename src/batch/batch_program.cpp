@@ -84,7 +84,8 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     if (end.brokenOff || key.pressed()) return platform::USER_BREAK_STATUS;
     if (output.cut() || !summaryWritten) return EXIT_REPORT_CUT;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
-    return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
+    bool allTold = end.tally.differ == 0 && end.tally.untold == 0;
+    return allComplete && allTold ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
 }
 
 }  // namespace batch

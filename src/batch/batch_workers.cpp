@@ -170,6 +170,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.resultLength = compare->resultLength();
         result.onDisk = &compare->onDisk();
         result.same = compare->same();
+        result.untold = compare->untold();
     } else {
         result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;

@@ -5,9 +5,11 @@
 
 #include "batch/batch_system.h"
 #include "batch/warning_tally.h"
+#include "explain/dry_result.h"
 #include "json/json_string.h"
 #include "platform/program_codes.h"
 #include "run/check_places.h"
+#include "run/program_run.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -55,8 +57,14 @@ constexpr OwnCause OWN_CAUSES[] = {
      "the picture in test.dat does not fit the grid"},
 };
 
+// Compared: what the run would leave cannot be told without writing, or it is not the same.
+bool cannotTell(const FolderResult& result) {
+    return result.compared && result.end == FolderEnd::RUN &&
+           result.untold != platform::Untold::NOTHING;
+}
+
 bool differs(const FolderResult& result) {
-    return result.compared && result.end == FolderEnd::RUN && !result.same;
+    return result.compared && result.end == FolderEnd::RUN && !result.same && !cannotTell(result);
 }
 
 // A file's bytes in the words names are shown in when they are not plain (printable runs in
@@ -74,6 +82,11 @@ void appendFileBytes(std::string& lines, const unsigned char* bytes, int length)
 }
 
 void appendComparison(std::string& lines, const FolderResult& result) {
+    if (cannotTell(result)) {
+        lines += "; cannot be told without writing: ";
+        lines += explain::untoldWords(result.untold, program::RESULT_NAME);
+        return;
+    }
     if (result.same) {
         lines += "; same";
         return;
@@ -103,7 +116,10 @@ void appendComparison(std::string& lines, const FolderResult& result) {
 void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                 const FolderResult& result) {
     bool mistaken = result.warnings != nullptr && hasMistake(*result.warnings);
-    if (style != ReportStyle::ALL && completed(result) && !differs(result) && !mistaken) return;
+    if (style != ReportStyle::ALL && completed(result) && !differs(result) && !cannotTell(result) &&
+        !mistaken) {
+        return;
+    }
     text::appendShownName(lines, folder, length);
     lines += ": ";
     switch (result.end) {
@@ -143,7 +159,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
 // A folder not run has nothing to compare: both null.
 void appendJsonComparison(std::string& lines, const FolderResult& result) {
     if (result.end != FolderEnd::RUN) {
-        lines += R"(,"onDisk":null,"same":null)";
+        lines += R"(,"onDisk":null,"same":null,"untold":null)";
         return;
     }
     const ExistingFile& onDisk = *result.onDisk;
@@ -160,7 +176,13 @@ void appendJsonComparison(std::string& lines, const FolderResult& result) {
         lines += ",\"onDiskError\":";
         appendJsonString(lines, reason, std::char_traits<char>::length(reason));
     }
-    lines += result.same ? ",\"same\":true" : ",\"same\":false";
+    if (cannotTell(result)) {
+        lines += R"(,"same":null,"untold":)";
+        std::string words = explain::untoldWords(result.untold, program::RESULT_NAME);
+        appendJsonString(lines, words.data(), words.size());
+        return;
+    }
+    lines += result.same ? R"(,"same":true,"untold":null)" : R"(,"same":false,"untold":null)";
 }
 
 void appendJson(std::string& lines, const char* folder, std::size_t length,
@@ -257,6 +279,7 @@ void appendJsonString(std::string& lines, const char* bytes, std::size_t length)
 
 void Tally::count(const FolderResult& result) {
     if (differs(result)) ++differ;
+    if (cannotTell(result)) ++untold;
     switch (result.end) {
         case FolderEnd::RUN:
             switch (result.outcome.end) {
@@ -287,6 +310,7 @@ void Tally::add(const Tally& other) {
     notEntered += other.notEntered;
     sameFolder += other.sameFolder;
     differ += other.differ;
+    untold += other.untold;
 }
 
 std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds,
@@ -331,6 +355,11 @@ std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut,
         line += ", ";
         appendNumber(line, tally.differ);
         line += tally.differ == 1 ? " differs from its test.res" : " differ from their test.res";
+        if (tally.untold > 0) {
+            line += ", ";
+            appendNumber(line, tally.untold);
+            line += " cannot be told without writing";
+        }
     }
     if (reportCut) line += "; the report was cut";
     char timing[96];

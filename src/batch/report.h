@@ -50,6 +50,9 @@ struct FolderResult {
     const ExistingFile* onDisk = nullptr;
     const char* onDiskReason = "";  // the system's words when it cannot be read
     bool same = true;
+    // Why only writing could tell what the run would do with test.res: then neither same nor
+    // differing.
+    platform::Untold untold = platform::Untold::NOTHING;
     // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
     bool warningsAsked = false;
     const std::vector<explain::Warning>* warnings = nullptr;
@@ -81,6 +84,7 @@ struct Tally {
     std::size_t sameFolder = 0;
     std::size_t notStarted = 0;
     std::size_t differ = 0;  // compared, and not the same
+    std::size_t untold = 0;  // compared, and what the run does cannot be told without writing
 
     void count(const FolderResult& result);
     void add(const Tally& other);

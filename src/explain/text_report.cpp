@@ -193,23 +193,30 @@ void summaryPart(std::string& out, const Explanation& explanation, const Paint& 
 void outcomePart(std::string& out, const Explanation& explanation, const Paint& paint) {
     const Outcome& outcome = explanation.outcome;
     out += "\n" + paint.heading("Outcome") + "\n";
+    std::string file = shownName(outcome.resultName);
+    // Where only writing tells, what follows is the run's if the writing goes through.
+    bool untold = outcome.untold != platform::Untold::NOTHING;
+    if (untold) {
+        out += "  cannot be told without writing: " + untoldWords(outcome.untold, file) + "\n";
+    }
+    std::string figures = untold ? "  if the writing goes through, figures " : "  figures ";
     if (outcome.message) {
         std::string message = outcome.message->substr(0, outcome.message->size() - 2);
-        out += "  figures stops: \"" + message + "\" CR LF, exit status " +
+        out += figures + "stops: \"" + message + "\" CR LF, exit status " +
                std::to_string(outcome.status) + "\n";
         out += "  code " + std::to_string(outcome.run.code) + ": " +
                platform::codeWords(outcome.run.code) + ", found after " +
                locationWord(outcome.run.location) + "\n";
     } else {
-        out += "  figures completes, exit status 0\n";
+        out += figures + "completes, exit status 0\n";
     }
     if (!outcome.result) {
-        out += "  test.res: not created (one already there is left as it was)\n";
+        out += "  " + file + ": not created (one already there is left as it was)\n";
     } else if (outcome.result->empty()) {
-        out += "  test.res: created and left empty\n";
+        out += "  " + file + ": created and left empty\n";
     } else {
-        out += "  test.res: " + describeBytes(*outcome.result, 0, outcome.result->size()) + " (" +
-               std::to_string(outcome.result->size()) + " bytes)\n";
+        out += "  " + file + ": " + describeBytes(*outcome.result, 0, outcome.result->size()) +
+               " (" + std::to_string(outcome.result->size()) + " bytes)\n";
     }
 }
 

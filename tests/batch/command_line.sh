@@ -152,7 +152,7 @@ figures-batch: folders with each warning: 1 bare-line-feed"
 bothOrders jsonOverAll 0 "$json" "$summary" '--json' '--all' a
 bothOrders compareAll 0 'a: 1 1; same
 b: 1 1; same' "$summary" '--compare' '--all' a b
-bothOrders compareJson 0 '\{"folder":"a",.*"same":true\}' "$summary" '--compare' '--json' a
+bothOrders compareJson 0 '\{"folder":"a",.*"same":true,"untold":null\}' "$summary" '--compare' '--json' a
 bothOrders warningsJson 0 '\{"folder":"warned",.*"warnings":\["bare-line-feed"\]\}' "$warnedSummary" \
     '--warnings' '--json' warned
 bothOrders warningsCompare 0 'warned: 1 1; same

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/compare_files.h"
+#include "batch/file_claims.h"
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "batch/report_order.h"
@@ -57,6 +58,7 @@ struct Batch {
     ReportStyle style;
     BatchChecks checks;
     FolderClaims claims;
+    FileClaims files;
     ReportOutput& output;
     OrderedReport order;
     // The batch's standard output and error, which no run may truncate as its test.res.
@@ -77,6 +79,7 @@ struct Batch {
           style(reportStyle),
           checks(asked),
           claims(folders.size()),
+          files(folders.size(), asked.compare),
           output(reports),
           order(folders, reportStyle,
                 {[&reports](std::string& lines) { reports.write(lines); }, reports.wantsEachLine()},
@@ -101,44 +104,80 @@ void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& resul
     batch.order.finish(index, result, owner);
 }
 
-void runFolder(Batch& batch, Worker& worker, std::size_t index) {
+// A folder that runs no run claims no file: the names after it need not wait for it.
+void claimNothing(Batch& batch, std::size_t index) {
+    batch.files.claim(index, {}, {});
+    batch.files.finish(index, nullptr);
+}
+
+// Runs the folder of the list's name number index: false when it never started, the batch
+// being broken off while it waited for an earlier folder that shares its files.
+bool runFolder(Batch& batch, Worker& worker, std::size_t index) {
     FolderResult result{};
     result.compared = batch.checks.compare;
     result.warningsAsked = batch.checks.warnings;
     const char* name = batch.list.name(index);
     if (int error = batch.list.error(index); error != 0) {
+        claimNothing(batch, index);
         result.end = FolderEnd::NOT_ENTERED;
         result.error = error;
         report(batch, worker, index, result);
-        return;
+        return true;
     }
     platform::CompanionFiles& access = worker.access;
     platform::FileStatus folder;
     if (CallResult entered = access.enter(access.context, name, &folder); entered.failed()) {
+        claimNothing(batch, index);
         result.end = FolderEnd::NOT_ENTERED;
         result.error = entered.error;
         report(batch, worker, index, result);
-        return;
+        return true;
     }
     std::size_t owner = 0;
     if (!batch.claims.claim(index, folder.key, owner)) {
+        claimNothing(batch, index);
         access.leave(access.context);
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
         result.sameAsLength = batch.list.nameLength(owner);
         report(batch, worker, index, result, owner);
-        return;
+        return true;
+    }
+    // The folder's files, which another folder's run may read or write too: that one runs
+    // first when it comes first in the list. A file that cannot be told apart is no claim.
+    platform::FileIdentity picture;
+    platform::FileIdentity resultFile;
+    (void)access.identity(access.context, program::PICTURE_NAME, &picture);
+    (void)access.identity(access.context, program::RESULT_NAME, &resultFile);
+    batch.files.claim(index, picture, resultFile);
+    if (!batch.files.waitForTurn(index,
+                                 [&batch] { return batch.key.pressed() || batch.output.cut(); })) {
+        batch.files.finish(index, nullptr);
+        access.leave(access.context);
+        batch.order.skip(index);
+        return false;
     }
     worker.files->clear();
     CompareFiles* compare = worker.compare.get();
-    if (compare != nullptr) compare->clear();
+    if (compare != nullptr) {
+        compare->clear();
+        compare->readsLeft(batch.files.leftBefore(index, picture),
+                           batch.files.leftBefore(index, resultFile),
+                           picture.known && picture == resultFile);
+    }
     const platform::FileServices& files =
         compare != nullptr ? compare->files() : worker.files->files();
     textio::RunOutcome outcome =
         program::runWholeProgram(worker.run, worker.process, files, nullptr);
     // A run that stopped leaves its files open, as the process that ends would.
     worker.files->releaseLeftovers();
-    if (compare != nullptr) compare->readOnDisk();
+    if (compare != nullptr) {
+        compare->readOnDisk();
+        LeftInFile left = compare->left();
+        batch.files.finish(index, &left);
+    } else {
+        batch.files.finish(index, nullptr);
+    }
     if (batch.checks.warnings) gatherWarnings(access, worker.warnings);
     // A file the system refused to open or create: its name may be a folder, or, for the
     // picture, the folder may not be searched, and then it cannot be entered.
@@ -180,6 +219,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.resultLength = worker.files->resultLength();
     }
     report(batch, worker, index, result);
+    return true;
 }
 
 void work(void* argument) {
@@ -196,10 +236,11 @@ void work(void* argument) {
         if (index >= batch.list.size()) break;
         batch.order.waitForRoom(index);
         if (batch.key.pressed() || batch.output.cut()) {
+            claimNothing(batch, index);
             batch.order.skip(index);
             break;
         }
-        runFolder(batch, worker, index);
+        if (!runFolder(batch, worker, index)) break;
         batch.done.fetch_add(1, std::memory_order_relaxed);
     }
     batch.system.closeAccess(batch.system.context, &worker.access);

@@ -142,6 +142,10 @@ std::string untoldWords(Untold why, const std::string& file) {
             return file + " is a hidden or system file, which creating may be refused over";
         case Untold::LINK:
             return file + " is a link whose target is missing or changes while it is looked at";
+        case Untold::NO_DISK_FILE:
+            return file +
+                   " is no file on a disk (a device, a pipe or a socket), and only "
+                   "opening it tells what that does";
         case Untold::EARLIER_FOLDER:
             return "an earlier folder of the list writes " + file +
                    ", and what it leaves there cannot be told";

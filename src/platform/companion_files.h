@@ -62,6 +62,7 @@ enum class Untold : std::uint8_t {
     ACCESS_CHECK,     // the system's access check refuses, but a privileged user may pass
     HIDDEN_FILE,      // Windows: a hidden or system file, which creating may refuse
     LINK,             // a link whose target is missing, or changes while it is looked at
+    NO_DISK_FILE,     // Windows: no file on a disk (a device, a pipe), and it is never opened
     EARLIER_FOLDER,   // a companion's own: an earlier folder writes it, and that cannot be told
 };
 

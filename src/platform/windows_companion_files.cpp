@@ -30,6 +30,9 @@ struct WindowsCompanion {
     // The host's files that the probe refuses as in use, as the host refuses them to the run.
     FileKey kept[2] = {};
     int keptCount = 0;
+    // The folder entered, which a missing name would be made in.
+    FileKey folderKey{};
+    bool folderKnown = false;
 };
 
 WindowsCompanion& recordOf(void* context) { return *static_cast<WindowsCompanion*>(context); }
@@ -127,7 +130,10 @@ void closedAtStart(void* context, unsigned closed) {
     record.files.inputClosed = (closed & closedStream(0)) != 0;
 }
 
-void leave(void* context) { recordOf(context).files.folderLength = 0; }
+void leave(void* context) {
+    recordOf(context).files.folderLength = 0;
+    recordOf(context).folderKnown = false;
+}
 
 CallResult enter(void* context, const char* name, FileStatus* folder) {
     WindowsFiles& files = recordOf(context).files;
@@ -136,6 +142,9 @@ CallResult enter(void* context, const char* name, FileStatus* folder) {
     if (length + 2 > sizeof files.folder) return windowsFailure(ERROR_FILENAME_EXCED_RANGE);
     if (DWORD error = statusOfPath(name, folder); error != 0) return windowsFailure(error);
     if (folder->kind != FileKind::FOLDER) return windowsFailure(ERROR_DIRECTORY);
+    WindowsCompanion& record = recordOf(context);
+    record.folderKey = folder->key;
+    record.folderKnown = folder->identified;
     std::memcpy(files.folder, name, length);
     char last = length > 0 ? name[length - 1] : '\0';
     if (last != '\\' && last != '/' && last != ':') files.folder[length++] = '\\';
@@ -354,19 +363,26 @@ CallResult probeCreation(void* context, const char* name, CreationProbe* probe) 
     std::wstring wide;
     if (DWORD error = wideName(path, wide); error != 0) return windowsFailure(error);
     DWORD attributes = GetFileAttributesW(wide.c_str());
-    DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
-    if (error == ERROR_FILE_NOT_FOUND) return probeNewFile(record, probe);
-    if (error == ERROR_PATH_NOT_FOUND) return windowsFailure(error);
-    if (error == 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return probeNewFile(record, probe);
+        if (error == ERROR_PATH_NOT_FOUND) return windowsFailure(error);
+        // No attributes to give: no file on a disk, which is never opened here.
+        probe->untold = Untold::NO_DISK_FILE;
+        return {};
+    }
+    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link) {
         return windowsFailure(ERROR_ACCESS_DENIED);
     }
-    // What the name leads to, asking no access, links followed: a device or a pipe is never
-    // opened for writing.
+    // What a link leads to, or which file a kept one is, asking no access.
     FileStatus found;
-    if (DWORD looked = statusOfPath(path, &found); looked != 0) {
-        probe->untold = isMissing(looked) ? Untold::LINK : Untold::DEVICE;
-        return {};
+    found.kind = FileKind::REGULAR;
+    if (link || record.keptCount > 0) {
+        if (DWORD looked = statusOfPath(path, &found); looked != 0) {
+            probe->untold = isMissing(looked) ? Untold::LINK : Untold::NO_DISK_FILE;
+            return {};
+        }
     }
     for (int i = 0; i < record.keptCount; ++i) {
         if (found.identified && found.key == record.kept[i]) {
@@ -375,8 +391,8 @@ CallResult probeCreation(void* context, const char* name, CreationProbe* probe) 
     }
     probe->kind = found.kind;
     if (found.kind == FileKind::FOLDER) return windowsFailure(ERROR_ACCESS_DENIED);
-    if (found.kind == FileKind::DEVICE || found.kind == FileKind::OTHER) {
-        probe->untold = found.kind == FileKind::DEVICE ? Untold::DEVICE : Untold::FIFO;
+    if (found.kind != FileKind::REGULAR) {
+        probe->untold = Untold::NO_DISK_FILE;
         return {};
     }
     HANDLE opened = INVALID_HANDLE_VALUE;
@@ -386,7 +402,7 @@ CallResult probeCreation(void* context, const char* name, CreationProbe* probe) 
         return windowsFailure(refused);
     }
     CloseHandle(opened);
-    if (error == 0 && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+    if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
         probe->untold = Untold::HIDDEN_FILE;
     } else if (!roomForSure(folderPath(record))) {
         probe->freesBlocks = true;
@@ -407,16 +423,20 @@ CallResult probeEnd(void* /*context*/, CreationProbe* /*probe*/) { return {}; }
 CallResult identity(void* context, const char* name, FileIdentity* found) {
     const WindowsCompanion& record = recordOf(context);
     *found = FileIdentity{};
+    std::string path = inFolder(record, name);
+    std::wstring wide;
+    if (wideName(path, wide) != 0) return {};
+    // A name with no attributes to give is no file on a disk, which is never opened here.
     FileStatus status;
-    DWORD error = statusOfPath(inFolder(record, name), &status);
-    if (error == 0 && status.identified) {
+    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (statusOfPath(path, &status) == 0 && status.identified) {
+            found->known = true;
+            found->kind = status.kind;
+            found->key = status.key;
+        }
+    } else if (GetLastError() == ERROR_FILE_NOT_FOUND && record.folderKnown) {
         found->known = true;
-        found->kind = status.kind;
-        found->key = status.key;
-    } else if (error == ERROR_FILE_NOT_FOUND && statusOfPath(folderPath(record), &status) == 0 &&
-               status.identified) {
-        found->known = true;
-        found->key = status.key;
+        found->key = record.folderKey;
         found->name = nameHash(name);
     }
     return {};

@@ -381,6 +381,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                 }
                 case FileCall::CLOSE:          // the list's, which is read whole already
                 case FileCall::STATUS:         // a result file not asked about is created as always
+                case FileCall::IDENTITY:       // a file not told apart is shared with no folder
                 case FileCall::HANDLE_STATUS:  // a stream not told apart is not guarded
                     break;
                 case FileCall::STANDARD_HANDLE:

@@ -15,6 +15,7 @@
 #include "platform/windows_calls.h"
 #include "platform/windows_error_codes.h"
 #include "platform/windows_file_services.h"
+#include "platform/windows_verbatim_paths.h"
 #include "platform/windows_wide_names.h"
 
 namespace platform {
@@ -135,18 +136,21 @@ void leave(void* context) {
     recordOf(context).folderKnown = false;
 }
 
+// The folder is named to the system as it is given (platform/windows_verbatim_paths.h), and so
+// are the names in it: "a." is no other name of "a", and CON is a folder like any other.
 CallResult enter(void* context, const char* name, FileStatus* folder) {
     WindowsFiles& files = recordOf(context).files;
     files.folderLength = 0;
-    std::size_t length = std::strlen(name);
+    std::string path = verbatimName(name);
+    std::size_t length = path.size();
     if (length + 2 > sizeof files.folder) return windowsFailure(ERROR_FILENAME_EXCED_RANGE);
-    if (DWORD error = statusOfPath(name, folder); error != 0) return windowsFailure(error);
+    if (DWORD error = statusOfPath(path, folder); error != 0) return windowsFailure(error);
     if (folder->kind != FileKind::FOLDER) return windowsFailure(ERROR_DIRECTORY);
     WindowsCompanion& record = recordOf(context);
     record.folderKey = folder->key;
     record.folderKnown = folder->identified;
-    std::memcpy(files.folder, name, length);
-    char last = length > 0 ? name[length - 1] : '\0';
+    std::memcpy(files.folder, path.data(), length);
+    char last = length > 0 ? path[length - 1] : '\0';
     if (last != '\\' && last != '/' && last != ':') files.folder[length++] = '\\';
     files.folderLength = static_cast<int>(length);
     return {};

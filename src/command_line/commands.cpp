@@ -127,9 +127,9 @@ const Command BATCH_COMMAND = {
         "not complete, in the list's order.",
     .exitStatus =
         "Exit status: 0 when every folder completed, 1 when any stopped or could not "
-        "be entered or (--compare) would leave a test.res other than the one on disk, "
-        "2 for bad usage, 3 when the report could not be written, 255 after an "
-        "interrupt.",
+        "be entered or (--compare) would leave a test.res other than the one on disk "
+        "or cannot be told without writing, 2 for bad usage, 3 when the report could "
+        "not be written, 255 after an interrupt.",
 };
 
 }  // namespace command_line

@@ -400,7 +400,7 @@ def check_case(name, make, real, told, system, user, runner, scratch):
                         f"{explain.stderr!r}")
         return
     for form, untold, status, said in (
-            ("figures-batch --compare", report["untold"], report["status"], report["message"]),
+            ("figures-batch --compare", report.get("untold"), report["status"], report["message"]),
             ("figures-explain", explained.get("untold"), explained["status"],
              explained["message"])):
         if told is True and untold is not None:
@@ -410,7 +410,7 @@ def check_case(name, make, real, told, system, user, runner, scratch):
         if untold is None and ended != (status, (said or "").encode("latin-1")):
             problems.append(f"{what}: {form} tells status {status} and {said!r}, figures gave "
                             f"{ended}")
-    untold = report["untold"] is not None
+    untold = report.get("untold") is not None
     line = b"cannot be told without writing" in text.stdout
     counted = b"1 cannot be told without writing" in text.stderr
     if line != untold or counted != untold:

@@ -48,7 +48,7 @@ std::size_t FileClaims::slotOf(const platform::FileIdentity& file) const {
 
 void FileClaims::insert(std::size_t entry) {
     auto published = static_cast<std::uint32_t>(entry + 1);
-    for (std::size_t at = slotOf(entries[entry].file);; at = (at + 1) & mask) {
+    for (std::size_t at = slotOf(entries[entry]);; at = (at + 1) & mask) {
         std::uint32_t seen = 0;
         if (slots[at].compare_exchange_strong(seen, published, std::memory_order_acq_rel)) return;
     }
@@ -59,7 +59,7 @@ void FileClaims::claim(std::size_t index, const platform::FileIdentity& picture,
     const platform::FileIdentity* files[] = {&picture, &result};
     for (std::size_t k = 0; k < 2; ++k) {
         if (!files[k]->known) continue;
-        entries[index * 2 + k] = {*files[k], index, k == 1};
+        entries[index * 2 + k] = *files[k];
         insert(index * 2 + k);
     }
     claimed[index].store(true, std::memory_order_release);
@@ -73,15 +73,15 @@ void FileClaims::claim(std::size_t index, const platform::FileIdentity& picture,
 bool FileClaims::turnCome(std::size_t index) const {
     if (frontier.load(std::memory_order_acquire) < index) return false;
     for (std::size_t k = 0; k < 2; ++k) {
-        const Entry& own = entries[index * 2 + k];
-        if (!own.file.known) continue;
-        for (std::size_t at = slotOf(own.file);; at = (at + 1) & mask) {
+        const platform::FileIdentity& own = entries[index * 2 + k];
+        if (!own.known) continue;
+        for (std::size_t at = slotOf(own);; at = (at + 1) & mask) {
             std::uint32_t seen = slots[at].load(std::memory_order_acquire);
             if (seen == 0) break;
-            const Entry& other = entries[seen - 1];
-            if (other.folder < index && other.file == own.file &&
-                conflict(own.file, own.writes, other.writes) &&
-                !finished[other.folder].load(std::memory_order_acquire)) {
+            std::size_t other = (seen - 1) / 2;
+            if (other < index && entries[seen - 1] == own &&
+                conflict(own, k == 1, (seen - 1) % 2 == 1) &&
+                !finished[other].load(std::memory_order_acquire)) {
                 return false;
             }
         }
@@ -112,12 +112,13 @@ const LeftInFile* FileClaims::leftBefore(std::size_t index,
     for (std::size_t at = slotOf(file);; at = (at + 1) & mask) {
         std::uint32_t seen = slots[at].load(std::memory_order_acquire);
         if (seen == 0) break;
-        const Entry& other = entries[seen - 1];
-        const LeftInFile& there = left[other.folder];
-        if (other.writes && other.folder < index && other.file == file &&
-            (there.created || there.untold) && (latest == nullptr || other.folder > latestFolder)) {
+        // Only results are written.
+        std::size_t other = (seen - 1) / 2;
+        const LeftInFile& there = left[other];
+        if ((seen - 1) % 2 == 1 && other < index && entries[seen - 1] == file &&
+            (there.created || there.untold) && (latest == nullptr || other > latestFolder)) {
             latest = &there;
-            latestFolder = other.folder;
+            latestFolder = other;
         }
     }
     return latest;

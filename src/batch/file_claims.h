@@ -54,19 +54,14 @@ public:
                                                const platform::FileIdentity& file) const;
 
 private:
-    struct Entry {
-        platform::FileIdentity file;
-        std::size_t folder = 0;
-        bool writes = false;
-    };
-
     [[nodiscard]] bool turnCome(std::size_t index) const;
     static void pause(int looks);
     [[nodiscard]] std::size_t slotOf(const platform::FileIdentity& file) const;
     void insert(std::size_t entry);
 
     std::size_t count;
-    std::vector<Entry> entries;                           // two per name, written before published
+    // Two per name, its picture (read) and its result (written), each written before published.
+    std::vector<platform::FileIdentity> entries;
     std::unique_ptr<std::atomic<std::uint32_t>[]> slots;  // entry + 1, or 0 for free
     std::size_t mask;
     std::unique_ptr<std::atomic<bool>[]> claimed;

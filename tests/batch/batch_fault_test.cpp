@@ -147,6 +147,29 @@ TEST(BatchFaults, CheckingJob) {
         << warned.errors();
 }
 
+// A folder whose test.res only writing could tell: its line says why, whatever its run did,
+// the summary counts it, and the status is 1 even where every other folder is the same.
+TEST(BatchFaults, CheckingJobTellsWhatItCannot) {
+    FakeBatch fake;
+    for (const char* folder : {"a", "c", "e", "t/d"}) {
+        fake.files[std::string(folder) + "/test.res"].bytes = "1 1\r\n";
+    }
+    fake.files["b/test.res"].bytes = "";
+    fake.files["c/test.res"].untold = platform::Untold::FIFO;
+    Ended checked = runJob(fake, "1", {"--compare"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find("c: 1 1; cannot be told without writing: test.res is a FIFO: the "
+                               "line would go to whatever reads it, or the run would wait for a "
+                               "reader\n"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_EQ(checked.out.find("a: 1 1; same\n"), 0U) << checked.out;
+    EXPECT_NE(checked.err.find(", 0 differ from their test.res, 1 cannot be told without writing"),
+              std::string::npos)
+        << checked.err;
+    EXPECT_EQ(fake.result("c"), "1 1\r\n");
+}
+
 // The fault that fails the call at the log's index, as the n-th of its kind.
 support::FaultPlan faultAt(const std::vector<support::CallRecord>& log, std::size_t at,
                            CallResult failure, int shortBy = 0) {
@@ -187,6 +210,9 @@ TEST(BatchFaults, CheckingCallsFailedInTurn) {
          {platform::CODE_FILE_IN_USE, ETXTBSY},
          "Runtime error 032 at 0001:0004."},
         {FileCall::CREATION, {platform::CODE_DISK_FULL, ENOSPC}, "Runtime error 101 at 0001:0004."},
+        {FileCall::PROBE_WRITE,
+         {platform::CODE_DISK_FULL, ENOSPC},
+         "Runtime error 101 at 0001:000C."},
         {FileCall::READ_START,
          {platform::CODE_ACCESS_DENIED, EACCES},
          "on disk unreadable: error 13"},
@@ -222,7 +248,9 @@ TEST(BatchFaults, CheckingCallsFailedInTurn) {
             }
         }
     }
-    EXPECT_EQ(trials, 25);  // five folders entered, each asked both questions once
+    // Five folders entered, each asked both questions once, and the line of the four that
+    // write it tried once.
+    EXPECT_EQ(trials, 29);
 }
 
 // A standard stream that the caller left closed: the report cannot be written there, and a

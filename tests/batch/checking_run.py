@@ -35,14 +35,16 @@ from explain_status import expected_status  # noqa: E402
 
 
 def snapshot(tree):
-    """Everything about the tree a write could change but the access times."""
+    """Everything about the tree a write could change but the access times (a tree named as
+    bytes or as text)."""
     state = {}
     for top, names, files in os.walk(tree):
-        for name in [b"."] + sorted(names) + sorted(files):
+        for name in [b"." if isinstance(top, bytes) else "."] + sorted(names) + sorted(files):
             path = os.path.join(top, name)
             info = os.lstat(path)
-            entry = [stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_size,
-                     info.st_mtime_ns, info.st_ctime_ns, info.st_nlink]
+            entry = [stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_uid,
+                     info.st_gid, info.st_size, info.st_mtime_ns, info.st_ctime_ns,
+                     info.st_nlink]
             if stat.S_ISLNK(info.st_mode):
                 entry.append(os.readlink(path))
             elif stat.S_ISREG(info.st_mode):

@@ -25,6 +25,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "batch"))
+from checking_run import snapshot  # noqa: E402
 from outputs import Programs  # noqa: E402
 
 NOBODY = 65534
@@ -230,29 +233,25 @@ def on_full_tmpfs_inodes(root):
     return folder
 
 
-def shared_folder_link(root):
-    """A sticky folder that anyone may write to, holding another user's dangling link."""
-    shared = os.path.join(root, "f")
-    os.mkdir(shared)
-    os.chmod(shared, 0o1777)
-    write(os.path.join(shared, "test.dat"), PICTURE)
-    target = os.path.join(root, "target")
-    os.mkdir(target)
-    os.chmod(target, 0o777)
-    os.symlink("../target/test.res", os.path.join(shared, "test.res"))
-    os.lchown(os.path.join(shared, "test.res"), OTHER, OTHER)
-    return shared
-
-
-def shared_folder_file(root):
-    """A sticky folder that anyone may write to, holding another user's test.res."""
-    shared = os.path.join(root, "f")
-    os.mkdir(shared)
-    os.chmod(shared, 0o1777)
-    write(os.path.join(shared, "test.dat"), PICTURE)
-    write(os.path.join(shared, "test.res"), b"old", 0o666)
-    os.chown(os.path.join(shared, "test.res"), OTHER, OTHER)
-    return shared
+def shared_folder(what):
+    """A sticky folder that anyone may write to, holding another user's dangling link (what:
+    "link") or test.res ("file")."""
+    def make(root):
+        shared = os.path.join(root, "f")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        write(os.path.join(shared, "test.dat"), PICTURE)
+        result = os.path.join(shared, "test.res")
+        if what == "link":
+            target = os.path.join(root, "target")
+            os.mkdir(target)
+            os.chmod(target, 0o777)
+            os.symlink("../target/test.res", result)
+        else:
+            write(result, b"old", 0o666)
+        os.lchown(result, OTHER, OTHER)
+        return shared
+    return make
 
 
 def folder_as_result(root):
@@ -313,10 +312,9 @@ CASES = [
      {"posix": True, "windows": False}, "both"),
     # The system's protections of shared folders decide (fs.protected_symlinks and
     # fs.protected_regular): the dry run cannot tell.
-    ("another user's dangling link in a sticky folder", shared_folder_link, None, False,
+    ("another user's dangling link in a sticky folder", shared_folder("link"), None, False,
      "posix"),
-    ("another user's test.res in a sticky folder", shared_folder_file,
-     {"root": None, "nobody": None}, False, "posix"),
+    ("another user's test.res in a sticky folder", shared_folder("file"), None, False, "posix"),
 ]
 
 
@@ -327,23 +325,6 @@ def pick(value, system, user):
     if isinstance(value, dict) and ("root" in value or "nobody" in value):
         value = value[user]
     return value
-
-
-def snapshot(top):
-    """Everything about the tree a write could change but the access times."""
-    state = {}
-    for folder, names, files in os.walk(top):
-        for name in ["."] + sorted(names) + sorted(files):
-            path = os.path.join(folder, name)
-            info = os.lstat(path)
-            entry = [info.st_mode, info.st_uid, info.st_gid, info.st_size, info.st_mtime_ns,
-                     info.st_ctime_ns, info.st_nlink]
-            if stat.S_ISLNK(info.st_mode):
-                entry.append(os.readlink(path))
-            elif stat.S_ISREG(info.st_mode):
-                entry.append(open(path, "rb").read())
-            state[path] = entry
-    return state
 
 
 def changes(before, after):

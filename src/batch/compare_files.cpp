@@ -69,7 +69,9 @@ LeftInFile CompareFiles::left() const {
                     (kind == platform::FileKind::NONE || kind == platform::FileKind::REGULAR);
     const std::vector<unsigned char>& bytes = dry.result();
     there.length = static_cast<int>(std::min(bytes.size(), sizeof there.bytes));
-    std::memcpy(there.bytes, bytes.data(), static_cast<std::size_t>(there.length));
+    if (there.length > 0) {
+        std::memcpy(there.bytes, bytes.data(), static_cast<std::size_t>(there.length));
+    }
     return there;
 }
 
@@ -78,7 +80,7 @@ bool CompareFiles::same() const {
     if (existing.kind != ExistingFile::Kind::REGULAR) return false;
     const std::vector<unsigned char>& bytes = dry.result();
     return !existing.longer && existing.length == static_cast<int>(bytes.size()) &&
-           std::memcmp(existing.bytes, bytes.data(), bytes.size()) == 0;
+           (bytes.empty() || std::memcmp(existing.bytes, bytes.data(), bytes.size()) == 0);
 }
 
 // A picture an earlier folder wrote: the folder's own file is opened and let go again (so that

@@ -29,7 +29,7 @@ struct LeftInFile {
 class FileClaims {
 public:
     // For names numbered 0 to count - 1; keepLeft: a dry run, whose files' contents are kept.
-    FileClaims(std::size_t count, bool keepLeft);
+    FileClaims(std::size_t names, bool keepLeft);
 
     // The files of the folder of name number index: its picture, read, and its result, written
     // (either not known: no claim). Once for every number taken, in any order; a folder not run
@@ -39,7 +39,7 @@ public:
     // Waits until every earlier name has claimed its files and every earlier folder that shares
     // one with this one has finished; false when stop() says to give up first.
     template <typename Stop>
-    bool waitForTurn(std::size_t index, Stop stop) const {
+    [[nodiscard]] bool waitForTurn(std::size_t index, Stop stop) const {
         for (int looks = 0; !turnCome(index); ++looks) {
             if (stop()) return false;
             pause(looks);

@@ -70,7 +70,7 @@ int DryResult::writeOnce(void* context, Handle handle, const unsigned char* from
         return self.inner.writeOnce(self.inner.context, handle, from, count, written);
     }
     if (!self.open) return platform::CODE_INVALID_HANDLE;
-    std::size_t taken = static_cast<std::size_t>(count);
+    auto taken = static_cast<std::size_t>(count);
     if (self.probing) {
         const platform::CompanionFiles& files = *self.probe.files;
         platform::CallResult failed =

@@ -25,14 +25,14 @@ struct ResultProbe {
 class DryResult {
 public:
     // Over the services every other file of the run goes through, which must outlive this.
-    explicit DryResult(const platform::FileServices& inner);
+    explicit DryResult(const platform::FileServices& services);
     DryResult(const DryResult&) = delete;
     DryResult& operator=(const DryResult&) = delete;
     ~DryResult() { finish(); }
 
     // From the next run on, asks the probe (its files must outlive this); none: every creation
     // succeeds.
-    void askAbout(const ResultProbe& probe);
+    void askAbout(const ResultProbe& asked);
     [[nodiscard]] const ResultProbe& asked() const { return probe; }
 
     // The services the run gets.

@@ -101,6 +101,7 @@ void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& resul
     }
     if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
+    batch.done.fetch_add(1, std::memory_order_relaxed);
     batch.order.finish(index, result, owner);
 }
 
@@ -110,9 +111,9 @@ void claimNothing(Batch& batch, std::size_t index) {
     batch.files.finish(index, nullptr);
 }
 
-// Runs the folder of the list's name number index: false when it never started, the batch
-// being broken off while it waited for an earlier folder that shares its files.
-bool runFolder(Batch& batch, Worker& worker, std::size_t index) {
+// Runs the folder of the list's name number index and reports it; one that waited for an earlier
+// folder that shares its files when the batch was broken off never starts.
+void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     FolderResult result{};
     result.compared = batch.checks.compare;
     result.warningsAsked = batch.checks.warnings;
@@ -122,7 +123,7 @@ bool runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = error;
         report(batch, worker, index, result);
-        return true;
+        return;
     }
     platform::CompanionFiles& access = worker.access;
     platform::FileStatus folder;
@@ -131,7 +132,7 @@ bool runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = entered.error;
         report(batch, worker, index, result);
-        return true;
+        return;
     }
     std::size_t owner = 0;
     if (!batch.claims.claim(index, folder.key, owner)) {
@@ -141,7 +142,7 @@ bool runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.sameAs = batch.list.name(owner);
         result.sameAsLength = batch.list.nameLength(owner);
         report(batch, worker, index, result, owner);
-        return true;
+        return;
     }
     // The folder's files, which another folder's run may read or write too: that one runs
     // first when it comes first in the list. A file that cannot be told apart is no claim.
@@ -155,15 +156,14 @@ bool runFolder(Batch& batch, Worker& worker, std::size_t index) {
         batch.files.finish(index, nullptr);
         access.leave(access.context);
         batch.order.skip(index);
-        return false;
+        return;
     }
     worker.files->clear();
     CompareFiles* compare = worker.compare.get();
     if (compare != nullptr) {
         compare->clear();
         compare->readsLeft(batch.files.leftBefore(index, picture),
-                           batch.files.leftBefore(index, resultFile),
-                           picture.known && picture == resultFile);
+                           batch.files.leftBefore(index, resultFile), picture.sameFile(resultFile));
     }
     const platform::FileServices& files =
         compare != nullptr ? compare->files() : worker.files->files();
@@ -219,7 +219,6 @@ bool runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.resultLength = worker.files->resultLength();
     }
     report(batch, worker, index, result);
-    return true;
 }
 
 void work(void* argument) {
@@ -240,8 +239,7 @@ void work(void* argument) {
             batch.order.skip(index);
             break;
         }
-        if (!runFolder(batch, worker, index)) break;
-        batch.done.fetch_add(1, std::memory_order_relaxed);
+        runFolder(batch, worker, index);
     }
     batch.system.closeAccess(batch.system.context, &worker.access);
     std::lock_guard<std::mutex> hold(batch.finishedLock);

@@ -32,8 +32,8 @@ public:
     FileClaims(std::size_t names, bool keepLeft);
 
     // The files of the folder of name number index: its picture, read, and its result, written
-    // (either not known: no claim). Once for every number taken, in any order; a folder not run
-    // claims none.
+    // (either not known: no claim), each by its own key when it is there and by its place. Once
+    // for every number taken, in any order; a folder not run claims none.
     void claim(std::size_t index, const platform::FileIdentity& picture,
                const platform::FileIdentity& result);
     // Waits until every earlier name has claimed its files and every earlier folder that shares
@@ -54,14 +54,18 @@ public:
                                                const platform::FileIdentity& file) const;
 
 private:
+    // Where a name's claims lie in entries: the picture's own key and place, then the result's.
+    static constexpr std::size_t PER_NAME = 4;
+
     [[nodiscard]] bool turnCome(std::size_t index) const;
     static void pause(int looks);
-    [[nodiscard]] std::size_t slotOf(const platform::FileIdentity& file) const;
+    [[nodiscard]] std::size_t slotOf(std::uint64_t key) const;
     void insert(std::size_t entry);
 
     std::size_t count;
-    // Two per name, its picture (read) and its result (written), each written before published.
-    std::vector<platform::FileIdentity> entries;
+    // Each claim a hash of a key, its lowest bit set for a regular file (which two may read at
+    // once), 0 for none; written before it is published.
+    std::vector<std::uint64_t> entries;
     std::unique_ptr<std::atomic<std::uint32_t>[]> slots;  // entry + 1, or 0 for free
     std::size_t mask;
     std::unique_ptr<std::atomic<bool>[]> claimed;

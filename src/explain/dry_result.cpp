@@ -147,7 +147,7 @@ std::string untoldWords(Untold why, const std::string& file) {
                    " is no file on a disk (a device, a pipe or a socket), and only "
                    "opening it tells what that does";
         case Untold::EARLIER_FOLDER:
-            return "an earlier folder of the list writes " + file +
+            return "an earlier folder of the list writes this folder's test.dat or " + file +
                    ", and what it leaves there cannot be told";
     }
     return {};

@@ -81,14 +81,22 @@ struct CreationProbe {
 };
 
 // Which file a name leads to, links followed, so that two names of one file can be told: the
-// file's key when it exists, else the key of the folder it would be made in and its name there
-// (hashed). Not known when the name cannot be looked up.
+// file's own key when it is there, and its place, the key of the folder it lies or would be made
+// in and its name there (hashed), which stays the same once the file is made. Not known when the
+// name cannot be looked up.
 struct FileIdentity {
     bool known = false;
-    FileKind kind = FileKind::NONE;
-    FileKey key{};
-    std::uint64_t name = 0;  // NONE: the name in that folder; else 0
+    FileKind kind = FileKind::NONE;  // NONE: not there now
+    FileKey key{};                   // the file's own, when it is there
+    FileKey folder{};
+    std::uint64_t name = 0;
     bool operator==(const FileIdentity&) const = default;
+    // One file under two names: the same file there, or the same place.
+    [[nodiscard]] bool sameFile(const FileIdentity& other) const {
+        if (!known || !other.known) return false;
+        bool there = kind != FileKind::NONE && other.kind != FileKind::NONE;
+        return (there && key == other.key) || (folder == other.folder && name == other.name);
+    }
 };
 
 // A name's hash, for FileIdentity: never 0.
@@ -162,7 +170,7 @@ struct CompanionFiles {
                              std::size_t count, std::size_t* written);
     // Lets the probe's unnamed file go: its closing's failure, as the run's release would meet.
     CallResult (*probeEnd)(void* context, CreationProbe* probe);
-    // Which file the name leads to (links followed), or would be made as.
+    // Which file the name leads to (links followed), and where it lies or would be made.
     CallResult (*identity)(void* context, const char* name, FileIdentity* identity);
     // The system's words for one of its error numbers, in the buffer or in static storage.
     const char* (*errorWords)(void* context, int error, char* buffer, std::size_t size);

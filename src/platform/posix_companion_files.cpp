@@ -485,32 +485,31 @@ CallResult identity(void* context, const char* name, FileIdentity* found) {
     *found = FileIdentity{};
     PosixStatus status{};
     PosixStatus folder{};
-    // Most names are no link and name no folder: the one look then tells.
-    if (retried([&] { return statusAt(files.folder, name, &status, AT_SYMLINK_NOFOLLOW); }) != 0) {
-        if (errno != ENOENT || std::strchr(name, '/') != nullptr ||
-            folderOf(record, &folder) != 0) {
-            status.st_mode = 0;
-        } else {
-            found->known = true;
-            found->key = fileStatus(folder).key;
-            found->name = nameHash(name);
-            return {};
-        }
-    }
-    if (status.st_mode != 0 &&
-        (!S_ISLNK(status.st_mode) || statusFollowing(files.folder, name, &status) == 0)) {
-        found->known = true;
+    // Most names are no link and name no folder: the one look then tells, and the place is the
+    // folder entered.
+    bool there =
+        retried([&] { return statusAt(files.folder, name, &status, AT_SYMLINK_NOFOLLOW); }) == 0;
+    if (!there && errno != ENOENT) return {};
+    bool link = there && S_ISLNK(status.st_mode);
+    if (link) there = statusFollowing(files.folder, name, &status) == 0;
+    if (there) {
         found->kind = fileStatus(status).kind;
         found->key = fileStatus(status).key;
+    }
+    if (!link && std::strchr(name, '/') == nullptr) {
+        if (folderOf(record, &folder) != 0) return {};
+        found->known = true;
+        found->folder = fileStatus(folder).key;
+        found->name = nameHash(name);
         return {};
     }
     Place place;
-    if (followLinks(files.folder, name, files.stop, &place) != 0 || place.found ||
+    if (followLinks(files.folder, name, files.stop, &place) != 0 ||
         retried([&] { return statusAt(place.folder, ".", &folder, 0); }) != 0) {
         return {};
     }
     found->known = true;
-    found->key = fileStatus(folder).key;
+    found->folder = fileStatus(folder).key;
     found->name = nameHash(place.name.c_str());
     return {};
 }

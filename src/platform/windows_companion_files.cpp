@@ -429,20 +429,20 @@ CallResult identity(void* context, const char* name, FileIdentity* found) {
     *found = FileIdentity{};
     std::string path = inFolder(record, name);
     std::wstring wide;
-    if (wideName(path, wide) != 0) return {};
-    // A name with no attributes to give is no file on a disk, which is never opened here.
+    if (wideName(path, wide) != 0 || !record.folderKnown) return {};
+    // A name with no attributes to give is no file on a disk, which is never opened here. A link
+    // is not followed to its place: the folder entered stands for it.
     FileStatus status;
     if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (statusOfPath(path, &status) == 0 && status.identified) {
-            found->known = true;
-            found->kind = status.kind;
-            found->key = status.key;
-        }
-    } else if (GetLastError() == ERROR_FILE_NOT_FOUND && record.folderKnown) {
-        found->known = true;
-        found->key = record.folderKey;
-        found->name = nameHash(name);
+        if (statusOfPath(path, &status) != 0 || !status.identified) return {};
+        found->kind = status.kind;
+        found->key = status.key;
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return {};
     }
+    found->known = true;
+    found->folder = record.folderKey;
+    found->name = nameHash(name);
     return {};
 }
 

@@ -170,6 +170,35 @@ TEST(BatchFaults, CheckingJobTellsWhatItCannot) {
     EXPECT_EQ(fake.result("c"), "1 1\r\n");
 }
 
+// Folders that share a file, as a checking job foretells them: c's picture is a's result, which
+// c reads as a's run would leave it, and e's result is a's too; one that cannot be told makes
+// the later ones that share it cannot be told either.
+TEST(BatchFaults, CheckingJobForetellsSharedFiles) {
+    FakeBatch fake;
+    for (const char* file : {"a/test.res", "c/test.dat", "e/test.res"}) fake.files[file].inode = 9;
+    // c's own picture stops with 106; a's line makes it one that completes.
+    fake.files["c/test.dat"].bytes = STOPS;
+    Ended told = runJob(fake, "1", {"--compare"});
+    EXPECT_NE(told.out.find("\nc: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n"),
+              std::string::npos)
+        << told.out;
+    // e's test.res holds a's line by then: the same.
+    EXPECT_NE(told.out.find("\ne: 1 1; same\n"), std::string::npos) << told.out;
+    FakeBatch untold;
+    for (const char* file : {"a/test.res", "c/test.dat", "e/test.res"}) {
+        untold.files[file].inode = 9;
+    }
+    untold.files["a/test.res"].untold = platform::Untold::FIFO;
+    Ended checked = runJob(untold, "1", {"--compare"});
+    const std::string earlier =
+        "cannot be told without writing: an earlier folder of the list writes this folder's "
+        "test.dat or test.res, and what it leaves there cannot be told\n";
+    EXPECT_NE(checked.out.find("\nc: 1 1; " + earlier), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("\ne: 1 1; " + earlier), std::string::npos) << checked.out;
+    EXPECT_NE(checked.err.find(", 3 cannot be told without writing"), std::string::npos)
+        << checked.err;
+}
+
 // The fault that fails the call at the log's index, as the n-th of its kind.
 support::FaultPlan faultAt(const std::vector<support::CallRecord>& log, std::size_t at,
                            CallResult failure, int shortBy = 0) {

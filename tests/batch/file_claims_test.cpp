@@ -14,18 +14,22 @@ namespace {
 using platform::FileIdentity;
 using platform::FileKind;
 
-FileIdentity fileOf(std::uint64_t number, FileKind kind = FileKind::REGULAR) {
+// A file there, of its own number, at a place of its own unless given one.
+FileIdentity fileOf(std::uint64_t number, FileKind kind = FileKind::REGULAR,
+                    std::uint64_t folder = 0, std::uint64_t name = 0) {
     FileIdentity file;
     file.known = true;
     file.kind = kind;
     file.key = {3, number};
+    file.folder = {3, folder != 0 ? folder : 1000 + number};
+    file.name = name != 0 ? name : number;
     return file;
 }
 
 // A file not there yet: the folder it would be made in, and its name.
 FileIdentity newFile(std::uint64_t folder, std::uint64_t name) {
-    FileIdentity file = fileOf(folder, FileKind::NONE);
-    file.name = name;
+    FileIdentity file = fileOf(0, FileKind::NONE, folder, name);
+    file.key = {};
     return file;
 }
 
@@ -51,6 +55,11 @@ TEST(FileClaims, WhoWaitsForWhom) {
          fileOf(4), true},
         {"one new result, two links", fileOf(1), newFile(9, 5), fileOf(3), newFile(9, 5), true},
         {"two new names of one folder", fileOf(1), newFile(9, 5), fileOf(3), newFile(9, 6), false},
+        // A file made meanwhile is known by its key, and still by its place.
+        {"a new result, made when read", fileOf(1), newFile(9, 5),
+         fileOf(7, FileKind::REGULAR, 9, 5), fileOf(4), true},
+        {"one file, two places", fileOf(1), fileOf(2, FileKind::REGULAR, 8, 1), fileOf(3),
+         fileOf(2, FileKind::REGULAR, 9, 1), true},
         {"one device, two results", fileOf(1), fileOf(2, FileKind::DEVICE), fileOf(3),
          fileOf(2, FileKind::DEVICE), true},
         {"a file not told apart", fileOf(1), {}, fileOf(3), {}, false},

@@ -278,8 +278,9 @@ TEST_F(PosixCompanion, WhatCreatingWouldDo) {
     EXPECT_EQ(old.st_size, 3);
 }
 
-// Which file a name leads to or would be made as: two names of one file, a missing name and a
-// link to where it would be made are one; another folder's name of the same is not.
+// Which file a name leads to and where it lies or would be made: two names of one file are one
+// by their key, a missing name and a link to it from another folder by their place, which stays
+// the same once the file is made; another folder's name of the same is another file.
 TEST_F(PosixCompanion, WhichFileANameIs) {
     makeFile("test.dat", "x");
     ASSERT_EQ(link(path("test.dat").c_str(), path("hard").c_str()), 0);
@@ -295,17 +296,22 @@ TEST_F(PosixCompanion, WhichFileANameIs) {
     };
     platform::FileIdentity picture = identity("test.dat");
     EXPECT_EQ(picture.kind, FileKind::REGULAR);
-    EXPECT_EQ(picture.name, 0U);
-    EXPECT_EQ(identity("hard"), picture);
+    EXPECT_EQ(picture.folder, entered.key);
+    EXPECT_TRUE(identity("hard").sameFile(picture));
+    EXPECT_NE(identity("hard").name, picture.name);
     EXPECT_EQ(identity("soft"), picture);
     platform::FileIdentity result = identity("test.res");
     EXPECT_EQ(result.kind, FileKind::NONE);
-    EXPECT_EQ(result.key, entered.key);
-    EXPECT_NE(result.name, 0U);
+    EXPECT_EQ(result.folder, entered.key);
     EXPECT_EQ(identity("dir/up"), result);
+    // Made, the file is still at its place.
+    makeFile("test.res", "");
+    EXPECT_TRUE(identity("test.res").sameFile(result));
+    EXPECT_TRUE(identity("dir/up").sameFile(result));
     // A missing name of another folder is another file.
-    EXPECT_NE(identity("dir/test.dat"), result);
-    EXPECT_NE(identity("other"), result);
+    EXPECT_FALSE(identity("dir/test.dat").sameFile(picture));
+    EXPECT_FALSE(identity("dir/missing").sameFile(identity("missing")));
+    EXPECT_FALSE(identity("other").sameFile(result));
 }
 
 // The standard streams the caller left closed stay closed to every call, though the null device

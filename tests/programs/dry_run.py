@@ -421,15 +421,18 @@ def shared_files(runner, scratch, user):
                 write(os.path.join(base, name, "test.dat"), picture, 0o666)
             # Wine shows a Windows program a link whose target is missing as a missing file,
             # which cannot be told from another.
-            how = pair % (2 if programs.wine else 3)
+            how = pair % (2 if programs.wine else 4)
             if how == 0:  # one test.res, two names
                 write(os.path.join(base, a, "test.res"), b"", 0o666)
                 os.link(os.path.join(base, a, "test.res"), os.path.join(base, b, "test.res"))
             elif how == 1:  # a's result is b's picture
                 os.symlink(f"../{b}/test.dat", os.path.join(base, a, "test.res"))
-            else:  # two links to one new file
+            elif how == 2:  # two links to one new file
                 os.symlink("../common", os.path.join(base, a, "test.res"))
                 os.symlink("../common", os.path.join(base, b, "test.res"))
+            else:  # a's result is the picture b lacks
+                os.remove(os.path.join(base, b, "test.dat"))
+                os.symlink(f"../{b}/test.dat", os.path.join(base, a, "test.res"))
             names += [a, b]
         os.chmod(base, 0o777)
         lists[tree] = names
@@ -449,7 +452,10 @@ def shared_files(runner, scratch, user):
         report = json.loads([line for line in predicted.stdout.splitlines()
                              if json.loads(line)["folder"] == name][0])
         said = (report["message"] or "").encode("latin-1")
-        if (report["status"], said) != ended or report["same"] != (before == after):
+        # What the run leaves in test.res: the bytes it wrote, or the old file when it made none.
+        left = before if report["result"] is None else report["result"].encode("latin-1")
+        if (report["status"], said) != ended or report["same"] != (before == after) or \
+                left != after:
             problems.append(f"shared files ({user}), {name}: foretold {report}, the run gave "
                             f"{ended} and changed test.res from {before!r} to {after!r}")
     # Every file as the folders run one by one left it, each test.res read through its links.

@@ -336,12 +336,9 @@ CallResult identity(void* context, const char* name, platform::FileIdentity* fou
         FileStatus status = statusOfPath(system, pathOf(access, name));
         found->known = true;
         found->kind = status.kind;
-        if (status.kind != FileKind::NONE) {
-            found->key = status.key;
-        } else {
-            found->key = statusOfPath(system, access.folder).key;
-            found->name = platform::nameHash(name);
-        }
+        found->key = status.key;
+        found->folder = statusOfPath(system, access.folder).key;
+        found->name = platform::nameHash(name);
         return CallResult{};
     });
 }

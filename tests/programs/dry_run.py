@@ -102,15 +102,6 @@ def read_only_mount(folder):
     mounts.append(folder)
 
 
-def append_only(path):
-    """Sets the append-only flag, on the scratch folder's file system or on a small ext4 image
-    mounted in its place."""
-    if run("chattr", "+a", path, check=False).returncode == 0:
-        flagged.append(path)
-        return
-    raise NotHere("the scratch folder's file system takes no append-only flag (chattr +a)")
-
-
 # The cases. Each lays out its folder in root (the case's own folder, 0755) and gives back the
 # folder figures runs in; real: the real run's status and where it stops (None: it completes),
 # "waits", or None where the system's settings decide; told: whether the dry runs must tell
@@ -206,9 +197,29 @@ def read_only_mount_new(root):
 
 
 def append_only_result(root):
+    """An append-only test.res, on the scratch folder's file system or, where that takes no such
+    flag, on a small ext4 image of the case's own on a loop device."""
     folder = folder_of(root)
     write(os.path.join(folder, "test.res"), b"old", 0o666)
-    append_only(os.path.join(folder, "test.res"))
+    if run("chattr", "+a", os.path.join(folder, "test.res"), check=False).returncode == 0:
+        flagged.append(os.path.join(folder, "test.res"))
+        return folder
+    if not ROOT:
+        raise NotHere("the scratch folder's file system takes no append-only flag (chattr +a), "
+                      "and an ext4 image needs root to be mounted")
+    image = os.path.join(root, "ext4.img")
+    with open(image, "wb") as out:
+        out.truncate(8 << 20)
+    run("mkfs.ext4", "-q", "-F", image)
+    folder = os.path.join(root, "g")
+    os.mkdir(folder)
+    run("mount", "-o", "loop", image, folder)
+    mounts.append(folder)
+    os.chmod(folder, 0o777)
+    write(os.path.join(folder, "test.dat"), PICTURE)
+    write(os.path.join(folder, "test.res"), b"old", 0o666)
+    run("chattr", "+a", os.path.join(folder, "test.res"))
+    flagged.append(os.path.join(folder, "test.res"))
     return folder
 
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/shard_summary.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -40,7 +41,9 @@ bool firstNames(const BatchSystem& system, const platform::CompanionFiles& files
     std::unordered_map<FileKey, std::size_t, KeyHash> seen;
     first.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        first[i] = i;
+        // One name twice (two roots of a tree that overlap) is one folder, entered or not.
+        first[i] = list.firstOfName(i);
+        if (first[i] != i) continue;
         platform::FileStatus folder;
         if (list.error(i) != 0 || access.enter(access.context, list.name(i), &folder).failed()) {
             continue;
@@ -51,6 +54,39 @@ bool firstNames(const BatchSystem& system, const platform::CompanionFiles& files
     system.closeAccess(system.context, &access);
     return true;
 }
+
+bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
+            const Options& options, FolderList& list, int& status, std::string* listDigest) {
+    for (const std::string& folder : options.folders) list.add(folder);
+    std::size_t room = LIST_BYTES_LIMIT;
+    for (const std::string& file : options.fromFiles) {
+        std::string bytes;
+        if (CallResult read = readWholeFile(files, file, bytes, room); read.failed()) {
+            status = usageError(
+                files, "cannot read " + text::quoted(file) + ": " + reasonOf(files, read.error));
+            return false;
+        }
+        if (bytes.size() > room) {
+            status = usageError(files, TOO_LARGE);
+            return false;
+        }
+        room -= bytes.size();
+        list.addSeparated(bytes, options.nulSeparated ? '\0' : '\n');
+    }
+    for (const std::string& root : options.trees) {
+        system.walkTree(system.context, root.c_str(), &list);
+    }
+    if (!options.trees.empty() || options.sharded) list.sort();
+    if (listDigest != nullptr) *listDigest = namesDigest(list);
+    if (options.sharded) {
+        std::vector<std::size_t> first;
+        if (!firstNames(system, files, list, first, status)) return false;
+        list.keepPart(options.shard, options.shards, first);
+    }
+    return true;
+}
+
+}  // namespace
 
 // Reads the whole file ("-": standard input) into the bytes, or stops once they hold more than
 // limit bytes (a file that never ends): done, or the failure. A standard input that the caller
@@ -74,42 +110,10 @@ CallResult readWholeFile(const platform::CompanionFiles& files, const std::strin
     return result;
 }
 
-bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
-            const Options& options, FolderList& list, int& status) {
-    for (const std::string& folder : options.folders) list.add(folder);
-    std::size_t room = LIST_BYTES_LIMIT;
-    for (const std::string& file : options.fromFiles) {
-        std::string bytes;
-        if (CallResult read = readWholeFile(files, file, bytes, room); read.failed()) {
-            status = usageError(
-                files, "cannot read " + text::quoted(file) + ": " + reasonOf(files, read.error));
-            return false;
-        }
-        if (bytes.size() > room) {
-            status = usageError(files, TOO_LARGE);
-            return false;
-        }
-        room -= bytes.size();
-        list.addSeparated(bytes, options.nulSeparated ? '\0' : '\n');
-    }
-    for (const std::string& root : options.trees) {
-        system.walkTree(system.context, root.c_str(), &list);
-    }
-    if (!options.trees.empty() || options.sharded) list.sort();
-    if (options.sharded) {
-        std::vector<std::size_t> first;
-        if (!firstNames(system, files, list, first, status)) return false;
-        list.keepPart(options.shard, options.shards, first);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool folderList(const BatchSystem& system, const platform::CompanionFiles& files,
-                const Options& options, FolderList& list, int& status) {
+                const Options& options, FolderList& list, int& status, std::string* listDigest) {
     try {
-        return gather(system, files, options, list, status);
+        return gather(system, files, options, list, status, listDigest);
     } catch (const std::bad_alloc&) {
         // What was gathered is given back first, so that the message has room.
         list = FolderList();

@@ -2,6 +2,8 @@
 // cut into parts as asked.
 #pragma once
 
+#include <string>
+
 #include "batch/batch_options.h"
 #include "batch/batch_system.h"
 #include "batch/folder_list.h"
@@ -10,7 +12,16 @@ namespace batch {
 
 // The batch's folders, the lists read through the companions' files of the current folder: true,
 // or false with the status of a usage error already told (a list that cannot be read).
+// listDigest, when given, gets the digest of the whole list before it is cut into parts
+// (namesDigest).
 bool folderList(const BatchSystem& system, const platform::CompanionFiles& files,
-                const Options& options, FolderList& list, int& status);
+                const Options& options, FolderList& list, int& status,
+                std::string* listDigest = nullptr);
+
+// Reads the whole file ("-": standard input) into the bytes, or stops once they hold more than
+// limit bytes (a file that never ends): done, or the failure. A standard input that the caller
+// left closed holds no names.
+CallResult readWholeFile(const platform::CompanionFiles& files, const std::string& name,
+                         std::string& into, std::size_t limit);
 
 }  // namespace batch

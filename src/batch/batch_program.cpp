@@ -9,9 +9,11 @@
 #include "batch/batch_list.h"
 #include "batch/batch_options.h"
 #include "batch/batch_workers.h"
+#include "batch/collect.h"
 #include "batch/folder_list.h"
 #include "batch/report.h"
 #include "batch/report_output.h"
+#include "batch/shard_summary.h"
 #include "platform/program_codes.h"
 
 namespace batch {
@@ -42,8 +44,16 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     Options options;
     int status = 0;
     if (!parseOptions(files, argc, argv, options, status)) return status;
+    if (options.collect != 0) {
+        status = collectProgram(files, options.collect, options.folders);
+        return key.pressed() ? platform::USER_BREAK_STATUS : status;
+    }
     FolderList list;
-    if (!folderList(system, files, options, list, status)) return status;
+    bool json = options.style == ReportStyle::JSON;
+    std::string listDigest;
+    if (!folderList(system, files, options, list, status, json ? &listDigest : nullptr)) {
+        return status;
+    }
 
     unsigned jobs = options.jobs != 0 ? options.jobs : system.usableCores(system.context);
     std::size_t wanted = std::min<std::size_t>(jobs, list.size());
@@ -57,6 +67,7 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     BatchChecks checks;
     checks.compare = options.compare;
     checks.warnings = options.warnings;
+    checks.folderTime = options.folderTime;
     BatchEnd end = runBatch(system, files, key, list, options.style, checks, workers, progress,
                             output, started);
     output.clearProgress();
@@ -65,6 +76,22 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
             "figures-batch: no worker could start: " + reasonOf(files, end.startError) + "\n";
         (void)writeAll(files, 2, text.data(), text.size());
         return EXIT_USAGE;
+    }
+    if (json) {
+        // The report ends with what it is of, so that the shards' reports can be joined.
+        ShardSummary summary;
+        summary.shard = options.shard;
+        summary.shards = options.shards;
+        summary.list = listDigest;
+        summary.part = options.sharded ? namesDigest(list) : listDigest;
+        summary.folders = list.size();
+        summary.tally = end.tally;
+        summary.compared = options.compare;
+        summary.warned = options.warnings;
+        summary.warnings = end.warnings;
+        std::string record;
+        appendSummaryRecord(record, summary);
+        output.write(record);
     }
     if (output.cut()) {
         std::string text = std::string("figures-batch: the report cannot be written to ") +
@@ -83,6 +110,10 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     // An interrupt at any moment of the batch, its very end included, is the interrupt's status.
     if (end.brokenOff || key.pressed()) return platform::USER_BREAK_STATUS;
     if (output.cut() || !summaryWritten) return EXIT_REPORT_CUT;
+    std::size_t stopped = 0;
+    for (const auto& [code, count] : end.tally.stopped) stopped += count;
+    bool ran = end.tally.complete + stopped + end.tally.interrupted + end.tally.timedOut > 0;
+    if (options.sharded && !ran && end.tally.notEntered > 0) return EXIT_NONE_ENTERED;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
     bool allTold = end.tally.differ == 0 && end.tally.untold == 0;
     return allComplete && allTold ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;

@@ -9,6 +9,7 @@ namespace batch {
 
 void FolderList::add(const char* name, std::size_t length, int error) {
     entries.push_back({names.size(), static_cast<std::uint32_t>(length), error});
+    isSorted = false;
     names.insert(names.end(), name, name + length);
     names.push_back('\0');
 }
@@ -34,6 +35,17 @@ void FolderList::sort() {
         return std::string_view(base + a.offset, a.length) <
                std::string_view(base + b.offset, b.length);
     });
+    isSorted = true;
+}
+
+std::size_t FolderList::firstOfName(std::size_t index) const {
+    if (!isSorted) return index;
+    auto nameAt = [this](std::size_t at) {
+        return std::string_view(names.data() + entries[at].offset, entries[at].length);
+    };
+    std::size_t first = index;
+    while (first > 0 && nameAt(first - 1) == nameAt(index)) --first;
+    return first;
 }
 
 void FolderList::keepPart(std::uint64_t k, std::uint64_t n) {

@@ -24,6 +24,11 @@ public:
 
     // Sorts the names byte by byte.
     void sort();
+    // Whether the names are sorted, and so one name's copies lie side by side.
+    [[nodiscard]] bool sorted() const { return isSorted; }
+    // In a sorted list, the first of the names equal to name index (two roots of a tree that
+    // overlap reach the folders below the inner one twice); else index itself.
+    [[nodiscard]] std::size_t firstOfName(std::size_t index) const;
 
     // Keeps only part k of n (from 0) of the list as it stands: the k-th of n runs of about
     // equal length, so that the parts of one sorted list hold every folder exactly once. k and n
@@ -48,6 +53,7 @@ private:
     };
     std::vector<char> names;  // every name, each ended by a NUL
     std::vector<Entry> entries;
+    bool isSorted = false;
 };
 
 }  // namespace batch

@@ -2,14 +2,28 @@
 // disk, where a browser loads no module. Each module becomes a function whose result holds its
 // exports, called once, after the modules it imports. Only the forms the page uses are taken:
 //   import { a, b as c } from "./name.mjs";    export function f   export const X
-// anything else that imports or exports stops the build.
-//   node bundle.mjs ENTRY OUTPUT
+// anything else that imports or exports stops the build. With --before, a script of its own is
+// put ahead of the modules. With --worker, the script is not written as it is but as a classic
+// script that starts a worker from its text, as a Blob (a browser refuses a worker loaded from a
+// file address), as soon as the page loads it, hands it the page's address fragment at once as
+// run 0, and gives the window that worker under that name, with the messages it sent before the
+// page listened to it: {worker, early}.
+//   node bundle.mjs ENTRY OUTPUT [--before SCRIPT] [--worker NAME]
 import fs from "node:fs";
 import path from "node:path";
 
-const [entry, output] = process.argv.slice(2);
-if (!entry || !output) {
-  console.error("usage: node bundle.mjs ENTRY OUTPUT");
+const args = process.argv.slice(2);
+const option = (name) => {
+  const at = args.indexOf(name);
+  if (at < 0) return null;
+  const [, value] = args.splice(at, 2);
+  return value;
+};
+const before = option("--before");
+const as = option("--worker");
+const [entry, output] = args;
+if (!entry || !output || args.length !== 2) {
+  console.error("usage: node bundle.mjs ENTRY OUTPUT [--before SCRIPT] [--worker NAME]");
   process.exit(2);
 }
 
@@ -54,9 +68,22 @@ function take(file) {
 }
 
 take(path.resolve(entry));
-let bundle = "// Made by the build from the page's modules in src/web; do not edit.\n\"use strict\";\n(() => {\n";
+let bundle = "// Made by the build from the page's modules in src/web; do not edit.\n";
+if (before) bundle += `${fs.readFileSync(before, "utf8")}\n`;
+bundle += "(() => {\n\"use strict\";\n";
 for (const [file, module] of modules) {
   bundle += `// ${path.basename(file)}\nconst ${module.name} = (() => {\n${module.text}\nreturn { ${module.exported.join(", ")} };\n})();\n`;
 }
 bundle += "})();\n";
+if (as) {
+  bundle = `// Made by the build from src/web; do not edit.
+(() => {
+  const worker = new Worker(URL.createObjectURL(new Blob([${JSON.stringify(bundle)}], { type: "text/javascript" })));
+  const early = [];
+  worker.onmessage = (message) => early.push(message);
+  worker.postMessage({ run: 0, fragment: window.location.hash });
+  window.${as} = { worker, early };
+})();
+`;
+}
 fs.writeFileSync(output, bundle);

@@ -17,8 +17,9 @@ function countValue(input) {
 }
 
 // hooks: paint(row, column, filled, first) for a cell the user fills or clears (first: the first
-// cell of a stroke of the mouse or of a key), beforeChange() before
-// each stroke of the mouse or key that paints, and count(field, value) for a new count.
+// cell of a stroke of the mouse or of a key), beforeChange() before each stroke of the mouse or
+// key that paints, count(field, value) for a new count, countDone() once the count's field is
+// left or its count entered.
 export function createEditor(hooks) {
   const editor = $("editor");
   for (const id of ["rows", "columns"]) $(id).max = String(gridSide());
@@ -61,9 +62,14 @@ export function createEditor(hooks) {
     }
   }
 
+  // The cells' side for the picture's columns to fit the panel, the far corner of the largest
+  // picture in sight and in reach too; the grid scrolls only when they would be too small.
+  let room = editor.parentElement.clientWidth;
+  const fittedSize = (columns) => Math.max(5, Math.min(26, Math.floor((room - 3) / Math.max(columns, 1)) - 1));
+
   // A new shape: the canvas sized for it, every cell drawn.
   function build() {
-    size = Math.max(8, Math.min(26, Math.floor(520 / Math.max(picture.columns, 1))));
+    size = fittedSize(picture.columns);
     const width = 1 + picture.columns * (size + 1);
     const height = 1 + picture.rows * (size + 1);
     const scale = window.devicePixelRatio || 1;
@@ -88,7 +94,8 @@ export function createEditor(hooks) {
       editor.setAttribute("aria-label", `The picture: ${picture.rows} rows, ${picture.columns} columns, no cells`);
     } else {
       const { row, column } = active;
-      const how = drawable ? "arrow keys move, Space fills or clears" : "shown as read, arrow keys move";
+      const how = drawable ? "arrow keys move, Home, End, Page Up and Page Down go to the ends, Space fills or clears"
+        : "shown as read, arrow keys move";
       editor.setAttribute("aria-label", `Row ${row}, column ${column}, ${filledAt(row, column) ? "filled" : "empty"}; ` +
         `the picture has ${picture.rows} rows and ${picture.columns} columns: ${how}`);
     }
@@ -139,7 +146,7 @@ export function createEditor(hooks) {
       return;
     }
     const nextShape = `${picture.rows}x${picture.columns}`;
-    if (nextShape !== shape) {
+    if (nextShape !== shape || size !== fittedSize(picture.columns)) {
       shape = nextShape;
       activeShown = null;
       build();
@@ -185,8 +192,10 @@ export function createEditor(hooks) {
       const value = countValue($(id));
       if (value !== null && drawable) hooks.count(field, value);
     });
+    // A count typed is taken whole when the field is left or Enter is pressed.
     $(id).addEventListener("change", () => {
       if (drawable && picture) $(id).value = picture[field];
+      hooks.countDone();
     });
   }
 
@@ -235,13 +244,17 @@ export function createEditor(hooks) {
     const moves = {
       ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1],
     };
+    // At a border an arrow stays where it is; Home and End go to the row's ends, with Ctrl to
+    // the picture's first and last cells; Page Up and Page Down to the column's ends.
+    const ends = { Home: [null, 1], End: [null, picture.columns], PageUp: [1, null], PageDown: [picture.rows, null] };
     if (moves[event.key]) {
       active.row += moves[event.key][0];
       active.column += moves[event.key][1];
-    } else if (event.key === "Home") {
-      active.column = 1;
-    } else if (event.key === "End") {
-      active.column = picture.columns;
+    } else if (ends[event.key]) {
+      const [row, column] = ends[event.key];
+      if (row !== null) active.row = row;
+      if (column !== null) active.column = column;
+      if (event.ctrlKey && row === null) active.row = event.key === "Home" ? 1 : picture.rows;
     } else if (drawable && (event.key === " " || event.key === "Enter")) {
       hooks.beforeChange();
       hooks.paint(active.row, active.column, !filledAt(active.row, active.column), true);
@@ -260,6 +273,14 @@ export function createEditor(hooks) {
     const said = `Row ${active.row}, column ${active.column}, ${filledAt(active.row, active.column) ? "filled" : "empty"}`;
     if ($("editor-cell").textContent !== said) $("editor-cell").textContent = said;
   });
+
+  // A panel of another width may change the cells' size.
+  new ResizeObserver(() => {
+    const width = editor.parentElement.clientWidth;
+    if (width === room) return;
+    room = width;
+    if (hasCells() && size !== fittedSize(picture.columns)) show(picture, drawable);
+  }).observe(editor.parentElement);
 
   return { show, showOne };
 }

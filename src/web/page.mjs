@@ -1,103 +1,196 @@
-// The playground page's wiring. Every fact it shows comes from a call into the program's own
-// code (explainBytes: the picture's bytes in, figures-explain's JSON out, first without the
-// walk's steps and then whole; pageWords, once: the grid's side and the byte names); the page
-// keeps one state, and each view is drawn again only when what it shows has changed.
-import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, shareFragment,
-  stringBytes, takePageWords, textOf } from "./bytes.mjs";
+// The playground page: its one state, the changes of its picture with their undo and redo, and
+// the views. Every fact it shows comes from the program's own code, which runs in a worker
+// (run_client.mjs): the picture's bytes go in, figures-explain's JSON comes out, and the page's
+// thread never runs the WebAssembly. Each view is drawn again only when what it shows has
+// changed.
+import { cellIndex, drawingBytes, emptyCells, fragmentPicture, hexBytes, sameBytes, takePageWords,
+  textOf } from "./bytes.mjs";
 import { createEditor } from "./editor.mjs";
-import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, whenBytesShown } from "./run_view.mjs";
-import { firstSight, makeFrames, pictureRead, readDrawing } from "./view_model.mjs";
+import { createHistory, UNDO_BYTES, UNDO_STEPS } from "./history.mjs";
+import { createPictureControls, UNREADABLE } from "./picture_controls.mjs";
+import { createRunClient } from "./run_client.mjs";
+import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, watchByteView } from "./run_view.mjs";
+import { createShare } from "./share.mjs";
+import { createStepList } from "./step_list.mjs";
+import { pictureRead, readDrawing } from "./view_model.mjs";
 import { createWalk } from "./walk.mjs";
+import { createWalkControls } from "./walk_controls.mjs";
+import { walkFrames } from "./walk_model.mjs";
 
 const $ = (id) => document.getElementById(id);
 
-let core = null;
-
-const UNREADABLE = "This address holds no readable picture: after #dat= come the picture's bytes in " +
-  "base64url (A to Z, a to z, 0 to 9, - and _, with no = at the end).";
-
-const utf8 = new TextDecoder();
-
-// A JSON text the program wrote. Its end is found by the array's own search: a megabyte of JSON
-// is not scanned a byte at a time.
-function coreText(json) {
-  const heap = core.HEAPU8; // taken after the call, which may have grown the memory
-  return utf8.decode(heap.subarray(json, heap.indexOf(0, json)));
-}
-
-// The first sight of the bytes: the run's report without the walk's steps and their words,
-// which is what the page draws at once.
-function explainFirst(bytes) {
-  const at = core._malloc(Math.max(bytes.length, 1));
-  core.HEAPU8.set(bytes, at);
-  const text = coreText(core._explainBytes(at, bytes.length, 0));
-  core._free(at);
-  return text;
-}
-
-// The whole report of the bytes explained last, byte for byte what figures-explain --json prints.
-const explainedWhole = () => coreText(core._explainedWhole());
-
 const state = {
-  bytes: new Uint8Array(0),
+  bytes: new Uint8Array(0), // the picture, as it is now
   source: "",
-  reportText: null, // the whole report's text, once it is known
-  report: null, // the first sight's report, then the whole one
-  run: 0, // counts the pictures run
-  read: null, // the picture as read (pictureRead)
-  readDrawing: null, // the same as the editor holds a drawing, when it fits the grid
+  picked: null, // the ready-made picture it is, unchanged, by its place in the list
   // The editor's picture; cells outside the counts are kept, so shrinking and growing again
   // loses nothing. Made once the grid's side is known.
   drawing: null,
   drawingVersion: 0, // counts changes made to the drawing in place
   drawable: true, // the bytes are the usual layout of the drawing
-  frames: null, // the walk's frames, once the whole report is known
-  sight: null, // the walk as the first sight tells it
+  typed: null, // the bytes last taken from the text box
+  notice: null, // what the page has to say of the address it was given
+  keepAddress: false, // the address is left as it was given until the picture changes
+  // The run shown: {bytes, source, report, reportText, read, readDrawing, drawable, frames}; the
+  // picture's newest run once the worker has answered.
+  shown: null,
   frame: 0,
   playing: null,
   jsonOpen: false,
-  typed: null, // the bytes last taken from the text box
-  undo: [], // the pictures before the last changes to the grid, the latest last
-  notice: null, // what the page has to say of the address it was given
-  keepAddress: false, // the address is left as it was given until the picture changes
 };
-
-// The picture the editor shows: the drawing, or the picture as read.
-const editorPicture = () => (state.drawable ? state.drawing : state.readDrawing);
 
 let editor = null;
 let walk = null;
+let list = null;
+let share = null;
+let client = null;
+let walkControls = null;
+let pictureControls = null;
+const asked = new Map(); // run -> {bytes, source}, for the runs not answered yet
 
-// A view drawn again only when one of its inputs is no longer the same value.
-function view(inputs, draw) {
+// The picture the editor shows: the drawing, or the picture as read.
+const editorPicture = () => (state.drawable ? state.drawing : state.shown && state.shown.readDrawing);
+
+// Undo and redo: each entry is the picture as it was, with a copy of the drawing.
+const history = createHistory({ sizeOf: (picture) => picture.bytes.length + picture.drawing.cells.length });
+const present = () => ({ bytes: state.bytes, source: state.source, picked: state.picked,
+  drawing: { ...state.drawing, cells: state.drawing.cells.slice() } });
+
+const samePicture = (a, b) => a.source === b.source && a.picked === b.picked && sameBytes(a.bytes, b.bytes) &&
+  a.drawing.rows === b.drawing.rows && a.drawing.columns === b.drawing.columns && sameBytes(a.drawing.cells, b.drawing.cells);
+
+// A change of the picture: one step of the undo, or a part of the growing one of its group; a
+// change that leaves the picture as it was is none.
+function change(apply, group = null) {
+  const before = present();
+  apply();
+  if (!samePicture(before, present())) history.change(before, group);
+  render();
+}
+
+function restore(picture) {
+  state.drawing = picture.drawing;
+  state.typed = null;
+  ++state.drawingVersion;
+  request(picture.bytes, picture.source, { picked: picture.picked,
+    drawn: sameBytes(drawingBytes(picture.drawing), picture.bytes) });
+}
+
+function undo() {
+  const picture = history.undo(present());
+  if (picture) restore(picture);
+}
+
+function redo() {
+  const picture = history.redo(present());
+  if (picture) restore(picture);
+}
+
+// The bytes are now the picture: run them, and show them once the worker answers. A drawing's
+// bytes are drawable, so the editor shows the drawing at once.
+function request(bytes, source, options = {}) {
+  walkControls.stopTimer();
+  state.notice = options.notice || null;
+  state.keepAddress = Boolean(options.notice);
+  state.bytes = bytes;
+  state.source = source;
+  state.picked = options.picked === undefined ? null : options.picked;
+  if (options.drawn) state.drawable = true;
+  document.body.dataset.running = "true";
+  const run = client.run(bytes);
+  asked.set(run, { bytes, source });
+  render();
+}
+
+const count = (name) => Number(document.body.dataset[name] || 0);
+
+// An answer of the worker: shown at once. Only the newest run's changes the editor's drawing
+// and counts in data-runs once the page shows it whole (a walk of a new grid a frame later),
+// for anyone waiting on a change; a run asked for later is on its way otherwise. While a
+// picture is still to be run or shown, data-running says so.
+function answered(run, reportText) {
+  const { bytes, source } = asked.get(run);
+  for (const older of asked.keys()) if (older <= run) asked.delete(older);
+  const report = JSON.parse(reportText);
+  const read = pictureRead(report);
+  const drawing = readDrawing(read);
+  const drawable = drawing !== null && sameBytes(drawingBytes(drawing), bytes);
+  const frames = walkFrames(report);
+  state.shown = { bytes, source, report, reportText, read, readDrawing: drawing, drawable, frames };
+  state.frame = Math.max(frames.length - 1, 0);
+  const walkShown = walkDrawn(read);
+  const newest = run === client.latest();
+  if (newest) {
+    state.drawable = drawable;
+    if (drawable && !sameBytes(drawingBytes(state.drawing), bytes)) {
+      state.drawing = drawing;
+      ++state.drawingVersion;
+    }
+  }
+  render();
+  if (!newest) return;
+  walkShown.then(() => {
+    if (run !== client.latest()) return;
+    delete document.body.dataset.running;
+    document.body.dataset.runs = String(count("runs") + 1);
+    if (!document.body.dataset.ready) document.body.dataset.ready = "true";
+  });
+}
+
+// A cell drawn shows at once, and the drawing runs at once; the worker takes the latest
+// drawing whenever it is free, so that a drag over a large picture never waits on a queue.
+let stroke = false; // a stroke has begun and changed no cell yet
+
+function paint(row, column, filled) {
+  const index = cellIndex(row, column);
+  if (state.drawing.cells[index] === (filled ? 1 : 0)) return;
+  // A stroke is one step, from its first cell changed.
+  if (stroke) history.change(present());
+  stroke = false;
+  state.drawing.cells[index] = filled ? 1 : 0;
+  editor.showOne(row, column);
+  request(drawingBytes(state.drawing), "drawn picture", { drawn: true });
+}
+
+function setCount(field, value) {
+  if (value === state.drawing[field]) return;
+  change(() => {
+    state.drawing[field] = value;
+    ++state.drawingVersion;
+    request(drawingBytes(state.drawing), "drawn picture", { drawn: true });
+  }, `count ${field}`);
+}
+
+// A view drawn again only when one of its inputs is no longer the same value, and once it may
+// be drawn (ready).
+function view(inputs, draw, ready = () => true) {
   let last = null;
   return () => {
     const now = inputs();
     if (last && now.every((value, at) => value === last[at])) return;
+    if (!ready()) return;
     last = now;
     draw(...now);
   };
 }
 
-// The address of the picture, written into the page's own unless that is to be left as given.
-// Bytes too many for an address are not written into one, where they would make a dead link.
-function showShare(bytes, keepAddress) {
-  const address = new URL(window.location.href);
-  address.hash = "";
-  const fragment = shareFragment(bytes, address.href.length);
-  const note = $("share-note");
-  note.hidden = fragment !== null;
-  $("copy-link").disabled = fragment === null;
-  if (fragment === null) {
-    note.textContent = `This picture is too large to share in an address: its ${bytes.length} bytes would ` +
-      "make an address longer than a browser follows (2 MiB characters, about 1.5 MB of bytes). " +
-      "Share its test.dat instead.";
-    $("share-link").value = "";
-  } else {
-    address.hash = fragment;
-    $("share-link").value = address.href;
-  }
-  if (!keepAddress && window.location.href !== address.href) history.replaceState(null, "", address.href);
+// A walk whose grid is made anew (the first picture, another size) is drawn in a task after the
+// frame that shows the picture, so that neither task is long.
+let walkHeld = null; // the walk waits: settles once it is drawn
+const walkReady = () => walkHeld === null;
+
+// Settles once the walk of the run shown is drawn, held for a frame when its grid is new.
+function walkDrawn(read) {
+  if (!walk.needsGrid(read)) return walkHeld || Promise.resolve();
+  const held = new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
+    if (walkHeld === held) {
+      walkHeld = null;
+      render();
+    }
+    resolve();
+  }, 0)));
+  walkHeld = held;
+  return held;
 }
 
 // The text box follows the picture, unless the picture came from it: typing is left alone.
@@ -114,392 +207,117 @@ function showNotice(notice) {
   $("notice").textContent = notice || "";
 }
 
-// Reports work on a file large enough to take a while: a fraction done, or null when done.
-function showReading(words, fraction) {
-  $("reading").hidden = fraction === null;
-  $("reading-words").textContent = words;
-  $("reading-progress").value = fraction === null ? 0 : fraction;
+function showHistory({ undo: undoCount, redo: redoCount }) {
+  $("undo").disabled = undoCount === 0;
+  $("redo").disabled = redoCount === 0;
 }
 
 let views = [];
 
 function setUpViews() {
+  const shown = (name) => () => [state.shown[name]];
   views = [
-    view(() => [state.bytes, state.source, state.drawable], showSource),
+    view(() => [state.shown.bytes, state.shown.source, state.shown.drawable], showSource),
     view(() => [editorPicture(), state.drawable, state.drawingVersion], (picture, drawable) => editor.show(picture, drawable)),
-    view(() => [state.report, state.bytes], showBytes),
-    view(() => [state.report], showHeader),
-    view(() => [state.report], showWarnings),
-    view(() => [state.report], showResult),
-    view(() => [state.report, state.read, state.frames, state.sight], walk.showRun),
-    view(() => [state.frames, state.sight, state.frame, state.playing !== null], () => walk.showFrame(state.frame, state.playing !== null)),
-    view(() => [state.bytes, state.keepAddress], showShare),
+    view(() => [state.shown.report, state.shown.bytes], showBytes),
+    view(shown("report"), showHeader),
+    view(shown("report"), showWarnings),
+    view(shown("report"), showResult),
+    view(() => [state.shown.report, state.shown.read, state.shown.frames], (report, read, frames) => {
+      walk.showRun(report, read, frames);
+      list.showRun(report, frames);
+      walkControls.showControls(frames.length);
+    }, walkReady),
+    view(() => [state.shown.frames, state.frame, state.playing !== null], (frames, index, playing) => {
+      walk.showFrame(index, playing);
+      list.showFrame(frames.length ? index : -1);
+      walkControls.showPosition(index);
+    }, walkReady),
+    view(() => [state.bytes, state.keepAddress], (bytes, keepAddress) => share.follow(bytes, keepAddress)),
     view(() => [state.notice], showNotice),
     view(() => [state.bytes], showText),
-    view(() => [state.reportText, state.jsonOpen], showJson),
+    view(() => [state.shown.reportText, state.jsonOpen], showJson),
+    view(() => [state.picked], () => pictureControls.showPicked()),
+    view(() => Object.values(history.counts()), () => showHistory(history.counts())),
   ];
 }
 
 function render() {
+  if (state.shown === null) return; // the first answer is on its way
   for (const draw of views) draw();
 }
 
-let pending = null; // the run of the drawing waiting for the next frame
-let completing = null; // the whole report waiting for the frame that shows the first sight
-
-// The stages of the page's way to its first picture, marked for anyone timing it, up to the
-// picture shown whole; later runs are not marked, so that the marks do not pile up.
-function stage(name) {
-  if (!document.body.dataset.runs) performance.mark(`figures:${name}`);
+// Ctrl-Z undoes the last change of the picture, Ctrl-Shift-Z and Ctrl-Y redo it; in a field
+// that edits text they stay the field's own.
+function undoKeys(event) {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+  const letter = event.key.toLowerCase();
+  const isUndo = letter === "z" && !event.shiftKey;
+  const isRedo = (letter === "z" && event.shiftKey) || (letter === "y" && !event.shiftKey);
+  if (!isUndo && !isRedo) return;
+  const field = event.target.closest && event.target.closest("textarea, input");
+  if (field && !field.readOnly && field.type !== "range" && field.type !== "file") return;
+  event.preventDefault();
+  if (isUndo) undo();
+  else redo();
 }
 
-const count = (name) => Number(document.body.dataset[name] || 0);
-
-// Takes new bytes: runs them through the program and shows what changed, first as the run's
-// first sight tells it, and after that frame is painted whole (completeRun). The list of
-// every step is what takes the time, in words to make, parse and lay out, and the first sight
-// has none of it.
-function setBytes(bytes, source, options = {}) {
-  if (pending !== null) {
-    cancelAnimationFrame(pending);
-    pending = null;
-  }
-  dropCompletion();
-  stopTimer();
-  state.notice = options.notice || null;
-  state.keepAddress = Boolean(options.notice);
-  state.bytes = bytes;
-  state.source = source;
-  const run = ++state.run;
-  stage("run");
-  const first = explainFirst(bytes);
-  stage("explained");
-  state.report = JSON.parse(first);
-  state.reportText = null;
-  stage("parsed");
-  state.read = pictureRead(state.report);
-  state.readDrawing = readDrawing(state.read);
-  state.drawable = state.readDrawing !== null && sameBytes(drawingBytes(state.readDrawing), bytes);
-  if (state.drawable && !options.keepDrawing) state.drawing = state.readDrawing;
-  if (state.drawable) ++state.drawingVersion;
-  state.frames = null;
-  state.sight = firstSight(state.report, state.read);
-  state.frame = Math.max(state.sight.count - 1, 0);
-  stage("modelled");
-  render();
-  stage("drawn");
-  // How many pictures the page has run and shown, and how many it has shown whole (its long
-  // lists are filled in after the first frame), for anyone waiting on a change.
-  document.body.dataset.shown = String(count("shown") + 1);
-  completing = { run, timer: null, frame: requestAnimationFrame(() => {
-    completing.frame = null;
-    completing.timer = setTimeout(completeRun, 0);
-  }) };
-}
-
-function dropCompletion() {
-  if (completing === null) return;
-  if (completing.frame !== null) cancelAnimationFrame(completing.frame);
-  if (completing.timer !== null) clearTimeout(completing.timer);
-  completing = null;
-}
-
-// The run of the picture shown, whole: its report as figures-explain --json prints it and the
-// walk's frames, counted in data-runs once its lists are whole. Done at once when asked before
-// its time (a step of the walk before the frames are known).
-function completeRun() {
-  if (completing === null) return;
-  const { run } = completing;
-  dropCompletion();
-  stage("whole");
-  state.reportText = explainedWhole();
-  state.report = JSON.parse(state.reportText);
-  state.frames = makeFrames(state.report, state.read);
-  state.sight = null;
-  stage("whole modelled");
-  render();
-  stage("whole drawn");
-  Promise.all([walk.whenListed(), whenBytesShown()]).then(() => {
-    if (run !== state.run) return; // a newer picture is on its way
-    document.body.dataset.runs = String(count("runs") + 1);
-    // Ready once the first picture is shown whole.
-    if (!document.body.dataset.ready) document.body.dataset.ready = "true";
-  });
-}
-
-const frameCount = () => (state.frames ? state.frames.length : state.sight.count);
-
-function drawingChanged() {
-  setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true });
-}
-
-// The grid's picture before a change to it, to come back to with Ctrl-Z: the bytes as they
-// were (which need not be the drawing's, before a Clear or a new drawing) and a copy of the
-// drawing with the cells outside its counts.
-const UNDO_DEPTH = 100;
-
-function beforeGridChange() {
-  if (pending !== null) {
-    cancelAnimationFrame(pending);
-    pending = null;
-    drawingChanged();
-  }
-  const drawing = { ...state.drawing, cells: state.drawing.cells.slice() };
-  state.undo.push({ bytes: state.bytes, source: state.source, drawing });
-  if (state.undo.length > UNDO_DEPTH) state.undo.shift();
-}
-
-function undo() {
-  const last = state.undo.pop();
-  if (!last) return;
-  state.drawing = last.drawing;
-  setBytes(last.bytes, last.source, { keepDrawing: true });
-}
-
-// A drawn cell shows at once. The first cell of a stroke is run at once too; the cells a drag
-// crosses after it are run within the next frame, so that a drag over a large picture runs it
-// once per frame rather than once per cell.
-function paint(row, column, filled, first) {
-  const index = cellIndex(row, column);
-  if (state.drawing.cells[index] === (filled ? 1 : 0)) return;
-  state.drawing.cells[index] = filled ? 1 : 0;
-  editor.showOne(row, column);
-  if (first && pending === null) {
-    drawingChanged();
-  } else if (pending === null) {
-    pending = requestAnimationFrame(() => {
-      pending = null;
-      drawingChanged();
-    });
-  }
-}
-
-function setCount(field, value) {
-  if (value === state.drawing[field]) return;
-  beforeGridChange();
-  state.drawing[field] = value;
-  drawingChanged();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The walk's controls
-
-function goTo(index) {
-  completeRun();
-  if (state.frames.length === 0) return;
-  state.frame = Math.min(Math.max(index, 0), state.frames.length - 1);
-  render();
-}
-
-function stopTimer() {
-  if (state.playing) clearInterval(state.playing);
-  state.playing = null;
-}
-
-function stopPlaying() {
-  stopTimer();
-  render();
-}
-
-function play() {
-  if (state.playing) {
-    stopPlaying();
-    return;
-  }
-  completeRun();
-  if (state.frames.length === 0) return;
-  if (state.frame >= state.frames.length - 1) state.frame = 0;
-  state.playing = setInterval(() => {
-    if (state.frame >= state.frames.length - 1) {
-      stopPlaying();
-      return;
-    }
-    goTo(state.frame + 1);
-  }, Number($("walk-speed").value));
-  render();
-}
-
-function setUpWalk() {
-  const stepTo = (index) => {
-    stopPlaying();
-    goTo(index);
-  };
-  $("walk-first").addEventListener("click", () => stepTo(0));
-  $("walk-back").addEventListener("click", () => stepTo(state.frame - 1));
-  $("walk-forward").addEventListener("click", () => stepTo(state.frame + 1));
-  $("walk-last").addEventListener("click", () => stepTo(frameCount() - 1));
-  $("walk-play").addEventListener("click", play);
-  $("walk-speed").addEventListener("change", () => {
-    if (state.playing) {
-      stopPlaying();
-      play();
-    }
-  });
-  $("walk-position").addEventListener("input", () => stepTo(Number($("walk-position").value)));
-  $("steps").addEventListener("click", (event) => {
-    const item = event.target.closest("li[data-frame]");
-    if (item) stepTo(Number(item.dataset.frame));
-  });
-  $("walk-panel").addEventListener("keydown", (event) => {
-    if (event.target.closest("select, input")) return;
-    const keys = { ArrowLeft: -1, ArrowRight: 1 };
-    if (keys[event.key]) stepTo(state.frame + keys[event.key]);
-    else if (event.key === "Home") stepTo(0);
-    else if (event.key === "End") stepTo(frameCount() - 1);
-    else if (event.key === "p" || event.key === "P") play();
-    else return;
-    event.preventDefault();
-  });
-}
-
-// ---------------------------------------------------------------------------------------------
-// The picture's controls
-
-function download(bytes, name) {
-  const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-}
-
-// A file is read a part at a time, its progress shown and the page answering between parts.
-async function openFile(file) {
-  const parts = [];
-  let count = 0;
-  const reader = file.stream().getReader();
-  for (;;) {
-    showReading(`reading ${file.name}: ${count} of ${file.size} bytes`, file.size ? count / file.size : 0);
-    const { done, value } = await reader.read();
-    if (done) break;
-    parts.push(value);
-    count += value.length;
-  }
-  showReading("", null);
-  const bytes = new Uint8Array(count);
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.length;
-  }
-  setBytes(bytes, `file ${file.name}`);
-}
-
-function setUpPicture() {
-  // Clear also leaves a file for an empty drawing of its size, or of the last drawing's.
-  $("clear").addEventListener("click", () => {
-    beforeGridChange();
-    const picture = editorPicture();
-    if (picture) state.drawing = picture;
-    state.drawing.cells.fill(0);
-    setBytes(drawingBytes(state.drawing), "drawn picture");
-  });
-
-  const pictures = $("pictures");
-  (window.FIGURES_PICTURES || []).forEach((picture, index) => {
-    const option = document.createElement("option");
-    option.value = String(index);
-    option.textContent = `${picture.name}: ${picture.words}`;
-    pictures.append(option);
-  });
-  pictures.addEventListener("change", () => {
-    const picture = window.FIGURES_PICTURES[Number(pictures.value)];
-    if (picture) setBytes(hexBytes(picture.hex), `ready-made picture "${picture.name}"`);
-    pictures.value = "";
-  });
-
-  $("open-file").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (!file) return;
-    await openFile(file);
-    event.target.value = "";
-  });
-  const panel = $("picture-panel");
-  panel.addEventListener("dragover", (event) => event.preventDefault());
-  panel.addEventListener("drop", async (event) => {
-    event.preventDefault();
-    const file = event.dataTransfer.files[0];
-    if (file) await openFile(file);
-  });
-
-  const readText = () => {
-    const lineEnd = $("line-ends").value === "crlf" ? "\r\n" : "\n";
-    const text = $("text").value.replace(/\r\n|\r|\n/g, lineEnd);
-    const name = lineEnd === "\r\n" ? "CR LF" : "LF";
-    state.typed = new TextEncoder().encode(text);
-    setBytes(state.typed, `typed text with ${name} line ends`);
-  };
-  $("text").addEventListener("input", readText);
-  $("line-ends").addEventListener("change", readText);
-
-  $("redraw").addEventListener("click", () => {
-    const picture = editorPicture();
-    if (!picture) return;
-    beforeGridChange();
-    state.drawing = picture;
-    setBytes(drawingBytes(picture), "drawn picture");
-  });
-
-  $("download-dat").addEventListener("click", () => download(state.bytes, "test.dat"));
-  $("download-res").addEventListener("click", () => {
-    if (state.report.result !== null) download(stringBytes(state.report.result), "test.res");
-  });
-  $("copy-link").addEventListener("click", async () => {
-    const field = $("share-link");
-    try {
-      await navigator.clipboard.writeText(field.value);
-    } catch (error) {
-      field.select();
-      document.execCommand("copy");
-    }
-  });
-  window.addEventListener("hashchange", () => {
-    const shared = fragmentPicture(window.location.hash);
-    if (shared && shared.broken) {
-      state.notice = `${UNREADABLE} The picture shown is still the one before.`;
-      state.keepAddress = true;
-      render();
-    } else if (shared && !sameBytes(shared.bytes, state.bytes)) {
-      setBytes(shared.bytes, "shared picture");
-    }
-  });
-
-  $("json-view").addEventListener("toggle", () => {
-    state.jsonOpen = $("json-view").open;
-    render();
-  });
-}
-
-// The program's module is compiled and started within this call (the build asks for that): the
-// picture is then run and drawn in the same task, before the browser first lays the page out, so
-// that it does so once.
-performance.mark("figures:script");
-core = window.createFiguresCore();
-performance.mark("figures:core");
-{
-  takePageWords(JSON.parse(core.UTF8ToString(core._pageWords())));
-  state.drawing = { rows: 2, columns: 5, cells: emptyCells() };
-  editor = createEditor({ paint, count: setCount, beforeChange: beforeGridChange });
-  // Ctrl-Z undoes the last change to the grid; in a text field it stays the field's own.
-  document.addEventListener("keydown", (event) => {
-    if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey || event.key.toLowerCase() !== "z") return;
-    if (event.target.closest && event.target.closest("input, textarea, select")) return;
-    event.preventDefault();
-    undo();
-  });
-  walk = createWalk();
-  setUpViews();
-  setUpPicture();
-  setUpWalk();
+// The first picture: the shared address's, else the ready-made "bars".
+function firstPicture() {
   const shared = fragmentPicture(window.location.hash);
-  if (shared && shared.bytes) {
-    setBytes(shared.bytes, "shared picture");
-  } else {
-    const bars = (window.FIGURES_PICTURES || []).find((picture) => picture.name === "bars");
-    const notice = shared && shared.broken ? `${UNREADABLE} Shown instead: the ready-made picture "bars".` : null;
-    if (bars) setBytes(hexBytes(bars.hex), `ready-made picture "bars"`, { notice });
-    else setBytes(drawingBytes(state.drawing), "drawn picture", { keepDrawing: true, notice });
-  }
+  if (shared && shared.bytes) return { bytes: shared.bytes, source: "shared picture", options: {}, shared: true };
+  const ready = window.FIGURES_PICTURES || [];
+  const bars = ready.findIndex((picture) => picture.name === "bars");
+  const notice = shared && shared.broken ? `${UNREADABLE} Shown instead: the ready-made picture "bars".` : null;
+  if (bars < 0) return { bytes: drawingBytes({ rows: 2, columns: 5, cells: [] }), source: "drawn picture", options: { notice, drawn: true } };
+  return { bytes: hexBytes(ready[bars].hex), source: `ready-made picture "bars"`, options: { notice, picked: bars } };
 }
+
+// The worker starts at once and is asked for the first picture before it is ready; the page
+// sets itself up once the program has given its words.
+performance.mark("figures:script");
+const first = firstPicture();
+client = createRunClient(window.FIGURES_WORKER, {
+  words(text) {
+    performance.mark("figures:words");
+    const words = JSON.parse(text);
+    takePageWords(words);
+    state.drawing = { rows: 2, columns: 5, cells: emptyCells() };
+    editor = createEditor({
+      paint,
+      count: setCount,
+      countDone: () => history.endGroup(),
+      beforeChange: () => {
+        stroke = true;
+      },
+    });
+    walk = createWalk(Object.fromEntries(words.moves.map((look) => [look.move, look])));
+    list = createStepList({ step: (index) => walkControls.stepTo(index) });
+    share = createShare();
+    walkControls = createWalkControls({ state, render });
+    pictureControls = createPictureControls({ state, change, request, render, editorPicture,
+      endGroup: () => history.endGroup(), focusGrid: () => $("editor").focus() });
+    setUpViews();
+    watchByteView();
+    document.addEventListener("keydown", undoKeys);
+    $("undo-bounds").textContent = `the last ${UNDO_STEPS} changes are kept, and up to ${UNDO_BYTES / 1048576} MiB of pictures`;
+    $("undo").addEventListener("click", undo);
+    $("redo").addEventListener("click", redo);
+    // The first picture, asked for already, becomes the page's picture.
+    Object.assign(state, { bytes: first.bytes, source: first.source, picked: first.options.picked ?? null,
+      notice: first.options.notice || null, keepAddress: Boolean(first.options.notice) });
+  },
+  answer(run, reportText) {
+    if (reportText === null) return; // the address held no picture
+    if (run === firstRun) performance.mark("figures:answered");
+    answered(run, reportText);
+    if (run === firstRun) performance.mark("figures:drawn");
+  },
+  failed(words) {
+    state.notice = `The program stopped: ${words}. Load the page again to go on.`;
+    render();
+  },
+});
+// The address's picture is run 0, asked for as the worker started.
+const firstRun = first.shared ? 0 : client.run(first.bytes);
+asked.set(firstRun, { bytes: first.bytes, source: first.source });

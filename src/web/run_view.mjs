@@ -24,28 +24,19 @@ function byteTitle(report, at, byte, role) {
   return `offset ${at}: ${byteName(byte)}, ${roleWords(report, role)}`;
 }
 
-// Chips made in one go: beyond these, a large file's chips are added a part at a time after the
-// picture is shown, each part after a frame is painted, as the step list's items are.
-const BYTES_FIRST = 260; // more than the view shows in its box
-const BYTES_LATER = 2000;
-let byteMaking = 0; // which showing of the bytes the next part belongs to
-let bytesWhole = Promise.resolve(); // settled once the bytes last shown all have their chips
-let settleBytes = () => {};
+// Chips made at once, more than the view shows in its box; more are made a part at a time as
+// the box is scrolled near the end of those made. A chip made is kept, and changed in place
+// when its byte or role changed.
+const BYTES_FIRST = 260;
+const BYTES_MORE = 1000;
+let more = null; // makes the next part of the bytes shown last, while some are still to make
 
-// Settles once the byte view shows every byte it is to show.
-export const whenBytesShown = () => bytesWhole;
-
-// The bytes as chips, each changed in place when its byte or role changed; a line feed is
-// followed by a line break.
+// The bytes as chips; a line feed is followed by a line break.
 export function showBytes(report, bytes) {
   const view = $("bytes");
   const shown = Math.min(bytes.length, BYTES_SHOWN);
   const roles = byteRoles(report, bytes.length, shown);
-  const mine = ++byteMaking;
-  settleBytes();
-  bytesWhole = new Promise((resolve) => {
-    settleBytes = resolve;
-  });
+  more = null;
   if (bytes.length === 0 || byteSpans.length === 0) {
     view.replaceChildren();
     byteSpans = [];
@@ -53,7 +44,6 @@ export function showBytes(report, bytes) {
   }
   if (bytes.length === 0) {
     view.textContent = "(empty file)";
-    settleBytes();
     return;
   }
   if (byteTail) {
@@ -100,15 +90,18 @@ export function showBytes(report, bytes) {
       added.append(byteTail);
     }
     view.append(added);
-    if (end === shown) {
-      settleBytes();
-      return;
-    }
-    requestAnimationFrame(() => setTimeout(() => {
-      if (mine === byteMaking) addChips(BYTES_LATER); // else newer bytes make their own chips
-    }, 0));
+    more = end < shown ? () => addChips(BYTES_MORE) : null;
   };
-  addChips(BYTES_FIRST);
+  addChips(Math.max(BYTES_FIRST - byteSpans.length, 0));
+}
+
+// The next part of the chips once the box is scrolled near the end of those made.
+const NEAR = 200; // pixels
+export function watchByteView() {
+  const view = $("bytes");
+  view.addEventListener("scroll", () => {
+    if (more && view.scrollTop + view.clientHeight > view.scrollHeight - NEAR) more();
+  });
 }
 
 function showList(id, items, none) {

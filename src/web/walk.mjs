@@ -1,9 +1,11 @@
-// The walk view: the grid with the figures' cells, the marks and the path so far, the facts of
-// the current step, and the list of every step. It shows a run's frames (view_model.mjs) and one
-// frame of them, or before the frames are known the run's first sight (its last frame alone,
-// with the list left to the frames); elements are kept and changed in place, so a new run of a
+// The walk's grid: the figures' cells, the marks and the path of the current figure so far,
+// each move drawn as the drawing of figures-explain --svg draws it (its colour, line and head,
+// which the program gives: pageWords), and the facts of the current step beside it. The grid
+// fits the panel or is drawn larger, its labels at a size that stays readable, within a box that
+// scrolls to keep the cursor in view. Elements are kept and changed in place, so a new run of a
 // picture of the same size, or another step, touches only what differs.
-import { figureColour, frameFacts, gridAt, isFilled, key, stepData, stepLabel } from "./view_model.mjs";
+import { cellOf, createGridWalk, figureColour, frameFacts } from "./walk_model.mjs";
+import { isFilled } from "./view_model.mjs";
 
 const $ = (id) => document.getElementById(id);
 const SVG = "http://www.w3.org/2000/svg";
@@ -14,25 +16,39 @@ function svgElement(name, attributes) {
   return element;
 }
 
-const texts = new Map(); // what each element of the facts was last given
-
-function setText(id, text) {
-  if (texts.get(id) === text) return;
-  texts.set(id, text);
-  $(id).textContent = text;
-}
-
 // What a cell of the grid is before the walk: beyond the picture, filled or empty.
 function cellBase(read, row, column) {
   if (row > read.rows || column > read.columns) return "border";
   return isFilled(read, row, column) ? "filled" : "empty";
 }
 
-export function createWalk() {
+// The grid's margins for its labels, in pixels; a label's smallest room.
+const LEFT = 26;
+const TOP = 20;
+const LABEL_ROOM = 20;
+
+// A cell's side at each zoom: fitted to the box, or fixed.
+const ZOOMS = { fit: null, large: 18, larger: 30 };
+
+// Labels on every column and row when they have room, else on the first and every 2nd, 5th or
+// 10th, none of them nearer the first than the others are to each other.
+export function labelEvery(size) {
+  return [1, 2, 5, 10].find((every) => every * size >= LABEL_ROOM) || 10;
+}
+
+export const isLabelled = (line, every) => line === 1 || (line % every === 0 && line - 1 >= every);
+
+// The cell's side to fit `columns` cells (and the one beyond) into `width` pixels.
+export function fittedSize(width, columns) {
+  return Math.max(6, Math.min(44, Math.floor((width - LEFT - 4) / (columns + 1))));
+}
+
+// looks: each move's look by its name ({colour, width, dashes, openHead, words}).
+export function createWalk(looks) {
   const board = $("walk-board");
+  const sheet = $("walk-sheet");
   const canvas = $("walk-cells");
   const svg = $("walk-grid");
-  const list = $("steps");
   const context = canvas.getContext("2d", { alpha: false });
   // The colours are the style sheet's, read once; the cells beyond the picture are hatched.
   const style = getComputedStyle(board);
@@ -48,12 +64,21 @@ export function createWalk() {
   const beyond = context.createPattern(hatch, "repeat");
   beyond.setTransform(new DOMMatrix().rotate(45));
   const fills = { line: colour("--walk-line"), empty: colour("--walk-empty"), filled: colour("--filled"), border: beyond };
-  let run = null; // {report, read, frames, sight, count}: frames null while only the sight is known
+  let run = null; // {report, read, frames, walk}
   let grid = null; // the drawn grid: its shape and geometry, what each cell shows, the layers
-  let items = []; // the step list's items, by frame
-  let noneItem = null;
+  let zoom = "fit";
+  // The width the grid may take: the panel's, the facts going below it when it needs them.
+  let boxWidth = board.parentElement.clientWidth;
+  const texts = new Map(); // what each element of the facts was last given
+
+  function setText(id, text) {
+    if (texts.get(id) === text) return;
+    texts.set(id, text);
+    $(id).textContent = text;
+  }
 
   const cellAt = (row, column) => (row - 1) * grid.columns + (column - 1);
+  const cellSize = (columns) => ZOOMS[zoom] || fittedSize(boxWidth, columns);
 
   // The cells are drawn on a canvas, the few marks, arrows and labels over it in SVG: a cell per
   // element was thousands of elements to style, lay out and paint.
@@ -62,42 +87,47 @@ export function createWalk() {
     // One row and one column beyond the picture: the walk may take cells there.
     const rows = read.rows + 1;
     const columns = read.columns + 1;
-    const size = Math.max(9, Math.min(44, Math.floor(560 / columns)));
-    const left = 24;
-    const top = 20;
-    const width = left + columns * size + 4;
-    const height = top + rows * size + 4;
-    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
-    board.style.maxWidth = `${width}px`;
+    const size = cellSize(read.columns);
+    const width = LEFT + columns * size + 4;
+    const height = TOP + rows * size + 4;
+    for (const [name, value] of [["viewBox", `0 0 ${width} ${height}`], ["width", width], ["height", height]]) {
+      svg.setAttribute(name, value);
+    }
+    sheet.style.width = `${width}px`;
+    sheet.style.height = `${height}px`;
+    board.style.flexBasis = `${width}px`;
     const scale = window.devicePixelRatio || 1;
     canvas.width = Math.round(width * scale);
     canvas.height = Math.round(height * scale);
     // For anyone reading the drawing by its pixels: where the cells lie.
-    Object.assign(canvas.dataset, { rows, columns, size, left, top });
+    Object.assign(canvas.dataset, { rows, columns, size, left: LEFT, top: TOP });
     context.setTransform(scale, 0, 0, scale, 0, 0);
     context.fillStyle = "#fff";
     context.fillRect(0, 0, width, height);
     context.fillStyle = fills.line;
-    context.fillRect(left, top, columns * size + 1, rows * size + 1);
-    grid = { shape: `${read.rows}x${read.columns}`, rows, columns, size, left, top,
-      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null), index: null,
-      marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: [], drawnBlanks: "" };
+    context.fillRect(LEFT, TOP, columns * size + 1, rows * size + 1);
+    grid = { shape: `${read.rows}x${read.columns}`, zoom, rows, columns, size,
+      base: new Array(rows * columns), drawn: new Array(rows * columns).fill(null),
+      marks: svgElement("g", {}), path: svgElement("g", {}), drawnSteps: null, drawnBlanks: "" };
     const defs = svgElement("defs", {});
-    const marker = svgElement("marker", { id: "arrow", viewBox: "0 0 10 10", refX: "9", refY: "5",
-      markerWidth: "6", markerHeight: "6", orient: "auto-start-reverse" });
-    marker.append(svgElement("path", { d: "M0 0 L10 5 L0 10 z", fill: "#222" }));
-    defs.append(marker);
+    for (const [move, look] of Object.entries(looks)) {
+      const marker = svgElement("marker", { id: `head-${move}`, viewBox: "0 0 10 10", refX: "8", refY: "5",
+        markerWidth: "5", markerHeight: "5", orient: "auto-start-reverse" });
+      marker.append(svgElement("path", { d: "M1 1 L9 5 L1 9 z", fill: look.openHead ? "#fff" : look.colour,
+        stroke: look.colour, "stroke-width": "1.5" }));
+      defs.append(marker);
+    }
     parts.append(defs);
-    const labelEvery = columns > 30 || rows > 30 ? 5 : 1;
+    const every = labelEvery(size);
     for (let column = 1; column <= columns; ++column) {
-      if (column % labelEvery && column !== 1) continue;
-      const label = svgElement("text", { x: left + (column - 0.5) * size, y: top - 6, class: "axis" });
+      if (!isLabelled(column, every)) continue;
+      const label = svgElement("text", { x: LEFT + (column - 0.5) * size, y: TOP - 6, class: "axis" });
       label.textContent = column;
       parts.append(label);
     }
     for (let row = 1; row <= rows; ++row) {
-      if (row % labelEvery && row !== 1) continue;
-      const label = svgElement("text", { x: left - 5, y: top + (row - 0.5) * size + 4, class: "axis end" });
+      if (!isLabelled(row, every)) continue;
+      const label = svgElement("text", { x: LEFT - 5, y: TOP + (row - 0.5) * size + 4, class: "axis end" });
       label.textContent = row;
       parts.append(label);
     }
@@ -108,150 +138,65 @@ export function createWalk() {
   }
 
   function centre(row, column) {
-    return [grid.left + (column - 0.5) * grid.size, grid.top + (row - 0.5) * grid.size];
+    return [LEFT + (column - 0.5) * grid.size, TOP + (row - 0.5) * grid.size];
   }
 
+  // One move, as the drawing draws it: a line, a restart's curve from a dot, or three quarters
+  // of a circle where the cursor stays; its width and dashes follow the cell's size.
   function arrow(step) {
+    const look = looks[step.move];
+    const thin = Math.min(1, grid.size / 28);
+    const line = { stroke: look.colour, "stroke-width": Math.max(1, Number(look.width) * thin).toFixed(2),
+      fill: "none", "marker-end": `url(#head-${step.move})`, class: `arrow ${step.move}` };
+    if (look.dashes) line["stroke-dasharray"] = look.dashes.split(" ").map((dash) => (Number(dash) * thin).toFixed(1)).join(" ");
     const [x1, y1] = centre(step.from[0], step.from[1]);
     const [x2, y2] = centre(step.to[0], step.to[1]);
+    const group = svgElement("g", { class: "move" });
     if (x1 === x2 && y1 === y2) {
-      return svgElement("circle", { cx: x1, cy: y1, r: grid.size * 0.42, class: "stay" });
-    }
-    if (step.move === "restart") {
+      const r = grid.size * 0.34;
+      group.append(svgElement("path", { ...line, d: `M${x1 + r} ${y1} A${r} ${r} 0 1 1 ${x1} ${y1 - r}` }));
+    } else if (step.move === "restart") {
       const bendX = (x1 + x2) / 2 + (y2 - y1) / 2 + (y1 === y2 ? 0 : 8);
       const bendY = (y1 + y2) / 2 - (x2 - x1) / 2 - (x1 === x2 ? 0 : 8);
-      return svgElement("path", { d: `M${x1} ${y1} Q${bendX} ${bendY} ${x2} ${y2}`,
-        class: "arrow restart", "marker-end": "url(#arrow)" });
-    }
-    return svgElement("line", { x1, y1, x2, y2, class: `arrow ${step.move}`, "marker-end": "url(#arrow)" });
-  }
-
-  // Items made in one go: a large picture's thousands of steps are added a part at a time after
-  // the picture is shown, each part after a frame is painted, since laying out their text is
-  // most of the work of showing the picture.
-  const ITEMS_FIRST = 40; // more than the list shows in its box
-  const ITEMS_LATER = 1200;
-  let making = 0; // which making of the list the next part belongs to
-  let listed = Promise.resolve(); // settled once the list of the run is whole
-  let whole = () => {};
-
-  // Item `index` of the list shows its frame; an item whose label and figure are the same is
-  // left as it is, since the label tells every field of the item but its figure.
-  function showItem(index) {
-    const { report, frames } = run;
-    const frame = frames[index];
-    const entry = items[index];
-    const label = stepLabel(report, frame);
-    const figure = frame.figure ? frame.figure.number : null;
-    if (entry.label === label && entry.figure === figure) return;
-    const data = stepData(frame);
-    for (const name of Object.keys(entry.data)) if (!(name in data)) delete entry.item.dataset[name];
-    for (const [name, value] of Object.entries(data)) {
-      if (entry.data[name] !== value) entry.item.dataset[name] = value;
-    }
-    entry.data = data;
-    if (entry.label !== label) entry.item.textContent = label;
-    entry.label = label;
-    if (entry.figure !== figure) {
-      if (figure) entry.item.style.setProperty("--figure", figureColour(report, figure));
-      else entry.item.style.removeProperty("--figure");
-      entry.figure = figure;
-    }
-  }
-
-  // The list of every step, its items kept and changed in place, from item `from` on.
-  function showList(from = 0) {
-    const { report, frames } = run;
-    const mine = from === 0 ? ++making : making;
-    if (noneItem) {
-      noneItem.remove();
-      noneItem = null;
-    }
-    while (items.length > frames.length) items.pop().item.remove();
-    const added = document.createDocumentFragment();
-    // Items already there are brought up to date a part at a time too, the ones in sight first
-    // (showFrame): a change of one cell may change the words of thousands of steps.
-    const end = Math.min(frames.length, from + (from ? ITEMS_LATER : ITEMS_FIRST));
-    for (let index = from; index < end; ++index) {
-      if (!items[index]) {
-        const item = document.createElement("li");
-        item.dataset.frame = index;
-        added.append(item);
-        items[index] = { item, data: {}, label: null, figure: null };
-      }
-      showItem(index);
-    }
-    list.append(added);
-    if (frames.length === 0) {
-      noneItem = document.createElement("li");
-      noneItem.className = "none";
-      noneItem.textContent = report.noWalk;
-      list.append(noneItem);
-    }
-    if (end < frames.length) {
-      requestAnimationFrame(() => setTimeout(() => {
-        if (mine !== making) return; // a new run makes its own list
-        showList(end);
-        showFrame(shownIndex, shownPlaying);
-      }, 0));
+      group.append(svgElement("path", { ...line, d: `M${x1} ${y1} Q${bendX} ${bendY} ${x2} ${y2}` }));
     } else {
-      whole();
+      group.append(svgElement("line", { ...line, x1, y1, x2, y2 }));
     }
+    if (step.move === "restart") {
+      group.append(svgElement("circle", { cx: x1, cy: y1, r: Math.max(2, grid.size * 0.1), fill: look.colour }));
+    }
+    return group;
   }
 
-  // A new run: its frames, or its first sight (firstSight) until they are known.
-  function showRun(report, read, frames, sight) {
-    const count = frames ? frames.length : sight.count;
-    run = { report, read, frames, sight, count };
-    listed = new Promise((resolve) => {
-      whole = resolve;
-    });
-    const controls = $("walk-controls").querySelectorAll("button, select");
-    for (const control of controls) control.disabled = count === 0;
-    $("walk-position").disabled = count === 0;
-    $("walk-position").max = Math.max(count - 1, 0);
-    // The list waits for the frames; the parts of an older one still to come are dropped.
-    list.setAttribute("aria-busy", String(!frames));
-    if (frames) showList();
-    else ++making;
-    if (!read || read.rows === 0 || read.columns === 0) {
+  // Whether a run of the picture read needs its grid made anew: another shape, zoom or size.
+  const hasNoCells = (read) => !read || read.rows === 0 || read.columns === 0;
+  const needsGrid = (read) => !hasNoCells(read) &&
+    (!grid || grid.shape !== `${read.rows}x${read.columns}` || grid.zoom !== zoom || grid.size !== cellSize(read.columns));
+
+  // A new run: the grid of its picture, drawn anew when its shape or zoom changed.
+  function showRun(report, read, frames) {
+    run = { report, read, frames, walk: createGridWalk(frames) };
+    if (hasNoCells(read)) {
       svg.replaceChildren();
       grid = null;
-      board.style.display = "none";
+      board.hidden = true;
       return;
     }
-    board.style.display = "";
-    if (!grid || grid.shape !== `${read.rows}x${read.columns}`) buildGrid(read);
+    board.hidden = false;
+    if (needsGrid(read)) buildGrid(read);
     for (let row = 1; row <= grid.rows; ++row) {
       for (let column = 1; column <= grid.columns; ++column) grid.base[cellAt(row, column)] = cellBase(read, row, column);
     }
     grid.drawnSteps = null; // the path is drawn again for the new run
   }
 
-  // Each cell's place by its "row,column" key, made when first asked for.
-  function indexOf(cell) {
-    if (grid.index === null) {
-      grid.index = new Map();
-      for (let row = 1; row <= grid.rows; ++row) {
-        for (let column = 1; column <= grid.columns; ++column) grid.index.set(key(row, column), cellAt(row, column));
-      }
-    }
-    return grid.index.get(cell);
-  }
-
-  // The grid at `frame`: the cells taken as gridAt gives them (owner) or as the first sight does
-  // (taken), the cells marked while not filled and the steps of the path.
-  function drawGrid(frame, { owner, taken, blanks, steps }) {
+  // The grid at `frame`: the cells taken, the cells marked while not filled and the steps of the
+  // path. Only what changed since the frame drawn last is drawn again.
+  function drawGrid(frame, { owner, blanks, steps }) {
     // The cells that changed, each fill's as one path filled once: a fill per cell costs more
     // than adding the cell to a path.
     const fillAt = grid.base.map((base) => fills[base]);
-    if (owner) {
-      for (const [cell, number] of owner) fillAt[indexOf(cell)] = figureColour(run.report, number);
-    } else {
-      for (let at = 0; at < taken.length; at += 3) {
-        fillAt[cellAt(taken[at], taken[at + 1])] = figureColour(run.report, taken[at + 2]);
-      }
-    }
+    for (const [cell, number] of owner) fillAt[cellAt(...cellOf(cell))] = figureColour(run.report, number);
     const changed = new Map();
     fillAt.forEach((fill, at) => {
       if (grid.drawn[at] === fill) return;
@@ -263,7 +208,7 @@ export function createWalk() {
       context.fillStyle = fill;
       context.beginPath();
       for (const at of cells) {
-        context.rect(grid.left + (at % grid.columns) * grid.size + 1, grid.top + Math.floor(at / grid.columns) * grid.size + 1,
+        context.rect(LEFT + (at % grid.columns) * grid.size + 1, TOP + Math.floor(at / grid.columns) * grid.size + 1,
           grid.size - 1, grid.size - 1);
       }
       context.fill();
@@ -273,24 +218,24 @@ export function createWalk() {
       grid.drawnBlanks = blankKey;
       grid.marks.replaceChildren();
       for (const cell of blanks) {
-        const [row, column] = cell.split(",").map(Number);
+        const [row, column] = cellOf(cell);
         const [x, y] = centre(row, column);
-        const plus = svgElement("text", { x, y: y + grid.size * 0.22, class: "mark" });
+        const plus = svgElement("text", { x, y: y + grid.size * 0.22, class: "mark", "font-size": Math.max(9, grid.size * 0.6) });
         plus.textContent = "+";
         grid.marks.append(plus);
       }
     }
-    // The path: only the arrows added or dropped since the last frame drawn.
+    // The path: a step forward adds its move, anything else draws the path again.
     const drawn = grid.drawnSteps;
-    if (drawn === null || steps.length < drawn.length || steps.some((step, at) => at < drawn.length && drawn[at] !== step)) {
+    if (drawn !== null && steps.length === drawn.length + 1 && steps.slice(0, -1).every((step, at) => step === drawn[at])) {
+      grid.path.append(arrow(steps[steps.length - 1]));
+    } else if (drawn === null || steps.length !== drawn.length || steps.some((step, at) => step !== drawn[at])) {
       grid.path.replaceChildren(...steps.map(arrow));
-    } else {
-      for (const step of steps.slice(drawn.length)) grid.path.append(arrow(step));
     }
     grid.drawnSteps = steps;
-    const current = frame && frame.figure;
-    if (current) {
-      const [fx, fy] = centre(current.row, current.column);
+    if (frame.figure !== null) {
+      const first = run.report.figures[frame.figure - 1];
+      const [fx, fy] = centre(first.row, first.column);
       grid.first.setAttribute("x", fx - grid.size / 2 + 2);
       grid.first.setAttribute("y", fy - grid.size / 2 + 2);
       grid.first.style.display = "";
@@ -298,51 +243,33 @@ export function createWalk() {
       grid.cursor.setAttribute("x", cx - grid.size / 2 + 1);
       grid.cursor.setAttribute("y", cy - grid.size / 2 + 1);
       grid.cursor.style.display = "";
+      keepInView(cx, cy);
     } else {
       grid.first.style.display = "none";
       grid.cursor.style.display = "none";
     }
   }
 
-  let current = null; // the item marked as the current step
-  let scrolled = false; // the list has been scrolled to it
+  // A grid larger than its box is scrolled to keep the cursor in it.
+  function keepInView(x, y) {
+    if (ZOOMS[zoom] === null) return;
+    const margin = grid.size * 2;
+    if (x - margin < board.scrollLeft || x + margin > board.scrollLeft + board.clientWidth) {
+      board.scrollLeft = x - board.clientWidth / 2;
+    }
+    if (y - margin < board.scrollTop || y + margin > board.scrollTop + board.clientHeight) {
+      board.scrollTop = y - board.clientHeight / 2;
+    }
+  }
+
+  let shown = { index: 0, playing: false };
 
   // Frame `index` of the run, and whether the walk is playing.
-  let shownIndex = 0;
-  let shownPosition = null;
-  let shownPlaying = false;
-
-  const IN_SIGHT = 16; // more items than the list's box shows on either side of the current one
-
   function showFrame(index, playing) {
-    shownIndex = index;
-    shownPlaying = playing;
-    const { report, frames, sight, count } = run;
-    if (frames) {
-      for (let at = Math.max(index - IN_SIGHT, 0); at < Math.min(index + IN_SIGHT, items.length, frames.length); ++at) showItem(at);
-    }
-    if (shownPosition !== index) $("walk-position").value = index;
-    shownPosition = index;
-    if (frames) {
-      const item = items[index] && index < frames.length ? items[index].item : null;
-      if (item !== current) {
-        if (current) current.removeAttribute("aria-current");
-        current = item;
-        scrolled = false;
-      }
-      // The list is scrolled to a new current step once: reading where it lies lays the page out.
-      if (current && !scrolled) {
-        scrolled = true;
-        current.setAttribute("aria-current", "step");
-        const top = current.offsetTop - list.offsetTop;
-        if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - current.offsetHeight) {
-          list.scrollTop = top - list.clientHeight / 2;
-        }
-      }
-    }
-    // Before the frames are known, the list stays as it is, and the sight has one frame: the last.
-    const frame = frames ? frames[index] : index === count - 1 ? sight.last : undefined;
-    const facts = frameFacts(report, frame, index, count);
+    shown = { index, playing };
+    const { report, frames, walk } = run;
+    const frame = frames[index];
+    const facts = frameFacts(report, frame, index, frames.length);
     setText("walk-step", facts.step);
     setText("walk-figure", facts.figure);
     setText("walk-cursor", facts.cursor);
@@ -351,11 +278,38 @@ export function createWalk() {
     setText("walk-taken", facts.taken);
     setText("walk-text", facts.text);
     setText("walk-play", playing ? "⏸ Pause" : "▶ Play");
-    if (grid && frame) drawGrid(frame, frames ? gridAt(frames, index) : sight);
+    if (grid && frame) drawGrid(frame, walk.moveTo(index));
   }
 
-  // Settles once the list of the last run shown is whole.
-  const whenListed = () => listed;
+  // Drawn again at another zoom, or when the box's width changes a fitted grid's cells.
+  function redraw() {
+    if (!run || !run.read || !grid) return;
+    showRun(run.report, run.read, run.frames);
+    showFrame(shown.index, shown.playing);
+  }
+  $("walk-zoom").addEventListener("change", () => {
+    zoom = $("walk-zoom").value;
+    board.classList.toggle("zoomed", ZOOMS[zoom] !== null);
+    redraw();
+  });
+  new ResizeObserver(() => {
+    const width = board.parentElement.clientWidth;
+    if (width === boxWidth) return;
+    boxWidth = width;
+    if (ZOOMS[zoom] === null) redraw();
+  }).observe(board.parentElement);
 
-  return { showRun, showFrame, whenListed };
+  // The moves' legend, in the drawing's words.
+  $("walk-moves").replaceChildren(...Object.entries(looks).map(([move, look]) => {
+    const entry = document.createElement("li");
+    const sample = svgElement("svg", { width: 28, height: 10, "aria-hidden": "true" });
+    const line = { x1: 2, y1: 5, x2: 26, y2: 5, stroke: look.colour, "stroke-width": look.width };
+    if (look.dashes) line["stroke-dasharray"] = look.dashes;
+    sample.append(svgElement("line", line));
+    entry.dataset.move = move;
+    entry.append(sample, ` ${look.words}`);
+    return entry;
+  }));
+
+  return { showRun, showFrame, needsGrid };
 }

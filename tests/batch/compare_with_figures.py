@@ -17,6 +17,7 @@ unprivileged user when the tests run as root) an unreadable picture, a read-only
 folder that cannot be written and one that cannot be entered. Under Wine the permission cases are left out: its files have no POSIX modes.
 """
 import concurrent.futures
+import hashlib
 import json
 import os
 import random
@@ -176,11 +177,39 @@ def options(arguments):
 
 
 def reports_by_folder(json_lines):
-    """The JSON report's objects, a line each, by their folder's name as bytes."""
+    """The JSON report's objects, a line each, by their folder's name as bytes, once its last
+    line, the summary, is found to tell the folders and their ends: the SHA-256 of the sorted
+    names each followed by NUL, their number and the counts by outcome."""
+    *lines, last = json_lines.splitlines()
     reports = {}
-    for line in json_lines.splitlines():
+    names = []
+    counts = {"complete": 0, "stopped": {}, "notEntered": 0, "namedAgain": 0, "interrupted": 0,
+              "timedOut": 0, "notStarted": 0}
+    differ = 0
+    for line in lines:
         report = json.loads(line)
-        reports[report["folder"].encode("latin-1")] = report
+        name = report["folder"].encode("latin-1")
+        names.append(name)
+        reports[name] = report
+        if "sameAs" in report:
+            counts["namedAgain"] += 1
+        elif "error" in report:
+            counts["notEntered"] += 1
+        elif report["code"] is not None:
+            code = str(report["code"]["number"])
+            counts["stopped"][code] = counts["stopped"].get(code, 0) + 1
+        elif report["status"] == 255:
+            counts["interrupted"] += 1
+        else:
+            counts["complete"] += 1
+        differ += report.get("same") is False
+    digest = hashlib.sha256(b"".join(name + b"\0" for name in sorted(names))).hexdigest()
+    summary = json.loads(last)["summary"]
+    told = {key: summary[key] for key in counts}
+    if (summary["shard"], summary["list"], summary["part"], summary["folders"], told) != (
+            "0/1", digest, digest, len(names), counts) or summary.get("differ", differ) != differ:
+        raise AssertionError(f"the summary {summary} is not that of the records: {len(names)} "
+                             f"folders of the names' digest {digest}, {counts}, {differ} differ")
     return reports
 
 

@@ -60,7 +60,8 @@ try:
             if os.path.exists(result):
                 os.remove(result)
         done = run("--json", *arguments, input=listing, cwd=scratch)
-        reports = {json.loads(line)["folder"]: json.loads(line) for line in done.stdout.splitlines()}
+        records = [json.loads(line) for line in done.stdout.splitlines()]
+        reports = {record["folder"]: record for record in records if "folder" in record}
         if done.returncode != 0 or sorted(reports) != sorted(names):
             problems.append(f"{form}: status {done.returncode}, {done.stdout!r} {done.stderr!r}")
         for name, (_, want) in FOLDERS.items():

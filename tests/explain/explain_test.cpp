@@ -436,6 +436,42 @@ TEST_F(Explain, EachStepTellsTheRememberedDirectionAndTheSizeSoFar) {
         << json;
 }
 
+// The JSON's frames: the walk moment by moment, each with only what changed since the one
+// before, and null for what the summary no longer has.
+TEST_F(Explain, JsonGivesTheWalksFramesAsWhatChanged) {
+    const WalkCase cases[] = {
+        {"no walk", "2 x \r\n", R"("frames":[])"},
+        {"no figure", "1 1 \r\n ", R"("frames":[{"kind":"summary"}])"},
+        {"one cell", "1 1 \r\n#",
+         R"("frames":[{"kind":"start","figure":1,"cursor":[1,1],"lastStep":"none","size":1,)"
+         R"("taken":1,"takes":true},{"kind":"end"},{"kind":"summary","figure":null,)"
+         R"("cursor":null,"lastStep":null,"size":null,"taken":null}])"},
+        // A restart that stays, a step right, a first move onto the cell beyond the picture and
+        // figures that carry the direction on.
+        {"the bars", "2 5 \r\n##  #    #",
+         R"("frames":[{"kind":"start","figure":1,"cursor":[1,1],"lastStep":"none","size":1,)"
+         R"("taken":1,"takes":true},{"kind":"move","step":0,"move":"restart","size":2},)"
+         R"({"kind":"move","step":1,"move":"right","cursor":[1,2],"lastStep":"right",)"
+         R"("taken":2,"takes":true},{"kind":"end"},{"kind":"start","figure":2,)"
+         R"("cursor":[1,5],"size":1,"taken":1,"takes":true},{"kind":"move","step":0,)"
+         R"("move":"untested","cursor":[1,6],"marksBlank":true},{"kind":"end"},)"
+         R"({"kind":"start","figure":3,"cursor":[2,5],"takes":true},{"kind":"end"},)"
+         R"({"kind":"summary","figure":null,"cursor":null,"lastStep":null,"size":null,)"
+         R"("taken":null}])"},
+        // Steps up and a restart onto a cell it takes: the size grows with each.
+        {"a ring", "3 3 \r\n#### ####",
+         R"({"kind":"move","step":4,"move":"right","cursor":[3,3],"taken":5,"takes":true},)"
+         R"({"kind":"move","step":5,"move":"up","cursor":[2,3],"size":2,"taken":6,"takes":true},)"
+         R"({"kind":"move","step":6,"move":"up","cursor":[1,3],"size":3,"taken":7,"takes":true},)"
+         R"({"kind":"move","step":7,"move":"restart","cursor":[1,2],"size":4,"taken":8,)"
+         R"("takes":true},{"kind":"end"},{"kind":"summary")"},
+    };
+    for (const WalkCase& c : cases) {
+        std::string json = explain::jsonReport(explainBytes(c.bytes));
+        EXPECT_NE(json.find(c.walk), std::string::npos) << c.name << ": " << json;
+    }
+}
+
 TEST_F(Explain, OutcomeIsTheRunsAndNothingIsWritten) {
     explain::Explanation missing =
         explain::explainPicture((folder_ / "none.dat").string(), systemFiles());

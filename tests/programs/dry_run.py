@@ -385,7 +385,8 @@ def check_case(name, make, real, told, system, user, runner, scratch):
         if ended != want:
             problems.append(f"{what}: figures gave {ended}, not {want}: the case is not laid out")
     try:
-        report = json.loads(batch.stdout)
+        # The folder's record; the summary record follows it.
+        report = json.loads((batch.stdout.splitlines() or [b""])[0])
         explained = json.loads(explain.stdout)
     except ValueError:
         problems.append(f"{what}: no JSON: {batch.stdout!r} {batch.stderr!r} {explain.stdout!r} "
@@ -461,7 +462,7 @@ def shared_files(runner, scratch, user):
         ended = the_real_run(runner, folder)
         after = open(os.path.join(folder, "test.res"), "rb").read()
         report = json.loads([line for line in predicted.stdout.splitlines()
-                             if json.loads(line)["folder"] == name][0])
+                             if json.loads(line).get("folder") == name][0])
         said = (report["message"] or "").encode("latin-1")
         # What the run leaves in test.res: the bytes it wrote, or the old file when it made none.
         left = before if report["result"] is None else report["result"].encode("latin-1")

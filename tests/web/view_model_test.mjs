@@ -1,7 +1,9 @@
 // The playground's view model and bytes, without a browser: what the page works out from
-// figures-explain's JSON is compared with what figures-explain itself prints for the same
-// picture (its picture, its walk grid, each figure's cells taken, its summary), for every example
-// and golden case, and the bytes' roles and the share address with tables of cases.
+// figures-explain's JSON (its frames read in order among it) is compared with what
+// figures-explain itself prints for the same picture (its picture, its walk grid, each figure's
+// cells taken, its summary), for every example and golden case; the bytes' roles, the share
+// address, the undo's steps and bounds, the step list's window, the figures' starts and the
+// grid's labels with tables of cases.
 //   FIGURES_EXPLAIN=PROGRAM node --test view_model_test.mjs
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -13,8 +15,13 @@ import assert from "node:assert/strict";
 import { ADDRESS_LIMIT, TEXT_LIMIT, byteName, drawingBytes, emptyCells, cellIndex, fragmentPicture, gridSide,
   shareFragment, takePageWords, textOf } from "../../src/web/bytes.mjs";
 import { explainedPageWords } from "./explained_words.mjs";
-import { byteRoles, frameFacts, gridAt, headerLines, isFilled, key, makeFrames, pictureRead, readDrawing,
-  resultWords } from "../../src/web/view_model.mjs";
+import { byteRoles, headerLines, isFilled, pictureRead, readDrawing, resultWords } from "../../src/web/view_model.mjs";
+import { cellOf, createGridWalk, frameFacts, frameWords, key, nextFigure, previousFigure, stepsSoFar,
+  walkFrames } from "../../src/web/walk_model.mjs";
+import { createHistory } from "../../src/web/history.mjs";
+import { listWindow } from "../../src/web/step_list.mjs";
+import { BAR_LIMIT, addressPlaces } from "../../src/web/share.mjs";
+import { fittedSize, isLabelled, labelEvery } from "../../src/web/walk.mjs";
 
 const project = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..", "..");
 const explainProgram = process.env.FIGURES_EXPLAIN;
@@ -102,7 +109,7 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     const readCells = [];
     for (let at = 0; at < read.cells.length; at += 2) readCells.push(key(read.cells[at], read.cells[at + 1]));
     assert.deepEqual(readCells.sort(), filled.sort(), `${name}: the filled cells`);
-    assert.deepEqual(filled.filter((cell) => !isFilled(read, ...cell.split(",").map(Number))), [], `${name}: filled as asked`);
+    assert.deepEqual(filled.filter((cell) => !isFilled(read, ...cellOf(cell))), [], `${name}: filled as asked`);
     const filledSet = new Set(filled);
     const emptyButFilled = [];
     for (let row = 1; row <= read.rows; ++row) {
@@ -113,21 +120,21 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     assert.deepEqual(emptyButFilled, [], `${name}: empty as asked`);
 
     // After the last frame: which figure took each cell, and the cells marked while not filled.
-    const frames = makeFrames(report, read);
-    const { owner, blanks } = gridAt(frames, frames.length - 1);
+    const frames = walkFrames(report);
+    const { owner, blanks } = createGridWalk(frames).moveTo(frames.length - 1);
     const width = String(Math.max(report.figureCount, 1)).length;
     const walk = gridCells(part(text, "Walk"), width);
     const expectedOwner = [...walk].filter(([, label]) => /^\d+$/.test(label)).map(([cell, label]) => `${cell} ${label}`);
     assert.deepEqual([...owner].map(([cell, number]) => `${cell} ${number}`).sort(), expectedOwner.sort(), `${name}: the cells taken`);
     // Each of those cells taken in one frame, by its figure.
-    const takes = frames.filter((frame) => frame.took).map((frame) => `${frame.took} ${frame.figure.number}`);
+    const takes = frames.filter((frame) => frame.takes).map((frame) => `${key(...frame.cursor)} ${frame.figure}`);
     assert.deepEqual(takes.sort(), expectedOwner.sort(), `${name}: the frames that take a cell`);
     assert.deepEqual([...blanks].sort(), [...walk].filter(([, label]) => label === "+").map(([cell]) => cell).sort(),
       `${name}: the cells marked while not filled`);
 
     // Each figure's cells taken, as its end frame tells them.
     const ends = frames.filter((frame) => frame.kind === "end").map((frame) =>
-      `figure ${frame.figure.number}: ${frame.taken} cell${frame.taken === 1 ? "" : "s"} taken`);
+      `figure ${frame.figure}: ${frame.taken} cell${frame.taken === 1 ? "" : "s"} taken`);
     const told = (part(text, "Figures") || []).filter((line) => /^  figure /.test(line)).map((line) =>
       line.replace(/^  (figure \d+):.*, (\d+ cells? taken)$/, "$1: $2"));
     assert.deepEqual(ends, told, `${name}: the cells each figure took`);
@@ -137,6 +144,41 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
     assert.ok(second, `${name}: figures-explain's summary gives the second number`);
     assert.match(frameFacts(report, frames.at(-1), frames.length - 1, frames.length).text,
       new RegExp(`P \\+ 1 − L = ${second[1]} \\+ 1 − ${second[2]} = ${second[3]}\\.`), name);
+
+    // The frames read in order against the figures' steps: a start on the figure's first cell
+    // with its direction, each move where its step goes with its direction and size, the end
+    // with the figure's size, and the words of each from its figure or the summary.
+    const inFigures = [];
+    const inFrames = [];
+    for (const figure of report.figures) {
+      inFigures.push(`start ${figure.number} ${figure.row},${figure.column} ${figure.carriedStep} 1 ${figure.start.label}`);
+      figure.steps.forEach((step, at) => inFigures.push(`move ${figure.number} ${step.to} ${step.lastStep} ${step.size} ${at} ${step.label}`));
+      inFigures.push(`end ${figure.number} ${figure.size} ${figure.end.label}`);
+    }
+    inFigures.push(`summary ${report.summary.label}`);
+    for (const frame of frames) {
+      const words = frameWords(report, frame).label;
+      if (frame.kind === "start") inFrames.push(`start ${frame.figure} ${frame.cursor} ${frame.lastStep} ${frame.size} ${words}`);
+      if (frame.kind === "move") inFrames.push(`move ${frame.figure} ${frame.cursor} ${frame.lastStep} ${frame.size} ${frame.stepIndex} ${words}`);
+      if (frame.kind === "end") inFrames.push(`end ${frame.figure} ${frame.size} ${words}`);
+      if (frame.kind === "summary") inFrames.push(`summary ${words}`);
+    }
+    assert.deepEqual(inFrames, inFigures, `${name}: the frames`);
+    // Each move starts where the cursor was, a restart at the figure's first cell, and the grid
+    // stepped to each frame is the grid walked there at once.
+    const stepped = createGridWalk(frames);
+    frames.forEach((frame, at) => {
+      if (frame.kind === "move") {
+        const figure = report.figures[frame.figure - 1];
+        const from = frame.step.move === "restart" ? [figure.row, figure.column] : frames[at - 1].cursor;
+        assert.deepEqual(frame.step.from, from, `${name}: frame ${at}'s move`);
+      }
+      const here = stepped.moveTo(at);
+      if (at % Math.ceil(frames.length / 100) !== 0 && at !== frames.length - 1) return;
+      const fresh = createGridWalk(frames).moveTo(at);
+      assert.deepEqual([[...here.owner], [...here.blanks], here.steps], [[...fresh.owner], [...fresh.blanks], fresh.steps],
+        `${name}: the grid at frame ${at}`);
+    });
     ++compared;
   }
   assert.ok(compared > 20, `only ${compared} cases have a picture`);
@@ -144,8 +186,7 @@ test("the picture, the walk's cells, the figures and the summary as figures-expl
 
 test("the README's walk of examples/plus: the cursor, the direction, the size and the cells taken", () => {
   const { report } = explain(fs.readFileSync(path.join(project, "examples", "plus", "test.dat")));
-  const read = pictureRead(report);
-  const frames = makeFrames(report, read);
+  const frames = walkFrames(report);
   const facts = frames.map((frame, index) => {
     const shown = frameFacts(report, frame, index, frames.length);
     return [shown.figure, shown.cursor, shown.direction, shown.size, shown.taken].join(" ");
@@ -158,7 +199,7 @@ test("the README's walk of examples/plus: the cursor, the direction, the size an
   assert.match(frameFacts(report, frames.at(-1), frames.length - 1, frames.length).text, /P = 3.*L = 2.*P \+ 1 − L = 3 \+ 1 − 2 = 2/);
   // The grid at each frame: the cells taken so far, and the steps it draws, the current figure's
   // so far and all of them at its end.
-  const grids = frames.map((frame, index) => gridAt(frames, index));
+  const grids = frames.map((frame, index) => createGridWalk(frames).moveTo(index));
   assert.deepEqual(grids.map((grid) => grid.owner.size), [1, 1, 2, 3, 3, 4, 4, 5, 5, 5]);
   const down3 = ["untested", "down", "down"];
   assert.deepEqual(grids.map((grid) => grid.steps.map((step) => step.move)),
@@ -190,7 +231,7 @@ test("each byte's role, from the header the JSON reports", () => {
 
 test("a run that stops before the walk says so, in the list and beside the grid", () => {
   const { report } = explain(Buffer.from("2 x \r\n", "latin1"));
-  assert.deepEqual(makeFrames(report, pictureRead(report)), []);
+  assert.deepEqual(walkFrames(report), []);
   assert.equal(frameFacts(report, undefined, 0, 0).text, "No walk: the run stops before it reads the cells: Runtime error 106 at 0001:0005.");
   assert.equal(resultWords(report).message, "Runtime error 106 at 0001:0005. CR LF");
 });
@@ -249,4 +290,109 @@ test("the share address carries every byte, in base64url", () => {
   }
   assert.equal(fragmentPicture(""), null);
   assert.equal(fragmentPicture("#walk-panel"), null);
+});
+
+test("the undo keeps each change as a step, within its steps and bytes", () => {
+  // A picture is a letter and its size; a step of a group grows while the group goes on.
+  const sizeOf = (picture) => picture.length;
+  const cases = [
+    // [what is done, in turn, and what each undo then gives back, latest first]
+    { name: "each change a step", steps: 5, do: ["a", "b", "c"], undo: ["c", "b", "a", null] },
+    { name: "a group's changes one step", steps: 5, do: ["a", "b:t", "c:t", "d"], undo: ["d", "b", "a", null] },
+    { name: "a group ended", steps: 5, do: ["a", "b:t", "!", "c:t"], undo: ["c", "b", "a", null] },
+    { name: "another group", steps: 5, do: ["a:t", "b:u", "c:t"], undo: ["c", "b", "a", null] },
+    { name: "past its depth", steps: 2, do: ["a", "b", "c"], undo: ["c", "b", null] },
+    { name: "past its bytes", steps: 5, bytes: 5, do: ["aa", "bb", "cc"], undo: ["cc", "bb", null] },
+    { name: "a picture too large alone", steps: 5, bytes: 3, do: ["a", "bbbb", "c"], undo: ["c", null] },
+  ];
+  for (const c of cases) {
+    const history = createHistory({ steps: c.steps, bytes: c.bytes || 100, sizeOf });
+    for (const action of c.do) {
+      if (action === "!") history.endGroup();
+      else history.change(action.split(":")[0], action.split(":")[1] || null);
+    }
+    const back = c.undo.map(() => history.undo("now"));
+    assert.deepEqual(back, c.undo, c.name);
+  }
+
+  // Redo gives back what each undo replaced, and a new change drops it.
+  const history = createHistory({ steps: 5, bytes: 100, sizeOf });
+  history.change("a");
+  history.change("b");
+  assert.equal(history.undo("c"), "b");
+  assert.equal(history.undo("b"), "a");
+  assert.deepEqual(history.counts(), { undo: 0, redo: 2, bytes: 2 });
+  assert.equal(history.redo("a"), "b");
+  assert.equal(history.redo("b"), "c");
+  assert.equal(history.redo("c"), null);
+  assert.equal(history.undo("c"), "b");
+  history.change("x");
+  assert.equal(history.redo("x"), null, "a change drops what could be redone");
+  assert.equal(history.undo("y"), "x");
+  assert.equal(history.undo("x"), "a");
+  // Undo ends a group: the group's next change is a step of its own.
+  const grouped = createHistory({ steps: 5, bytes: 100, sizeOf });
+  grouped.change("a", "t");
+  assert.equal(grouped.undo("b"), "a");
+  assert.equal(grouped.change("a", "t"), true);
+});
+
+test("the step list makes the items in view and a few around them", () => {
+  const cases = [
+    // [scrolled to, height shown, item height, items] -> [first, end)
+    [[0, 200, 20, 0], [0, 0]],
+    [[0, 200, 20, 5], [0, 5]],
+    [[0, 200, 20, 3641], [0, 18]],
+    [[1000, 200, 20, 3641], [42, 68]],
+    [[72620, 200, 20, 3641], [3623, 3641]],
+    [[99999, 200, 20, 3641], [3641, 3641]],
+    [[0, 0, 20, 3641], [0, 8]],
+  ];
+  for (const [[top, height, item, count], [first, end]] of cases) {
+    assert.deepEqual(listWindow(top, height, item, count), { first, end }, `${top} ${height} ${item} ${count}`);
+  }
+});
+
+test("the figures' starts and the steps so far, read from the frames", () => {
+  const frames = walkFrames(explain(fs.readFileSync(path.join(project, "examples", "bars", "test.dat"))).report);
+  const kinds = frames.map((frame) => frame.kind[0]).join("");
+  assert.equal(kinds, "smmesmeses");
+  // From each frame: the next figure's start (the summary after the last) and the previous one's.
+  assert.deepEqual(frames.map((frame, at) => nextFigure(frames, at)), [4, 4, 4, 4, 7, 7, 7, 9, 9, 9]);
+  assert.deepEqual(frames.map((frame, at) => previousFigure(frames, at)), [0, 0, 0, 0, 0, 4, 4, 4, 7, 7]);
+  assert.deepEqual(frames.map((frame, at) => stepsSoFar(frames, at).length), [0, 1, 2, 2, 0, 1, 1, 0, 0, 0]);
+  assert.equal(stepsSoFar(frames, 5)[0].move, "untested");
+});
+
+test("the share address goes into the bar, the field and Copy as far as each takes it", () => {
+  const page = "http://127.0.0.1/";
+  const long = page + "#dat=" + "A".repeat(BAR_LIMIT);
+  // A full 60 x 60 drawing's address, its 3,608 bytes in base64url.
+  const drawing = page + "#dat=" + "A".repeat(Math.ceil((3608 * 4) / 3));
+  const cases = [
+    [[`${page}#dat=MyAz`, false], { bar: `${page}#dat=MyAz`, field: true, copy: true }],
+    [[drawing, false], { bar: drawing, field: true, copy: true }],
+    [[`${page}#dat=MyAz`, true], { bar: null, field: true, copy: true }], // the address as given
+    [[long, false], { bar: page, field: false, copy: true }],
+    [[long.slice(0, BAR_LIMIT), false], { bar: long.slice(0, BAR_LIMIT), field: false, copy: true }],
+    [[null, false], { bar: page, field: false, copy: false }], // too large to share
+    [[null, true], { bar: null, field: false, copy: false }],
+  ];
+  for (const [[address, keep], places] of cases) {
+    assert.deepEqual(addressPlaces(address, page, keep), places, `${address && address.length} ${keep}`);
+  }
+});
+
+test("the walk's grid fits its box and labels its lines with room between them", () => {
+  assert.equal(fittedSize(640, 60), 10);
+  assert.equal(fittedSize(100, 60), 6, "never smaller than 6 pixels");
+  assert.equal(fittedSize(2000, 2), 44, "never larger than 44");
+  for (const size of [6, 8, 10, 12, 20, 44]) {
+    const every = labelEvery(size);
+    const lines = Array.from({ length: 61 }, (_, at) => at + 1).filter((line) => isLabelled(line, every));
+    assert.equal(lines[0], 1);
+    const gaps = lines.slice(1).map((line, at) => (line - lines[at]) * size);
+    assert.ok(Math.min(...gaps) >= 20, `cells of ${size}: labels ${lines.join(" ")}`);
+    assert.ok(Math.max(...gaps) <= 10 * Math.max(size, 20), `cells of ${size}: labels ${lines.join(" ")}`);
+  }
 });

@@ -26,6 +26,14 @@ TEST(WindowsVerbatimPaths, NamesKeptAsTheyAre) {
         // Absolute names, forward slashes among them, and a root of the current drive.
         {"C:\\work", "D:\\p\\q.", "\\\\?\\D:\\p\\q."},
         {"C:\\work", "Z:/tmp/x", "\\\\?\\Z:\\tmp\\x"},
+        // Every drive letter, at both ends of either case; no other character names a drive.
+        {"C:\\work", "A:\\x", "\\\\?\\A:\\x"},
+        {"C:\\work", "a:\\x", "\\\\?\\a:\\x"},
+        {"C:\\work", "z:\\x", "\\\\?\\z:\\x"},
+        {"C:\\work", "@:\\x", "\\\\?\\C:\\work\\@:\\x"},
+        {"C:\\work", "[:\\x", "\\\\?\\C:\\work\\[:\\x"},
+        {"C:\\work", "`:\\x", "\\\\?\\C:\\work\\`:\\x"},
+        {"C:\\work", "{:\\x", "\\\\?\\C:\\work\\{:\\x"},
         {"C:\\work", "\\top\\a.", "\\\\?\\C:\\top\\a."},
         {"C:\\work", "c:rel", "\\\\?\\C:\\work\\rel"},
         // Shares, as the current folder and as names.

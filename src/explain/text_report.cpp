@@ -238,8 +238,8 @@ void outcomePart(Words& out, const Explanation& explanation, const Paint& paint)
         out << "  cannot be told without writing: " << Text(untoldWords(outcome.untold, file))
             << '\n';
     }
-    Literal figures = untold ? Literal("  if the writing goes through, figures ")
-                             : Literal("  figures ");
+    Literal figures =
+        untold ? Literal("  if the writing goes through, figures ") : Literal("  figures ");
     if (outcome.message) {
         std::string_view message(*outcome.message);
         out << figures << "stops: \"" << Text(message.substr(0, message.size() - 2))

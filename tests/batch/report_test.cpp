@@ -200,6 +200,7 @@ TEST(BatchReport, Compared) {
     const batch::ExistingFile sameBytes = regularFile("3 2\r\n", 5);
     const batch::ExistingFile other = regularFile("3 1\r\n", 5);
     const batch::ExistingFile odd = regularFile("\\\x01", 2, true);
+    const batch::ExistingFile oneByte = regularFile("3", 1);
     const batch::ExistingFile none;
     batch::ExistingFile device;
     device.kind = batch::ExistingFile::Kind::OTHER;
@@ -221,6 +222,10 @@ TEST(BatchReport, Compared) {
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
          ",\"onDisk\":null,\"same\":false,\"untold\":null}"},
+        {"one byte", compared(complete(), oneByte, false),
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\"\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\"\n",
+         ",\"onDisk\":\"3\",\"same\":false,\"untold\":null}"},
         {"longer, escaped", compared(complete(), odd, false),
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
@@ -272,10 +277,10 @@ TEST(BatchReport, Compared) {
     }
     batch::Tally tally;
     for (const Case& c : cases) tally.count(c.result);
-    EXPECT_EQ(tally.differ, 4u);
+    EXPECT_EQ(tally.differ, 5u);
     EXPECT_EQ(tally.untold, 2u);
     std::string line = batch::summaryLine(10, tally, false, 1.0, true);
-    EXPECT_NE(line.find(", 4 differ from their test.res, 2 cannot be told without writing; "),
+    EXPECT_NE(line.find(", 5 differ from their test.res, 2 cannot be told without writing; "),
               std::string::npos)
         << line;
     EXPECT_EQ(batch::summaryLine(10, tally, false, 1.0).find("differ"), std::string::npos);

@@ -217,6 +217,23 @@ const Job JOBS[] = {
              {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
      },
      "1", "b: no summary at its end: a shard that did not finish; left out\n"},
+    {"a summary's untold without differ", 3,
+     [] {
+         std::string report = shardReport(1);
+         report.replace(report.find(",\"notStarted\":0"), 15, ",\"notStarted\":0,\"untold\":0");
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+     },
+     "1", "b: no summary at its end: a shard that did not finish; left out\n"},
+    {"a summary's untold not a count", 3,
+     [] {
+         std::string report = shardReport(1);
+         report.replace(report.find(",\"notStarted\":0"), 15,
+                        ",\"notStarted\":0,\"differ\":0,\"untold\":-1");
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+     },
+     "1", "b: no summary at its end: a shard that did not finish; left out\n"},
     {"an empty report", 3,
      [] {
          return std::vector<ReportFile>{{"a", shardReport(0)}, {"b", ""}, {"c", shardReport(2)}};

@@ -373,10 +373,13 @@ void finishExplanation(Explanation& explanation, const textio::RunOutcome& run) 
 
 // One run over the picture, gathered whole or for its warnings alone.
 Explanation gather(const std::string& name, const platform::FileServices& services,
-                   const platform::ProcessServices& process, bool pictureIsFolder, bool whole) {
+                   const platform::ProcessServices& process, bool pictureIsFolder, bool whole,
+                   const ResultProbe& probe) {
     Explanation explanation;
     startExplanation(explanation, name, pictureIsFolder);
     ExplainingServices files(services, name.c_str(), explanation.bytes);
+    files.askAbout(probe);
+    if (probe.files != nullptr) explanation.outcome.resultName = probe.name;
     auto run = std::make_unique<RunState>();
     Gatherer gatherer{explanation};
     GatheringObservers observers(gatherer, whole);
@@ -385,7 +388,8 @@ Explanation gather(const std::string& name, const platform::FileServices& servic
     // The state goes with this call: from now on the key ends the process without a run to stop.
     process.catchUserBreak(process.context, nullptr, nullptr);
     files.finish();
-    if (files.resultCreated) explanation.outcome.result = std::move(files.result);
+    if (files.resultCreated()) explanation.outcome.result = files.result();
+    explanation.outcome.untold = files.untold();
     finishExplanation(explanation, outcome);
     return explanation;
 }
@@ -403,8 +407,9 @@ const platform::ProcessServices HOSTED_PROCESS{nullptr, readyNothing, writeNothi
 const platform::ProcessServices& hostedProcess() { return HOSTED_PROCESS; }
 
 Explanation explainPicture(const std::string& name, const platform::FileServices& services,
-                           const platform::ProcessServices& process, bool pictureIsFolder) {
-    Explanation explanation = gather(name, services, process, pictureIsFolder, true);
+                           const platform::ProcessServices& process, bool pictureIsFolder,
+                           const ResultProbe& probe) {
+    Explanation explanation = gather(name, services, process, pictureIsFolder, true, probe);
     offerFix(explanation);
     completeModel(explanation);
     return explanation;
@@ -413,7 +418,8 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
 Explanation warningsOf(const Bytes& picture) {
     // An empty picture is one all the same: a null pointer would be no test.dat.
     MemoryPicture memory(picture.empty() ? &NO_BYTE : picture.data(), picture.size());
-    return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false);
+    return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false,
+                  ResultProbe{});
 }
 
 // The batch's gathering: the run's own files passed through, with the picture's reads kept.

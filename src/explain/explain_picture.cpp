@@ -521,20 +521,6 @@ void WarningGathering::end(const textio::RunOutcome& outcome, bool pictureIsFold
     Explanation& explanation = state->explanation;
     explanation.pictureIsFolder = pictureIsFolder;
     finishExplanation(explanation, outcome);
-    // A run that could not create test.res stopped before it read a byte of the picture, which
-    // figures-explain (whose test.res is in memory) reads all the same: its warnings are those
-    // of the picture as read on through the run's handle.
-    const program::CheckPlace* place =
-        outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
-    if (place != nullptr && place->phase == program::RunPhase::CREATING_RESULT) {
-        if (std::optional<Bytes> file = wholeFile(explanation.bytes)) {
-            Explanation alone = warningsOf(*file);
-            if (withFix) offerFix(alone);
-            explanation.warnings = std::move(alone.warnings);
-            explanation.fix = std::move(alone.fix);
-            return;
-        }
-    }
     if (withFix) offerFix(explanation);
 }
 

@@ -5,7 +5,7 @@
 # 1, 2, 4 and 8 threads and all cores. Prints a Markdown table and the two goals: on tmpfs
 # figures-batch at least 15 times as fast as the recipe, and within 1.5 times the floor
 # everywhere. Then the checking runs beside the plain batch, at 1 thread and all cores: --compare
-# (goal: within 1.1 times the batch) and --warnings (within 2 times). A benchmark, not a test:
+# (goal: within 1.1 times the batch) and --warnings (within 1.2 times). A benchmark, not a test:
 # it fails only when a program fails.
 # With --scale it times instead, on tmpfs only, figures-batch beside the floor: the one whose
 # threads share the process's descriptor table and the one whose threads each own a table, as
@@ -171,7 +171,7 @@ for root in "$tmpfs_root" "$disk_root"; do
         checking+=$(printf '\n| %s | %s | %.3f s | %.3f s | %.3f s | %.2f | %.2f |' "$fs" \
             "$threads" "${times[0]}" "${times[1]}" "${times[2]}" "$compare_ratio" "$warnings_ratio")
         if [ "$(echo "$compare_ratio > 1.1" | bc)" = 1 ]; then goals="missed: --compare above 1.1 times the batch"; fi
-        if [ "$(echo "$warnings_ratio > 2" | bc)" = 1 ]; then goals="missed: --warnings above 2 times the batch"; fi
+        if [ "$(echo "$warnings_ratio > 1.2" | bc)" = 1 ]; then goals="missed: --warnings above 1.2 times the batch"; fi
     done
     "$batch" --quiet --compare --from list -0 >/dev/null 2>&1 \
         || { echo "figures-batch --compare finds results other than its own"; exit 1; }

@@ -14,6 +14,7 @@
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "batch/report_order.h"
+#include "explain/warning_gathering.h"
 #include "platform/process_services.h"
 #include "platform/program_codes.h"
 #include "run/check_places.h"
@@ -50,7 +51,8 @@ struct Worker {
     // --compare: over files, the run's services in their place.
     std::unique_ptr<CompareFiles> compare;
     platform::ProcessServices process{};
-    std::vector<explain::Warning> warnings;  // the folder's, with --warnings
+    // --warnings: the gathering its runs carry, and the folders with each warning.
+    std::unique_ptr<explain::WarningGathering> gathering;
     WarningTally warned;
     char reason[256] = {};        // the words for a folder's error
     char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
@@ -196,12 +198,19 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         compare->readsLeft(batch.files.leftBefore(index, picture),
                            batch.files.leftBefore(index, resultFile), picture.sameFile(resultFile));
     }
-    const platform::FileServices& files =
-        compare != nullptr ? compare->files() : worker.files->files();
+    const platform::FileServices* files =
+        compare != nullptr ? &compare->files() : &worker.files->files();
+    // The warnings are gathered from this very run, which hears the break as any other.
+    explain::WarningGathering* gathering = worker.gathering.get();
+    const program::RunObservers* observers = nullptr;
+    if (gathering != nullptr) {
+        files = &gathering->begin(*files, &worker.run.io.userBreak);
+        observers = gathering->observers();
+    }
     worker.runStarted.store(clockTicks());
     worker.running.store(index + 1);
     textio::RunOutcome outcome =
-        program::runWholeProgram(worker.run, worker.process, files, nullptr);
+        program::runWholeProgram(worker.run, worker.process, *files, observers);
     bool timedOut = (worker.running.exchange(0) & TIMED_OUT) != 0;
     if (timedOut) {
         // The main thread asks the run to stop right after it took it: the next folder's run
@@ -209,6 +218,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         while (!worker.stopAsked.load()) std::this_thread::yield();
         worker.stopAsked.store(false);
     }
+    if (gathering != nullptr) gathering->runEnded();
     // A run that ended just as its time ran out ended as it did.
     result.timedOut = timedOut && outcome.end == textio::RUN_BROKEN;
     result.folderTime = batch.checks.folderTime;
@@ -221,7 +231,6 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     } else {
         batch.files.finish(index, nullptr);
     }
-    if (batch.checks.warnings) gatherWarnings(access, worker.warnings);
     // A file the system refused to open or create: its name may be a folder, or, for the
     // picture, the folder may not be searched, and then it cannot be entered.
     const program::CheckPlace* place =
@@ -240,12 +249,18 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
                               file.kind == platform::FileKind::FOLDER;
     }
     access.leave(access.context);
+    if (gathering != nullptr && entered) {
+        bool pictureIsFolder = result.fileIsFolder && place != nullptr &&
+                               place->phase == program::RunPhase::OPENING_PICTURE;
+        gathering->end(outcome, pictureIsFolder, batch.style == ReportStyle::JSON);
+        result.warnings = &gathering->explanation().warnings;
+        result.fix = &gathering->explanation().fix;
+    }
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = searched.error;
         result.timedOut = false;
     } else if (compare != nullptr) {
-        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
         result.resultCreated = compare->resultCreated();
@@ -255,7 +270,6 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.same = compare->same();
         result.untold = compare->untold();
     } else {
-        result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
         result.resultCreated = worker.files->resultCreated();
@@ -302,6 +316,7 @@ bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     if (batch.checks.compare) {
         worker.compare = std::make_unique<CompareFiles>(*worker.files, worker.access);
     }
+    if (batch.checks.warnings) worker.gathering = std::make_unique<explain::WarningGathering>();
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, keyCaughtByBatch};
     worker.batch = &batch;
     return true;

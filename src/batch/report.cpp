@@ -255,9 +255,9 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
     }
     if (result.compared) appendJsonComparison(lines, result);
     if (result.warnings != nullptr) {
-        appendWarningNames(lines, *result.warnings);
+        appendWarningNames(lines, *result.warnings, result.fix);
     } else if (result.warningsAsked) {
-        lines += ",\"warnings\":null";
+        lines += R"(,"warnings":null,"fix":null)";
     }
     lines += "}\n";
 }

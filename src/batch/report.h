@@ -13,7 +13,8 @@
 
 namespace explain {
 struct Warning;
-}
+struct Fix;
+}  // namespace explain
 
 namespace batch {
 
@@ -53,11 +54,13 @@ struct FolderResult {
     // Why only writing could tell what the run would do with test.res: then neither same nor
     // differing.
     platform::Untold untold = platform::Untold::NOTHING;
-    // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
+    // --warnings: asked for; and, RUN, figures-explain's warnings for the picture, with its fix
+    // (for the JSON).
     bool warningsAsked = false;
     // RUN, interrupted: by the time a folder may take (--folder-time), of that many seconds.
     bool timedOut = false;
     const std::vector<explain::Warning>* warnings = nullptr;
+    const explain::Fix* fix = nullptr;
     std::uint64_t folderTime = 0;
 };
 

@@ -68,6 +68,11 @@ void OrderedReport::finish(std::size_t index, const FolderResult& result, std::s
         slot.warnings = *result.warnings;
         slot.result.warnings = &slot.warnings;
     }
+    // The fix too, for a folder told later under its first name.
+    if (result.fix != nullptr) {
+        slot.fix = *result.fix;
+        slot.result.fix = &slot.fix;
+    }
     // Written here, by each worker, so that the one writing only joins the lines.
     slot.line.clear();
     appendReport(slot.line, style, list.name(index), list.nameLength(index), slot.result);

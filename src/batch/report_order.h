@@ -61,6 +61,7 @@ private:
         ExistingFile onDisk{};
         std::string onDiskReason;
         std::vector<explain::Warning> warnings;
+        explain::Fix fix;
         std::string line;  // its report as its worker wrote it, told unless renamed
     };
 

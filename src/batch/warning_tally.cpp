@@ -6,25 +6,9 @@
 #include <utility>
 
 #include "batch/report.h"
-#include "run/program_run.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
-
-void gatherWarnings(const platform::CompanionFiles& access, std::vector<explain::Warning>& into) {
-    into.clear();
-    // A picture that cannot be looked at is left to the run, which tells why.
-    platform::FileStatus picture;
-    (void)access.status(access.context, program::PICTURE_NAME, &picture);
-    if (picture.kind == platform::FileKind::DEVICE || picture.kind == platform::FileKind::OTHER) {
-        return;
-    }
-    // test.res asked about as figures-explain asks, so that the run stops where its would.
-    explain::Explanation explanation = explain::explainPicture(
-        program::PICTURE_NAME, *access.runFiles(access.context), explain::hostedProcess(),
-        picture.kind == platform::FileKind::FOLDER, {&access, program::RESULT_NAME});
-    into = std::move(explanation.warnings);
-}
 
 bool hasMistake(const std::vector<explain::Warning>& warnings) {
     return std::any_of(warnings.begin(), warnings.end(), [](const explain::Warning& warning) {
@@ -44,7 +28,8 @@ void appendMistakes(std::string& lines, const std::vector<explain::Warning>& war
     }
 }
 
-void appendWarningNames(std::string& lines, const std::vector<explain::Warning>& warnings) {
+void appendWarningNames(std::string& lines, const std::vector<explain::Warning>& warnings,
+                        const explain::Fix* fix) {
     lines += ",\"warnings\":[";
     bool first = true;
     for (const explain::Warning& warning : warnings) {
@@ -52,7 +37,15 @@ void appendWarningNames(std::string& lines, const std::vector<explain::Warning>&
         first = false;
         appendJsonString(lines, warning.name(), std::char_traits<char>::length(warning.name()));
     }
-    lines += ']';
+    lines += "],\"fix\":";
+    if (fix == nullptr || fix->state != explain::FixState::OFFERED) {
+        lines += "null";
+    } else if (fix->picture.size() > FIX_LISTED) {
+        lines += "null,\"fixLeftOut\":" + std::to_string(fix->picture.size());
+    } else {
+        appendJsonString(lines, reinterpret_cast<const char*>(fix->picture.data()),
+                         fix->picture.size());
+    }
 }
 
 void WarningTally::count(const std::vector<explain::Warning>& warnings) {

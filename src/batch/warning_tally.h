@@ -1,5 +1,5 @@
-// --warnings: figures-explain's warnings for each folder's picture, from its own gathering,
-// and how many folders have each.
+// --warnings: figures-explain's warnings for each folder's picture, gathered from the folder's
+// own run, in its report, and how many folders have each.
 #pragma once
 
 #include <cstddef>
@@ -7,24 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_system.h"
 #include "explain/explanation.h"
 
 namespace batch {
 
-// The warnings figures-explain gives for the test.dat of the folder the companions' files have
-// entered.
-// A picture that is no regular file (a pipe, a device) is read by the run alone, since a
-// second reading could wait or take other bytes: it has none.
-void gatherWarnings(const platform::CompanionFiles& access, std::vector<explain::Warning>& into);
+// The longest corrected picture the JSON carries: every picture of the grid's size fits.
+constexpr std::size_t FIX_LISTED = 4096;
 
 bool hasMistake(const std::vector<explain::Warning>& warnings);
 
 // The mistakes, one line each, indented under the folder's line.
 void appendMistakes(std::string& lines, const std::vector<explain::Warning>& warnings);
 
-// ,"warnings":[NAME,...]
-void appendWarningNames(std::string& lines, const std::vector<explain::Warning>& warnings);
+// ,"warnings":[NAME,...],"fix":BYTES: the corrected picture, or null when none is offered (no
+// mistake, or no fix for it), beside "fixLeftOut":LENGTH for one longer than FIX_LISTED.
+void appendWarningNames(std::string& lines, const std::vector<explain::Warning>& warnings,
+                        const explain::Fix* fix);
 
 // The folders with each warning.
 struct WarningTally {

@@ -21,6 +21,14 @@ constexpr Option EXPLAIN_OPTIONS[] = {
      .valueName = "FILE",
      .least = 1,
      .help = "also draw the walk into FILE as SVG (never PICTURE itself)"},
+    {.name = "--fix",
+     .id = EXPLAIN_FIX,
+     .value = ValueKind::FILE_NAME,
+     .valueName = "FILE",
+     .least = 1,
+     .help = "write the picture with its mistakes mended into FILE ('-': standard output, "
+             "in place of the report), once the run finds none left in it; over PICTURE only "
+             "when FILE names it"},
     {.name = "--color",
      .id = EXPLAIN_COLOR,
      .value = ValueKind::CHOICE,
@@ -127,11 +135,12 @@ const Command EXPLAIN_COMMAND = {
         "Shows how figures reads PICTURE (default: test.dat in the current folder; -: "
         "standard input), walks its figures and sums up their sizes, warns of likely "
         "mistakes, and tells what figures would write to test.res or the stop message it "
-        "would give. Nothing on disk is changed but the drawing asked for.",
+        "would give. Nothing on disk is changed but the drawing and the fix asked for.",
     .exitStatus =
-        "Exit status: 0 for a complete run with no warning but notes, 1 for a warning "
-        "of a likely mistake or a run that stops, 2 for bad usage, 3 when the report "
-        "or the drawing cannot be written, 255 after the interrupt key.",
+        "Exit status: 0 for a complete run with no warning but notes (with --fix: for a "
+        "fix written), 1 for a warning of a likely mistake or a run that stops (with "
+        "--fix: when no fix can be offered), 2 for bad usage, 3 when the report, the "
+        "drawing or the fix cannot be written, 255 after the interrupt key.",
 };
 
 const Command BATCH_COMMAND = {

@@ -9,6 +9,7 @@ namespace command_line {
 enum ExplainOption : int {
     EXPLAIN_JSON,
     EXPLAIN_SVG,
+    EXPLAIN_FIX,
     EXPLAIN_COLOR,
     EXPLAIN_STEPS,
     EXPLAIN_HELP,

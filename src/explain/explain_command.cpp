@@ -9,6 +9,7 @@
 
 #include "command_line/commands.h"
 #include "explain/explanation.h"
+#include "explain/picture_fix.h"
 #include "explain/reports.h"
 #include "platform/program_codes.h"
 #include "run/program_entry.h"
@@ -21,6 +22,11 @@ namespace {
 // system's number, so its words are the command's own.
 constexpr int WRITE_TOOK_NOTHING = -2;
 constexpr CallResult TOOK_NOTHING{platform::CODE_DISK_FULL, WRITE_TOOK_NOTHING};
+// Why a file that may be written cannot be replaced whole: its folder, where the new file is
+// made, refuses it.
+constexpr const char* FOLDER_REFUSES =
+    "the file may be written but its folder may not, and the new file that takes its place "
+    "is made there";
 
 // The command's tables: figures-explain's own calls and the companions' files.
 struct SystemTables {
@@ -44,12 +50,14 @@ int usageError(const SystemTables& system, const std::string& problem) {
 }
 
 // A failure to write what was asked for: the cause, and a status of its own.
-int unwritten(const SystemTables& system, const std::string& what, CallResult failure) {
+int unwritten(const SystemTables& system, const std::string& what, CallResult failure,
+              bool folderRefused = false) {
     char buffer[256];
     std::string cause =
         failure.error == WRITE_TOOK_NOTHING
             ? std::string("the output takes no more")
             : system.files.errorWords(system.files.context, failure.error, buffer, sizeof buffer);
+    if (folderRefused) cause = std::string(FOLDER_REFUSES) + " (" + cause + ")";
     tell(system, "cannot write " + what + ": " + cause);
     return STATUS_UNWRITTEN;
 }
@@ -73,6 +81,8 @@ struct Options {
     bool json = false;
     std::string svgFile;
     bool haveSvg = false;
+    std::string fixFile;
+    bool haveFix = false;
     std::string color = "auto";
     std::size_t steps = STEPS_SHOWN;
     std::string picture = program::PICTURE_NAME;
@@ -137,8 +147,9 @@ CallResult writeWhole(const platform::CompanionFiles& files, int stream, const s
 }
 
 CallResult writeWholeFile(const ExplainSystem& system, const platform::CompanionFiles& files,
-                          const std::string& name, const std::string& bytes) {
+                          const std::string& name, const std::string& bytes, bool* folderRefused) {
     void* context = system.context;
+    if (folderRefused != nullptr) *folderRefused = false;
     DrawingTarget target;
     CallResult error = system.findTarget(context, name.c_str(), &target);
     if (error.failed()) return error;
@@ -152,14 +163,21 @@ CallResult writeWholeFile(const ExplainSystem& system, const platform::Companion
         error = files.openWriting(files.context, target.path.c_str(), &handle);
         if (error.failed()) return error;
         error = writeTo(handle);
+        // A file written in place keeps none of its old bytes past the new ones.
+        if (!error.failed() && target.ordinary) error = system.cut(context, handle, bytes.size());
         CallResult closed = files.close(files.context, handle);
         return error.failed() ? error : closed;
     }
     std::string temporary;
     error = system.createBeside(context, target.path.c_str(), &handle, &temporary);
-    if (error.failed()) return error;
+    if (error.failed()) {
+        if (folderRefused != nullptr) {
+            *folderRefused = target.exists && error.code == platform::CODE_ACCESS_DENIED;
+        }
+        return error;
+    }
     error = writeTo(handle);
-    if (!error.failed()) error = system.settle(context, handle, target.mode);
+    if (!error.failed()) error = system.settle(context, handle, target);
     CallResult closed = files.close(files.context, handle);
     if (!error.failed()) error = closed;
     if (!error.failed()) error = system.replace(context, temporary.c_str(), target.path.c_str());
@@ -196,6 +214,10 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
                 options.svgFile = given.text;
                 options.haveSvg = true;
                 break;
+            case command_line::EXPLAIN_FIX:
+                options.fixFile = given.text;
+                options.haveFix = true;
+                break;
             case command_line::EXPLAIN_STEPS:
                 options.steps = given.number == command_line::ALL
                                     ? EVERY_STEP
@@ -209,17 +231,48 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
         }
     }
     if (!parsed.operands.empty()) options.picture = parsed.operands[0];
+    bool fixToOutput = options.haveFix && options.fixFile == "-";
+    if (fixToOutput && options.json) {
+        return usageError(system,
+                          "--fix - and --json would both write to standard output; give "
+                          "--fix a file");
+    }
     Identified picture = identify(system, options.picture);
+    // A file written whose name leads to the picture would destroy it; one that cannot be told
+    // apart from it is not written either. The fix may replace the picture named as such.
+    std::optional<platform::FileStatus> drawn;
+    auto guard = [&](const std::string& file, const std::string& what, bool mayBePicture,
+                     std::optional<platform::FileStatus>* status) -> std::optional<int> {
+        std::string shown = what + " " + text::quoted(file);
+        if (picture.result.failed()) return unwritten(system, shown, picture.result);
+        Identified target = identify(system, file);
+        if (target.result.failed()) return unwritten(system, shown, target.result);
+        if (status != nullptr) *status = target.status;
+        bool named = mayBePicture && file == options.picture;
+        if (!named && picture.status && target.status &&
+            sameFile(*picture.status, *target.status)) {
+            return usageError(system, shown + " would replace the picture; " +
+                                          (mayBePicture ? "name the picture itself to mend it "
+                                                          "in place, or write into another file"
+                                                        : "draw into another file"));
+        }
+        return std::nullopt;
+    };
     if (options.haveSvg) {
-        // A drawing whose name leads to the picture would destroy it; one that cannot be told
-        // apart from it is not drawn either.
-        std::string drawingName = "the drawing " + text::quoted(options.svgFile);
-        if (picture.result.failed()) return unwritten(system, drawingName, picture.result);
-        Identified drawing = identify(system, options.svgFile);
-        if (drawing.result.failed()) return unwritten(system, drawingName, drawing.result);
-        if (picture.status && drawing.status && sameFile(*picture.status, *drawing.status)) {
-            return usageError(system, "the drawing " + text::quoted(options.svgFile) +
-                                          " would replace the picture; draw into another file");
+        if (std::optional<int> refused = guard(options.svgFile, "the drawing", false, &drawn)) {
+            return *refused;
+        }
+    }
+    if (options.haveFix && !fixToOutput) {
+        std::optional<platform::FileStatus> fixed;
+        if (std::optional<int> refused = guard(options.fixFile, "the fix", true, &fixed)) {
+            return *refused;
+        }
+        bool sameAsDrawing = options.haveSvg && (options.svgFile == options.fixFile ||
+                                                 (drawn && fixed && sameFile(*drawn, *fixed)));
+        if (sameAsDrawing) {
+            return usageError(system, "the drawing and the fix would be one file, " +
+                                          text::quoted(options.fixFile));
         }
     }
 
@@ -231,10 +284,41 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
     Explanation explanation =
         explainPicture(options.picture, pictureFiles, process, isFolder, probe);
     if (options.haveSvg) {
-        CallResult error =
-            writeWholeFile(ownSystem, files, options.svgFile, svgReport(explanation));
+        bool folderRefused = false;
+        CallResult error = writeWholeFile(ownSystem, files, options.svgFile, svgReport(explanation),
+                                          &folderRefused);
         if (error.failed()) {
-            return unwritten(system, "the drawing " + text::quoted(options.svgFile), error);
+            return unwritten(system, "the drawing " + text::quoted(options.svgFile), error,
+                             folderRefused);
+        }
+    }
+    std::optional<Bytes> fix = options.haveFix ? pictureToWrite(explanation) : std::nullopt;
+    if (fixToOutput) {
+        if (!fix) {
+            std::string name = options.picture == "-" ? std::string("standard input")
+                                                      : text::shownName(options.picture);
+            std::string told = "no fix for " + name + ": " + explanation.fix.words + "\n";
+            for (const Warning& warning : explanation.warnings) {
+                told += std::string("  ") + warning.name() + " (" +
+                        severityName(warning.severity()) + "): " + warning.text + "\n";
+            }
+            tell(system, told.substr(0, told.size() - 1));
+            return STATUS_WARNED;
+        }
+        CallResult error =
+            writeWhole(system, STANDARD_OUTPUT, std::string(fix->begin(), fix->end()));
+        return error.failed() ? unwritten(system, "the fix", error) : STATUS_CLEAN;
+    }
+    // A picture with nothing to mend, named as the fix's file, is left as it is.
+    bool overItself =
+        options.fixFile == options.picture && explanation.fix.state == FixState::NOT_NEEDED;
+    if (fix && !overItself) {
+        bool folderRefused = false;
+        CallResult error = writeWholeFile(ownSystem, files, options.fixFile,
+                                          std::string(fix->begin(), fix->end()), &folderRefused);
+        if (error.failed()) {
+            return unwritten(system, "the fix " + text::quoted(options.fixFile), error,
+                             folderRefused);
         }
     }
     std::string report =
@@ -242,6 +326,7 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
                      : textReport(explanation, colourWanted(system, options.color), options.steps);
     CallResult error = writeWhole(system, STANDARD_OUTPUT, report);
     if (error.failed()) return unwritten(system, "the report", error);
+    if (options.haveFix) return fix ? STATUS_CLEAN : STATUS_WARNED;
     // A note alone (a harmless line end after the last cell) leaves the picture clean; a run
     // that only writing could tell is not known to complete.
     bool clean = explanation.outcome.run.end == textio::RUN_COMPLETE &&

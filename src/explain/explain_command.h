@@ -25,9 +25,13 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& system,
 CallResult writeWhole(const platform::CompanionFiles& files, int stream, const std::string& text);
 
 // Writes bytes to the file called name so that it holds either all of them or what it held
-// before: into a new file beside it, which then takes its place. A device or a pipe is written
-// straight. Done, or the failure.
+// before: into a new file beside it, which then takes its place with the old one's permissions
+// (and owner, where the system lets it). A device or a pipe is written straight, and so is a
+// file with other names, or one whose owner a new file cannot take, cut to the new length.
+// Done, or the failure; *folderRefused (when given) tells that the file may be written but its
+// folder, where the new file is made, refuses it.
 CallResult writeWholeFile(const ExplainSystem& system, const platform::CompanionFiles& files,
-                          const std::string& name, const std::string& bytes);
+                          const std::string& name, const std::string& bytes,
+                          bool* folderRefused = nullptr);
 
 }  // namespace explain

@@ -2,10 +2,11 @@
 // (platform/companion_files.h), as one table of functions with a context, like
 // platform::FileServices, so that a test can fail any call: whether standard output shows
 // colours, and the drawing written into a new file beside the old one that then takes its
-// place. posix_explain_system.cpp and windows_explain_system.cpp fill it in; a port adds its
-// own file.
+// place, or written in place and cut to its length. posix_explain_system.cpp and
+// windows_explain_system.cpp fill it in; a port adds its own file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/call_result.h"
@@ -13,12 +14,21 @@
 
 namespace explain {
 
-// Where the drawing goes, as the system finds its name.
+// Where a file that figures-explain writes goes (the drawing, the fix), as the system finds its
+// name.
 struct DrawingTarget {
     std::string path;  // the file a link leads to, which is replaced while the link stays
     bool exists = false;
-    bool replaceable = false;  // an ordinary file, written anew beside it; else written straight
-    unsigned mode = 0;         // the permissions the new file takes: the old file's, or the usual
+    // Written anew beside it, then put in its place: a new name, or an ordinary file with no
+    // other name (which would keep the old file) whose owner and group a new file can take.
+    // Anything else is written straight, in place.
+    bool replaceable = false;
+    bool ordinary = false;  // a regular file: written in place, it is cut to its new length
+    unsigned mode = 0;      // the permissions the new file takes: the old file's, or the usual
+    // The old file's owner and group, which the new file takes where the system has them.
+    bool keepOwner = false;
+    unsigned owner = 0;
+    unsigned group = 0;
 };
 
 constexpr int STANDARD_INPUT = 0;
@@ -40,11 +50,13 @@ struct ExplainSystem {
     // Creates a new, empty file in the folder of path, with a name of its own in *temporary.
     CallResult (*createBeside)(void* context, const char* path, platform::Handle* handle,
                                std::string* temporary);
-    // Gives a new file its permissions and has its bytes on the disk.
-    CallResult (*settle)(void* context, platform::Handle handle, unsigned mode);
+    // Gives a new file the target's permissions, owner and group, and has its bytes on the disk.
+    CallResult (*settle)(void* context, platform::Handle handle, const DrawingTarget& target);
     // Has the file temporary take path's place in one step.
     CallResult (*replace)(void* context, const char* temporary, const char* path);
     CallResult (*removeFile)(void* context, const char* path);
+    // Cuts a file written in place to the length of what was written.
+    CallResult (*cut)(void* context, platform::Handle handle, std::uint64_t length);
 };
 
 // The system's table.

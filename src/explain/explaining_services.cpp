@@ -24,11 +24,7 @@ void ExplainingServices::finish() {
 }
 
 void ExplainingServices::learnSize() {
-    if (systemFiles.bytesLeft == nullptr) return;
-    std::int64_t left = -1;
-    if (systemFiles.bytesLeft(systemFiles.context, pictureHandle, &left) == 0 && left >= 0) {
-        keptBytes.fileSize = keptBytes.readCount() + static_cast<Offset>(left);
-    }
+    lookPastCells(systemFiles, pictureHandle, keptBytes, nullptr);
 }
 
 int ExplainingServices::open(void* context, const char* /*test.dat*/, Handle* handle,
@@ -51,6 +47,7 @@ int ExplainingServices::read(void* context, Handle handle, unsigned char* into, 
     // The reader takes nothing from a read that failed or claims more than it was asked for.
     bool delivered = code == 0 && *count > 0 && *count <= capacity;
     if (delivered) self.keptBytes.append(into, static_cast<std::size_t>(*count));
+    if (code == 0 && *count == 0) self.keptBytes.noteEnd();
     return code;
 }
 

@@ -135,6 +135,20 @@ struct Outcome {
     platform::Untold untold = platform::Untold::NOTHING;
 };
 
+// The corrected picture figures-explain offers for a picture with mistakes.
+enum class FixState : std::uint8_t {
+    NOT_NEEDED,  // no mistake: the picture is as meant
+    OFFERED,     // a corrected picture, run and found to have no mistake
+    NONE,        // a mistake, but no corrected picture can be offered
+};
+
+struct Fix {
+    FixState state = FixState::NOT_NEEDED;
+    Bytes picture;      // OFFERED: the corrected test.dat
+    Bytes result;       // OFFERED: what figures writes to test.res for it
+    std::string words;  // OFFERED: what it mends; NONE: why none is offered
+};
+
 struct Explanation {
     std::string pictureName;
     bool pictureIsFolder = false;  // the name leads to a folder, as the system tells
@@ -152,6 +166,7 @@ struct Explanation {
     analysis::SizeSummary summary{};
     std::vector<Warning> warnings;
     Outcome outcome;
+    Fix fix;                       // once the warnings are found
     std::vector<Frame> walk;       // the walk moment by moment, then the summary
     std::vector<RoleRange> roles;  // the bytes' roles, up to the file's known end
 
@@ -184,6 +199,10 @@ const platform::ProcessServices& hostedProcess();
 Explanation explainPicture(const std::string& name, const platform::FileServices& services,
                            const platform::ProcessServices& process = hostedProcess(),
                            bool pictureIsFolder = false, const ResultProbe& probe = {});
+
+// The warnings and the outcome of the picture with these bytes, as test.dat, gathered without
+// the walk and without a fix of its own: how a fix is proven.
+Explanation warningsOf(const Bytes& picture);
 
 // The walk's frames and the bytes' roles, from what the run told: made once the run is over.
 void completeModel(Explanation& explanation);

@@ -336,11 +336,28 @@ void roles(Json& json, const Explanation& explanation) {
     json.close('}');
 }
 
+// The corrected picture: null when none is needed; else its bytes (null when none can be
+// offered), the result figures gives for it and the words for it or for why there is none.
+template <typename Json>
+void fix(Json& json, const Fix& fix) {
+    if (fix.state == FixState::NOT_NEEDED) {
+        json.null();
+        return;
+    }
+    json.open('{').key("bytes");
+    bool offered = fix.state == FixState::OFFERED;
+    offered ? json.string(fix.picture) : json.null();
+    json.key("result");
+    offered ? json.string(fix.result) : json.null();
+    json.key("words").words(fix.words).close('}');
+}
+
 // About how many bytes the report takes, a little more rather than less: each figure and each
 // step of the walk is told in a few hundred bytes of words, each cell taken in a few more, and
-// each moment of the walk again in a few dozen.
+// each moment of the walk again in a few dozen; the fix's bytes twice, most of them escaped.
 std::size_t expectedSize(const Explanation& explanation) {
-    std::size_t size = 4096 + 4 * explanation.cells.size() + 80 * explanation.walk.size();
+    std::size_t size = 4096 + 4 * explanation.cells.size() + 80 * explanation.walk.size() +
+                       12 * explanation.fix.picture.size();
     for (const FigureTrace& figure : explanation.figures) {
         size += 8 * figure.cells.size() + 620 + 330 * figure.steps.size();
     }
@@ -405,6 +422,8 @@ void report(Json& json, const Explanation& explanation) {
         json.close('}');
     }
     json.close(']');
+    json.key("fix");
+    fix(json, explanation.fix);
     // For the page: each cell as loaded, each byte's role, and the words for them.
     json.key("grid");
     grid(json, explanation);

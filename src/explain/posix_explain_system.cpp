@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,6 +22,14 @@ CallResult failure() { return platform::posixFailure(errno); }
 
 bool terminalTakesColours(void* /*context*/) { return ::isatty(STDOUT_FILENO) == 1; }
 
+// Whether a file of the program's may be given the group: its own, or one it belongs to.
+bool mayTakeGroup(gid_t group) {
+    if (group == ::getegid()) return true;
+    gid_t groups[256];
+    int count = ::getgroups(256, groups);
+    return std::find(groups, groups + std::max(count, 0), group) != groups + std::max(count, 0);
+}
+
 CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target) {
     // Through a link the file it leads to is replaced, and the link stays.
     char resolved[PATH_MAX];
@@ -36,11 +45,20 @@ CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target
         return {};
     }
     target->exists = true;
-    target->replaceable = S_ISREG(status.st_mode);
+    target->ordinary = S_ISREG(status.st_mode);
     target->mode = status.st_mode & 07777;
-    if (target->replaceable && retried([&] { return ::access(target->path.c_str(), W_OK); }) != 0) {
+    if (target->ordinary && retried([&] { return ::access(target->path.c_str(), W_OK); }) != 0) {
         return failure();
     }
+    // A new file is the program's: root gives it the old one's owner and group, another user
+    // can give it only a group of its own. A file it cannot hand on so, or one with other names
+    // (which would go on naming the old file), is written in place.
+    bool root = ::geteuid() == 0;
+    bool handedOn = root || (status.st_uid == ::geteuid() && mayTakeGroup(status.st_gid));
+    target->replaceable = target->ordinary && status.st_nlink == 1 && handedOn;
+    target->keepOwner = target->replaceable;
+    target->owner = status.st_uid;
+    target->group = status.st_gid;
     return {};
 }
 
@@ -59,12 +77,23 @@ CallResult createBeside(void* /*context*/, const char* path, platform::Handle* h
     return {};
 }
 
-CallResult settle(void* /*context*/, platform::Handle handle, unsigned mode) {
+CallResult settle(void* /*context*/, platform::Handle handle, const DrawingTarget& target) {
     int fd = static_cast<int>(handle);
-    if (retried([&] { return ::fchmod(fd, static_cast<mode_t>(mode)); }) != 0 ||
-        retried([&] { return ::fsync(fd); }) != 0) {
+    if (retried([&] { return ::fchmod(fd, static_cast<mode_t>(target.mode)); }) != 0) {
         return failure();
     }
+    if (target.keepOwner && retried([&] {
+                                return ::fchown(fd, static_cast<uid_t>(target.owner),
+                                                static_cast<gid_t>(target.group));
+                            }) != 0) {
+        return failure();
+    }
+    // The permissions again: a change of owner may clear the set-user and set-group bits.
+    if (target.keepOwner &&
+        retried([&] { return ::fchmod(fd, static_cast<mode_t>(target.mode)); }) != 0) {
+        return failure();
+    }
+    if (retried([&] { return ::fsync(fd); }) != 0) return failure();
     return {};
 }
 
@@ -76,8 +105,14 @@ CallResult removeFile(void* /*context*/, const char* path) {
     return retried([&] { return ::unlink(path); }) == 0 ? CallResult{} : failure();
 }
 
+CallResult cut(void* /*context*/, platform::Handle handle, std::uint64_t length) {
+    int fd = static_cast<int>(handle);
+    return retried([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }) == 0 ? CallResult{}
+                                                                                     : failure();
+}
+
 const ExplainSystem POSIX_EXPLAIN_SYSTEM{
-    nullptr, terminalTakesColours, findTarget, createBeside, settle, replace, removeFile};
+    nullptr, terminalTakesColours, findTarget, createBeside, settle, replace, removeFile, cut};
 
 }  // namespace
 

@@ -41,7 +41,8 @@ std::string escaped(const std::string& text) {
                 out += "&quot;";
                 break;
             default:
-                // Only printable ASCII goes into the drawing; a name's other bytes become '?'.
+                // Only printable ASCII goes into the drawing: names and words come in byteName's
+                // words already, so this is never met.
                 out += (c >= 32 && c < 127) ? c : '?';
         }
     }
@@ -254,11 +255,15 @@ std::string svgReport(const Explanation& explanation) {
     std::vector<std::pair<const Warning*, std::vector<std::string>>> warnings;
     int warningLines = 0;
     auto fits = static_cast<std::size_t>((width - 8 - WARNING_INDENT) / CHARACTER_WIDTH);
+    // Cut as it reads, then escaped line by line: a line breaks only at a space, between the
+    // names of two bytes, never inside one.
     for (const Warning& warning : explanation.warnings) {
-        warnings.emplace_back(
-            &warning, wrapped(warning.name() + std::string(" (") +
-                                  severityName(warning.severity()) + "): " + escaped(warning.text),
-                              fits));
+        std::vector<std::string> lines =
+            wrapped(warning.name() + std::string(" (") + severityName(warning.severity()) +
+                        "): " + warning.text,
+                    fits);
+        for (std::string& line : lines) line = escaped(line);
+        warnings.emplace_back(&warning, std::move(lines));
         warningLines += static_cast<int>(warnings.back().second.size());
     }
     int warningsHeight = warnings.empty() ? 0 : 8 + WARNING_LINE * warningLines;
@@ -280,7 +285,8 @@ std::string svgReport(const Explanation& explanation) {
         result = "result " + std::string(bytes.begin(), bytes.end() - 2);
     }
     // The counts as read, also for a picture that stops; the figures only once it was walked.
-    std::string title = escaped(explanation.pictureName) + ": ";
+    // The name in the words the text report gives it: bytes beyond printable ASCII by name.
+    std::string title = escaped(shownName(explanation.pictureName)) + ": ";
     std::string counts = countsRead(explanation);
     if (!counts.empty()) title += counts + ", ";
     if (explanation.pictureLoaded) {

@@ -96,6 +96,20 @@ void warningsPart(Words& out, const Explanation& explanation, const Paint& paint
         out << " (" << Text(severityName(warning.severity())) << "): " << Text(warning.text)
             << '\n';
     }
+    // The corrected picture, where there are mistakes to mend.
+    const Fix& fix = explanation.fix;
+    if (fix.state == FixState::OFFERED ||
+        (fix.state == FixState::NONE && explanation.hasMistake())) {
+        out << "  ";
+        paint.begin(out, "32;1");
+        out << "fix";
+        paint.end(out);
+        if (fix.state == FixState::OFFERED) {
+            out << ": " << Text(fix.words) << "; figures-explain --fix FILE writes it\n";
+        } else {
+            out << ": none, since " << Text(fix.words) << '\n';
+        }
+    }
 }
 
 void picturePart(Words& out, const Explanation& explanation, const Paint& paint) {

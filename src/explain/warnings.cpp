@@ -3,20 +3,26 @@
 // fix of one byte alone tends to give a file that is wrong in another way.
 #include "explain/warnings.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "explain/picture_fix.h"
 #include "platform/program_codes.h"
 
 namespace explain {
 namespace {
 
+constexpr unsigned char TAB = 9;
 constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
+constexpr unsigned char SUB = 26;
 constexpr unsigned char SP = 32;
 // The grid's rows and columns alike.
 constexpr std::uint16_t GRID_SIDE = analysis::MAX_ROWS;
+constexpr const char* COUNT_NAMES[] = {"row count", "column count"};
 static_assert(analysis::MAX_ROWS == analysis::MAX_COLUMNS);
 
 std::string at(Offset offset) { return "offset " + std::to_string(offset); }
@@ -109,42 +115,18 @@ std::string countText(const Explanation& explanation, const std::optional<CountR
     return describeBytes(explanation.bytes, count->start, count->end);
 }
 
-// A printable byte that stands for the empty cells: most bytes are one of two printable ones
-// and hardly any is a space. The blank is one that people draw blanks with, else the commoner.
-struct BlankStandIn {
-    unsigned char blank;
-    unsigned char other;
-    std::size_t blankCount;
-    std::size_t otherCount;
-};
-
+// A printable byte that stands for the empty cells, among the cells' bytes: most are one of two
+// printable ones and hardly any is a space.
 std::optional<BlankStandIn> blankStandIn(const Bytes& cellBytes) {
-    std::size_t cells = cellBytes.size();
-    std::array<std::size_t, 256> seen{};
-    for (unsigned char byte : cellBytes) ++seen[byte];
-    std::size_t first = 0;  // 0: none yet
-    std::size_t second = 0;
-    for (std::size_t byte = SP + 1; byte < 127; ++byte) {
-        if (seen[byte] == 0) continue;
-        if (first == 0 || seen[byte] > seen[first]) {
-            second = first;
-            first = byte;
-        } else if (second == 0 || seen[byte] > seen[second]) {
-            second = byte;
-        }
+    std::array<std::size_t, 256> counts{};
+    for (unsigned char byte : cellBytes) ++counts[byte];
+    std::map<std::uint32_t, std::size_t> seen;
+    for (std::uint32_t byte = SP + 1; byte < 127; ++byte) {
+        if (counts[byte] > 0) seen.emplace(byte, counts[byte]);
     }
-    if (second == 0 || 2 * (seen[first] + seen[second]) <= cells) return std::nullopt;
-    std::size_t blank = first;
-    for (std::size_t usual : {0x2EU, 0x2DU, 0x5FU, 0x30U, 0x6FU, 0x2CU}) {  // . - _ 0 o ,
-        if (usual == first || usual == second) {
-            blank = usual;
-            break;
-        }
-    }
-    std::size_t other = blank == first ? second : first;
-    if (seen[SP] >= seen[blank]) return std::nullopt;
-    return BlankStandIn{static_cast<unsigned char>(blank), static_cast<unsigned char>(other),
-                        seen[blank], seen[other]};
+    // One printable byte alone stands for nothing: the common picture of "#" and spaces.
+    if (seen.size() < 2) return std::nullopt;
+    return explain::blankStandIn(seen, counts[SP], cellBytes.size());
 }
 
 std::string quotedByte(unsigned char byte) {
@@ -168,7 +150,7 @@ std::string headerLayout(const Explanation& explanation) {
             if (!isLineEnd(explanation.bytes.at(i))) cells.push_back(explanation.bytes.at(i));
         }
         if (std::optional<BlankStandIn> standIn = blankStandIn(cells)) {
-            advice += "; and if " + quotedByte(standIn->blank) +
+            advice += "; and if " + quotedByte(static_cast<unsigned char>(standIn->blank)) +
                       " means an empty cell, write a space in its place";
         }
     }
@@ -218,6 +200,86 @@ std::optional<Offset> lineLength(const PictureBytes& b, Offset from) {
     return std::nullopt;
 }
 
+// Where a count read nothing because a SUB stood in front of it: the reader stops there.
+std::optional<Offset> countStoppedAtSub(const Explanation& explanation) {
+    const HeaderRead& header = explanation.header;
+    const PictureBytes& b = explanation.bytes;
+    for (const std::optional<CountRead>& count : {header.rows, header.columns}) {
+        if (count && count->start == count->end && b.has(count->start) &&
+            b.at(count->start) == SUB) {
+            return count->start;
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the line skip stopped in front of a SUB on the header's line.
+std::optional<Offset> skipStoppedAtSub(const Explanation& explanation) {
+    const HeaderRead& header = explanation.header;
+    const PictureBytes& b = explanation.bytes;
+    if (!header.countsAccepted || header.skipEnd != SkipEnd::END_OF_FILE_CHAR) return std::nullopt;
+    // A bare LF before it ended the line as its writer meant it: the SUB is then in the cells.
+    for (Offset i = header.skipStart; i < header.cellsStart; ++i) {
+        if (!b.has(i) || b.at(i) == LF) return std::nullopt;
+    }
+    return header.cellsStart;
+}
+
+// A SUB on the header's line: the reader stops in front of it, wherever it stands but as the
+// byte discarded after the counts.
+void subWarning(const Explanation& explanation, std::vector<Warning>& out) {
+    const HeaderRead& header = explanation.header;
+    const PictureBytes& b = explanation.bytes;
+    std::string did;
+    std::optional<Offset> sub = countStoppedAtSub(explanation);
+    if (sub) {
+        bool both = header.rows && header.rows->start == header.rows->end;
+        did = both ? "both counts read as 0" : "the column count reads as 0";
+        if (header.countsAccepted && header.discardedAt && *header.discardedAt == *sub) {
+            did += ", the SUB is then the byte discarded after them";
+            if (header.skipStart < header.cellsStart) {
+                did += ", and the line skip takes the rest of its line (" +
+                       describeBytes(b, header.skipStart, header.cellsStart) + " at " +
+                       offsetRange(header.skipStart, header.cellsStart) + ")";
+            }
+        }
+        if (header.countsAccepted) did += ", so the picture has no cell and the result is 0 0";
+    } else if ((sub = skipStoppedAtSub(explanation))) {
+        did =
+            "the line skip stops in front of it, so the cells begin with the SUB and the rest "
+            "of the header's line";
+    } else {
+        return;
+    }
+    out.push_back({WarningKind::SUB_IN_HEADER,
+                   "a SUB (byte 26) at " + at(*sub) +
+                       " stands in the header, and the reader stops in front of a SUB: " + did +
+                       "; delete it"});
+}
+
+// A count that looks like a number but lies beyond those the reader takes: it is no number.
+void overflowWarning(const Explanation& explanation, std::vector<Warning>& out) {
+    const HeaderRead& header = explanation.header;
+    const PictureBytes& b = explanation.bytes;
+    const std::optional<CountRead>* counts[] = {&header.rows, &header.columns};
+    for (std::size_t which = 0; which < 2; ++which) {
+        const std::optional<CountRead>& count = *counts[which];
+        if (!count || count->isNumber || count->start == count->end) continue;
+        Bytes token;
+        for (Offset i = count->start; i < count->end && b.has(i); ++i) token.push_back(b.at(i));
+        if (!looksLikeNumber(token.data(), token.size())) continue;
+        out.push_back({WarningKind::COUNT_OVERFLOW,
+                       std::string("the ") + COUNT_NAMES[which] + " " +
+                           describeBytes(b, count->start, count->end) + " at " +
+                           offsetRange(count->start, count->end) +
+                           " is too large to be a number: figures reads numbers from "
+                           "-2147483648 to 2147483647 (or of 8 hexadecimal digits after \"$\"), "
+                           "keeps the low 16 bits of those, and stops with 106 on this one; give "
+                           "the picture's " +
+                           COUNT_NAMES[which] + ", 1 to " + std::to_string(GRID_SIDE)});
+    }
+}
+
 // One count on the first line: the reader looks for the second one on the next line, in the
 // picture itself.
 void missingCountWarning(const Explanation& explanation, std::vector<Warning>& out) {
@@ -229,6 +291,7 @@ void missingCountWarning(const Explanation& explanation, std::vector<Warning>& o
     Offset lineEnd = rows.end;
     while (lineEnd < columns.start && b.has(lineEnd) && !isLineEnd(b.at(lineEnd))) ++lineEnd;
     bool noSecond = columns.start == columns.end;
+    if (noSecond && b.has(columns.start) && b.at(columns.start) == SUB) return;
     bool lineEndFound = lineEnd < columns.start && b.has(lineEnd);
     if (!lineEndFound && !noSecond) return;
     // The picture's first line tells the column count when it has a line end.
@@ -259,7 +322,7 @@ void missingCountWarning(const Explanation& explanation, std::vector<Warning>& o
 void extraCountWarning(const Explanation& explanation, std::vector<Warning>& out) {
     const HeaderRead& header = explanation.header;
     const PictureBytes& b = explanation.bytes;
-    if (!header.countsAccepted) return;
+    if (!header.countsAccepted || countStoppedAtSub(explanation)) return;
     if (header.discardedAt && isLineEnd(b.at(*header.discardedAt))) return;
     auto printable = [&b](Offset offset) { return b.at(offset) > SP && b.at(offset) < 127; };
     // Only the kept start of the line skip is looked at; a header line is short.
@@ -305,7 +368,7 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
             out.push_back({WarningKind::COUNT_TOO_LARGE, text});
         }
     }
-    if (!header.countsAccepted) return;
+    if (!header.countsAccepted || countStoppedAtSub(explanation)) return;
     std::string zeros;
     for (const auto& [name, count] :
          {std::pair{"rows", *header.rows}, std::pair{"columns", *header.columns}}) {
@@ -329,11 +392,12 @@ void countWarnings(const Explanation& explanation, std::vector<Warning>& out) {
     }
 }
 
-// The two ways the header's line end goes wrong: no byte between the second count and its CR,
-// so the CR is the byte discarded; a bare LF, which ends no line skip.
-bool crDiscarded(const Explanation& explanation) {
+// The two ways the header's line end goes wrong: no byte between the second count and its
+// line end, so the line end's CR (or LF) is the byte discarded; a bare LF, which ends no line
+// skip.
+bool lineEndDiscarded(const Explanation& explanation) {
     const HeaderRead& header = explanation.header;
-    return header.discardedAt && explanation.bytes.at(*header.discardedAt) == CR;
+    return header.discardedAt && isLineEnd(explanation.bytes.at(*header.discardedAt));
 }
 
 std::optional<Offset> bareLineFeedInHeader(const Explanation& explanation) {
@@ -344,7 +408,7 @@ std::optional<Offset> bareLineFeedInHeader(const Explanation& explanation) {
 
 bool headerLineEndWrong(const Explanation& explanation) {
     return explanation.header.countsAccepted &&
-           (crDiscarded(explanation) || bareLineFeedInHeader(explanation));
+           (lineEndDiscarded(explanation) || bareLineFeedInHeader(explanation));
 }
 
 void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out) {
@@ -352,12 +416,15 @@ void headerEndWarnings(const Explanation& explanation, std::vector<Warning>& out
     const PictureBytes& b = explanation.bytes;
     if (!header.countsAccepted) return;
     Offset skipped = header.cellsStart - header.skipStart;
-    if (crDiscarded(explanation)) {
+    if (lineEndDiscarded(explanation)) {
+        bool cr = b.at(*header.discardedAt) == CR;
         out.push_back({WarningKind::NO_BYTE_AFTER_COUNT,
-                       "the header's line end follows the second count directly: its CR (" +
-                           at(*header.discardedAt) +
+                       std::string("the header's line end follows the second count directly: "
+                                   "its ") +
+                           (cr ? "CR" : "LF") + " (" + at(*header.discardedAt) +
                            ") is the byte discarded after the count, and the line skip then "
-                           "took the next line as well (" +
+                           "took " +
+                           (cr ? "the next line as well" : "what follows") + " (" +
                            describeBytes(b, header.skipStart, header.cellsStart) + " at " +
                            offsetRange(header.skipStart, header.cellsStart) + "); " +
                            headerLayout(explanation)});
@@ -381,7 +448,7 @@ void printableEmptyWarning(const Explanation& explanation, const Bytes& cellByte
     std::optional<BlankStandIn> standIn = blankStandIn(cellBytes);
     if (!standIn) return;
     std::size_t cells = cellBytes.size();
-    unsigned char blank = standIn->blank;
+    auto blank = static_cast<unsigned char>(standIn->blank);
     Bytes fixed = cellBytes;
     for (unsigned char& byte : fixed) {
         if (byte == blank) byte = SP;
@@ -390,7 +457,8 @@ void printableEmptyWarning(const Explanation& explanation, const Bytes& cellByte
     out.push_back({WarningKind::PRINTABLE_EMPTY_CELL,
                    counted(standIn->blankCount + standIn->otherCount, "cell") + " of " +
                        std::to_string(cells) + " are " + name(blank) + " or " +
-                       name(standIn->other) + " (" + std::to_string(standIn->blankCount) + " and " +
+                       name(static_cast<unsigned char>(standIn->other)) + " (" +
+                       std::to_string(standIn->blankCount) + " and " +
                        std::to_string(standIn->otherCount) +
                        "), and every byte but a space is a filled cell, so " + name(blank) +
                        " fills its cell too; if " + name(blank) +
@@ -399,17 +467,98 @@ void printableEmptyWarning(const Explanation& explanation, const Bytes& cellByte
                        describeBytes(fixed, 0, fixed.size())});
 }
 
-void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
-    if (!explanation.pictureLoaded) return;
+bool has(const std::vector<Warning>& warnings, WarningKind kind) {
+    return std::any_of(warnings.begin(), warnings.end(),
+                       [kind](const Warning& warning) { return warning.kind == kind; });
+}
+
+// The picture as its writer meant it, read once it is asked for: most pictures, with no
+// warning and a header the run read right, never need it.
+class Meant {
+public:
+    explicit Meant(const PictureBytes& kept) : bytes(kept) {}
+
+    const Intent* get() {
+        if (!read) {
+            read = true;
+            if (std::optional<Bytes> whole = wholeFile(bytes)) intent = readAsMeant(*whole);
+        }
+        return intent ? &*intent : nullptr;
+    }
+    // Whether a warning of the run's asked for it, leaving to it what it tells.
+    [[nodiscard]] bool asked() const { return read; }
+
+private:
+    const PictureBytes& bytes;
+    bool read = false;
+    std::optional<Intent> intent;
+};
+
+bool found(const Intent* intent, WarningKind kind) {
+    return intent != nullptr &&
+           std::any_of(intent->findings.begin(), intent->findings.end(),
+                       [kind](const Finding& finding) { return finding.kind == kind; });
+}
+
+// Characters of more than one UTF-8 byte after the header, where the cells are: each is as many
+// filled cells as it has bytes. Returns how many, with the first one's offset and name.
+std::size_t wideCharacters(const PictureBytes& b, Offset from, Offset to, Offset* first,
+                           std::string* name) {
+    Bytes bytes;
+    if (!b.copy(from, from + b.keptFrom(from, to), bytes)) return 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        // Only a byte of 0xC2 or more begins such a character.
+        if (bytes[i] < 0xC2) {
+            ++i;
+            continue;
+        }
+        std::uint32_t code = 0;
+        std::size_t length = utf8Length(bytes.data() + i, bytes.size() - i, &code);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (count++ == 0) {
+            *first = from + i;
+            *name = wideCharacterName(code, bytes.data() + i, length);
+        }
+        i += length;
+    }
+    return count;
+}
+
+void cellWarnings(const Explanation& explanation, Meant& meant, std::vector<Warning>& out) {
+    // A SUB in the header moved the cells or left none: its own warning tells of it.
+    if (!explanation.pictureLoaded || countStoppedAtSub(explanation) ||
+        skipStoppedAtSub(explanation)) {
+        return;
+    }
     const PictureBytes& b = explanation.bytes;
     std::uint32_t rows = explanation.rowCount;
     std::uint32_t columns = explanation.columnCount;
     std::size_t cells = std::size_t{rows} * columns;
+    // Tabs in front of the cells that the counts leave no room for are indentation, told of by
+    // its own warning; the last cells they push out are no bytes left over.
+    bool indented = false;
+    bool leadingTab = false;  // a tab first among the cells, or after a line end
+    unsigned char before = LF;
+    for (std::size_t i = 0; i < explanation.cells.size() && !leadingTab; ++i) {
+        const CellTrace& cell = explanation.cells[i];
+        if (!cell.inPicture || !cell.fromData) continue;
+        leadingTab = cell.byte == TAB && isLineEnd(before);
+        before = cell.byte;
+    }
+    if (leadingTab) {
+        const Intent* intent = meant.get();
+        indented = intent != nullptr && intent->known && found(intent, WarningKind::TAB_INDENT);
+    }
     std::size_t lineEnds = 0;
     std::string firstLineEnd;
     std::size_t controls = 0;
     std::string controlNames;
     Bytes cellBytes;  // the cells' bytes from the data, in the file's order
+    cellBytes.reserve(cells);
     for (std::uint32_t row = 1; row <= rows && !explanation.cells.empty(); ++row) {
         for (std::uint32_t column = 1; column <= columns; ++column) {
             const CellTrace& cell = explanation.cell(row, column);
@@ -419,12 +568,30 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                 if (lineEnds++ == 0) {
                     firstLineEnd = cellName(row, column) + " (" + at(cell.offset) + ")";
                 }
-            } else if (cell.byte < SP || cell.byte == 127) {
+            } else if ((cell.byte < SP || cell.byte == 127) && !(indented && cell.byte == TAB)) {
                 if (controls++ < 3) {
                     controlNames += (controls > 1 ? ", " : "") + byteName(cell.byte) + " at " +
                                     cellName(row, column);
                 }
             }
+        }
+    }
+    Offset end = b.fileSize.value_or(b.readCount());
+    std::size_t wide = 0;
+    if (!headerLineEndWrong(explanation)) {
+        Offset first = 0;
+        std::string name;
+        wide = wideCharacters(b, explanation.header.cellsStart, end, &first, &name);
+        if (wide > 0) {
+            out.push_back({WarningKind::UTF_8_CELL,
+                           counted(wide, "cell") + " after the header " +
+                               (wide == 1 ? "is" : "are") +
+                               " drawn with multi-byte UTF-8 characters (the first " + name +
+                               " at " + at(first) +
+                               "): figures reads single bytes, so each is as many filled cells "
+                               "as it has bytes and moves the rest of the picture along; draw "
+                               "each cell with one byte, \"#\" for a filled one and a space for "
+                               "an empty one"});
         }
     }
     // A wrong line end of the header tells of a printable blank in its own advice, over the
@@ -474,32 +641,68 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
                            " past the end of the data, and such cells are filled; add the "
                            "missing cells, a space for each empty one"});
     }
-    // What follows the cells is known by its size from the services; its bytes only as far as
-    // the run read them.
+    // What follows the cells: its length from the services, and its bytes as the run and the
+    // look past the cells read them, the same however the reads fell. Cells that line ends,
+    // characters of several bytes or indentation pushed out are told of by those.
     Offset after = explanation.cellsEnd;
-    if (!b.fileSize || after >= *b.fileSize) return;
-    Offset end = *b.fileSize;
+    if (!b.fileSize || after >= *b.fileSize || lineEnds > 0 || wide > 0 || indented) return;
+    end = *b.fileSize;
     Offset left = end - after;
-    bool onlyLineEnds = b.keptFrom(after, end) == left;
-    for (Offset i = after; onlyLineEnds && i < end; ++i) onlyLineEnds = isLineEnd(b.at(i));
     std::string bytes = describeBytes(b, after, end) + " at " + offsetRange(after, end);
-    std::string leftOver = counted(left, "byte") + (left == 1 ? " follows" : " follow") +
-                           " the picture's last cell (" + bytes;
-    if (onlyLineEnds && lineEnds == 0) {
+    if (!b.notLineEnd()) {
+        Offset looked = std::min(b.readCount(), end);
+        std::string what = looked >= end
+                               ? bytes
+                               : counted(left, "byte") + ", line ends as far as figures-explain " +
+                                     "looks (" + describeBytes(b, after, looked) + " at " +
+                                     offsetRange(after, looked) + ", " +
+                                     std::to_string(PAST_CELLS_LOOKED) +
+                                     " bytes past the last cell, where it stops looking)";
         out.push_back({WarningKind::TRAILING_LINE_END,
-                       "the file ends with " + bytes +
+                       "the file ends with " + what +
                            " after the picture's last cell: harmless, figures never reads "
                            "it and the result is as drawn; delete it if you want no note"});
-    } else if (lineEnds > 0) {
         return;
-    } else {
-        Offset inData = end - explanation.header.cellsStart;
+    }
+    std::string leftOver = counted(left, "byte") + (left == 1 ? " follows" : " follow") +
+                           " the picture's last cell (" + bytes;
+    bool subsOnly = b.keptFrom(after, end) == left;
+    for (Offset i = after; subsOnly && i < end; ++i) {
+        subsOnly = isLineEnd(b.at(i)) || b.at(i) == SUB;
+    }
+    if (subsOnly) {
         out.push_back({WarningKind::DATA_LEFT_OVER,
-                       leftOver + "): the header asks for " + std::to_string(explanation.rowCount) +
-                           " x " + std::to_string(columns) + " = " + counted(cells, "cell") +
-                           ", and the data after the header holds " + counted(inData, "byte") +
-                           "; figures never reads the rest: make the counts the picture's rows "
-                           "and columns, or delete the bytes"});
+                       leftOver + "): a SUB (byte 26) is the end-of-file mark some editors "
+                                  "add, and figures never reads it; delete it"});
+        return;
+    }
+    Offset inData = end - explanation.header.cellsStart;
+    out.push_back({WarningKind::DATA_LEFT_OVER,
+                   leftOver + "): the header asks for " + std::to_string(explanation.rowCount) +
+                       " x " + std::to_string(columns) + " = " + counted(cells, "cell") +
+                       ", and the data after the header holds " + counted(inData, "byte") +
+                       "; figures never reads the rest: make the counts the picture's rows "
+                       "and columns, or delete the bytes"});
+}
+
+// The mistakes the run's own reading cannot show, found in the file as its writer meant it:
+// those a fix mends, and where the run never read the cells as written (a byte-order mark that
+// stops it, a SUB or a wrong line end in the header), those that keep a fix from being made.
+void hiddenWarnings(const Explanation& explanation, Meant& meant, std::vector<Warning>& out) {
+    bool blind = has(out, WarningKind::BYTE_ORDER_MARK) || has(out, WarningKind::SUB_IN_HEADER) ||
+                 headerLineEndWrong(explanation);
+    // A picture the run read right and found nothing wrong in hides nothing: every mistake the
+    // reading as meant mends shows in the cells as the run read them, or was left to it.
+    if (!blind && out.empty() && !meant.asked()) return;
+    const Intent* intent = meant.get();
+    if (intent == nullptr || has(out, WarningKind::UTF_16)) return;
+    // Where the run read the cells as written, what a reading that found no picture in them
+    // mended on the way tells nothing more.
+    if (!blind && !intent->known) return;
+    for (const Finding& finding : intent->findings) {
+        if ((finding.mended || blind) && !has(out, finding.kind)) {
+            out.push_back({finding.kind, finding.words});
+        }
     }
 }
 
@@ -508,13 +711,30 @@ void cellWarnings(const Explanation& explanation, std::vector<Warning>& out) {
 void findWarnings(Explanation& explanation) {
     std::vector<Warning>& out = explanation.warnings;
     out.clear();
+    // A broken run read what it read when it was stopped: nothing is told of the picture.
+    if (explanation.outcome.run.end == textio::RUN_BROKEN) {
+        out.push_back({WarningKind::INTERRUPTED,
+                       "the run was interrupted after " +
+                           counted(explanation.bytes.readCount(), "byte") +
+                           " of the picture, and figures ends with 255: what it never read is "
+                           "not looked at"});
+        return;
+    }
+    Meant meant(explanation.bytes);
     folderWarning(explanation, out);
     encodingWarnings(explanation, out);
+    subWarning(explanation, out);
     missingCountWarning(explanation, out);
+    overflowWarning(explanation, out);
     countWarnings(explanation, out);
     headerEndWarnings(explanation, out);
     extraCountWarning(explanation, out);
-    cellWarnings(explanation, out);
+    cellWarnings(explanation, meant, out);
+    hiddenWarnings(explanation, meant, out);
+    // In the order the kinds are looked for, whichever way each was found.
+    std::stable_sort(out.begin(), out.end(), [](const Warning& one, const Warning& other) {
+        return one.kind < other.kind;
+    });
 }
 
 }  // namespace explain

@@ -55,12 +55,18 @@ CallResult findTarget(void* /*context*/, const char* name, DrawingTarget* target
         return {};
     }
     target->exists = true;
-    // A device (NUL, CON) is no file to replace: it is written straight.
+    // A device (NUL, CON) is no file to replace: it is written straight; so is a file with
+    // other names (hard links), which would go on naming the old one.
     HANDLE probe = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                0, nullptr);
     bool device = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_CHAR;
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool linked = probe != INVALID_HANDLE_VALUE && !device &&
+                  GetFileInformationByHandle(probe, &information) != 0 &&
+                  information.nNumberOfLinks > 1;
     if (probe != INVALID_HANDLE_VALUE) (void)CloseHandle(probe);
-    target->replaceable = !device;
+    target->ordinary = !device;
+    target->replaceable = !device && !linked;
     if (!device && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return platform::windowsFailure(ERROR_ACCESS_DENIED);
     }
@@ -87,7 +93,7 @@ CallResult createBeside(void* /*context*/, const char* path, platform::Handle* h
 }
 
 // A new file takes the folder's usual permissions; only its bytes need reaching the disk.
-CallResult settle(void* /*context*/, platform::Handle handle, unsigned /*mode*/) {
+CallResult settle(void* /*context*/, platform::Handle handle, const DrawingTarget& /*target*/) {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0 ? CallResult{} : failure();
 }
 
@@ -99,8 +105,18 @@ CallResult removeFile(void* /*context*/, const char* path) {
     return DeleteFileA(path) != 0 ? CallResult{} : failure();
 }
 
+CallResult cut(void* /*context*/, platform::Handle handle, std::uint64_t length) {
+    auto file = reinterpret_cast<HANDLE>(handle);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
+        return failure();
+    }
+    return {};
+}
+
 const ExplainSystem WINDOWS_EXPLAIN_SYSTEM{
-    nullptr, terminalTakesColours, findTarget, createBeside, settle, replace, removeFile};
+    nullptr, terminalTakesColours, findTarget, createBeside, settle, replace, removeFile, cut};
 
 }  // namespace
 

@@ -63,41 +63,6 @@ int hexDigit(unsigned char c) {
     return -1;
 }
 
-// Converts a token of 1 to 32 bytes; false when it is no number within 32 bits.
-bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
-    int at = 0;
-    bool negative = false;
-    if (token[0] == '+' || token[0] == '-') {
-        negative = token[0] == '-';
-        ++at;
-    }
-    if (at == length) return false;
-    if (token[at] == '$') {
-        if (++at == length) return false;
-        std::uint32_t bits = 0;
-        for (; at < length; ++at) {
-            int digit = hexDigit(token[at]);
-            // Leading zeros are free; a ninth significant digit would not fit in 32 bits.
-            if (digit < 0 || bits >= (1U << 28)) return false;
-            bits = bits * 16 + static_cast<std::uint32_t>(digit);
-        }
-        // Hexadecimal is a bit pattern: the sign negates it modulo 2^32, with no range check.
-        if (negative) bits = 0U - bits;
-        *value = static_cast<std::int32_t>(bits);
-        return true;
-    }
-    const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
-    std::uint64_t magnitude = 0;
-    for (; at < length; ++at) {
-        if (token[at] < '0' || token[at] > '9') return false;
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(token[at] - '0');
-        if (magnitude > limit) return false;
-    }
-    auto bits = static_cast<std::uint32_t>(magnitude);
-    *value = static_cast<std::int32_t>(negative ? 0U - bits : bits);
-    return true;
-}
-
 // Skips to the next token and converts it. The token's offset and length come back in *start
 // and *length, and whether it is a number in *isNumber.
 std::int32_t readToken(TextFile& reader, std::uint64_t* start, int* length, bool* isNumber) {
@@ -133,6 +98,40 @@ std::int32_t readToken(TextFile& reader, std::uint64_t* start, int* length, bool
 }
 
 }  // namespace
+
+bool parseInteger(const unsigned char* token, int length, std::int32_t* value) {
+    int at = 0;
+    bool negative = false;
+    if (token[0] == '+' || token[0] == '-') {
+        negative = token[0] == '-';
+        ++at;
+    }
+    if (at == length) return false;
+    if (token[at] == '$') {
+        if (++at == length) return false;
+        std::uint32_t bits = 0;
+        for (; at < length; ++at) {
+            int digit = hexDigit(token[at]);
+            // Leading zeros are free; a ninth significant digit would not fit in 32 bits.
+            if (digit < 0 || bits >= (1U << 28)) return false;
+            bits = bits * 16 + static_cast<std::uint32_t>(digit);
+        }
+        // Hexadecimal is a bit pattern: the sign negates it modulo 2^32, with no range check.
+        if (negative) bits = 0U - bits;
+        *value = static_cast<std::int32_t>(bits);
+        return true;
+    }
+    const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
+    std::uint64_t magnitude = 0;
+    for (; at < length; ++at) {
+        if (token[at] < '0' || token[at] > '9') return false;
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(token[at] - '0');
+        if (magnitude > limit) return false;
+    }
+    auto bits = static_cast<std::uint32_t>(magnitude);
+    *value = static_cast<std::int32_t>(negative ? 0U - bits : bits);
+    return true;
+}
 
 std::int32_t readInteger(TextFile& reader) {
     if (!mayRead(reader)) return 0;

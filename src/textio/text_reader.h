@@ -21,6 +21,10 @@ constexpr int MAX_TOKEN_LENGTH = 32;
 // when the token is no number.
 std::int32_t readInteger(TextFile& reader);
 
+// The conversion readInteger makes of a token of 1 to 32 bytes: false when it is no number
+// within 32 bits.
+bool parseInteger(const unsigned char* token, int length, std::int32_t* value);
+
 // readChar's slow path: no byte waits in the buffer, the reader may not read, or the run asks
 // for attention (a failure, a break, an observer, who hears the byte).
 unsigned char readCharSlowPath(TextFile& reader);

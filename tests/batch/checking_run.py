@@ -10,7 +10,8 @@ plain figures-batch run), changes some of those results by a byte, and then:
   message are the run's; a folder is reported as differing exactly when figures, run in it
   afterwards, changes its test.res; the text report has a line for exactly the folders that
   differ or did not complete; the exit status says whether any did;
-- --compare --warnings: each folder's warnings are those of figures-explain run in it alone.
+- --compare --warnings: each folder's warnings, and its fix in the JSON, are those of
+  figures-explain run in it alone.
 
     checking_run.py [--part K/N] [--at-once M] FIGURES BATCH EXPLAIN EMULATOR_WORDS RANDOM_COUNT
                     CASE_FOLDER...
@@ -270,6 +271,13 @@ def main():
             if report["warnings"] != expected:
                 problems.append(f"{name!r}: warnings {report['warnings']}, figures-explain's "
                                 f"{expected}")
+            fix = explained["fix"] and explained["fix"]["bytes"]
+            if fix is not None and len(fix) > 4096:
+                if report["fix"] is not None or report.get("fixLeftOut") != len(fix):
+                    problems.append(f"{name!r}: a fix of {len(fix)} bytes given as "
+                                    f"{report['fix']!r}, {report.get('fixLeftOut')!r}")
+            elif report["fix"] != fix or "fixLeftOut" in report:
+                problems.append(f"{name!r}: fix {report['fix']!r}, figures-explain's {fix!r}")
             for key in ("status", "result", "message", "onDisk", "same", "untold"):
                 if report[key] != reports[name][key]:
                     problems.append(f"{name!r}: {key} {report[key]!r} with --warnings, "

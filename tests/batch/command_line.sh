@@ -149,7 +149,7 @@ bothOrders() {
     cmp -s "$scratch/order" "$scratch/out" || { echo "$name: the order changes the output"; failures=1; }
 }
 mkdir warned
-printf '1 1\n#' >warned/test.dat
+printf '1 1 \n#' >warned/test.dat
 "${run[@]}" warned a b >/dev/null 2>&1
 json='\{"formatVersion":1,"folder":"a","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'$record
 warnedSummary="$summary
@@ -158,7 +158,8 @@ bothOrders jsonOverAll 0 "$json" "$summary" '--json' '--all' a
 bothOrders compareAll 0 'a: 1 1; same
 b: 1 1; same' "$summary" '--compare' '--all' a b
 bothOrders compareJson 0 '\{"formatVersion":1,"folder":"a",.*"same":true,"untold":null\}'"$record" "$summary" '--compare' '--json' a
-bothOrders warningsJson 0 '\{"formatVersion":1,"folder":"warned",.*"warnings":\["bare-line-feed"\]\}'"$record" "$warnedSummary" \
+bothOrders warningsJson 0 '\{"formatVersion":1,"folder":"warned",.*"warnings":\["bare-line-feed"\],"fix":"1 1 \\r\\n#"\}'"$record" \
+    "$warnedSummary" \
     '--warnings' '--json' warned
 bothOrders warningsCompare 0 'warned: 1 1; same
   bare-line-feed: .*' "$warnedSummary" '--warnings' '--compare' warned

@@ -53,10 +53,11 @@ signalled() {
     [ "$status" = 255 ] || { echo "$case: status $status, expected 255"; failures=1; }
 }
 
-# interrupt SIGNAL JOBS WAITING LATER: JOBS workers, WAITING folders of FIFOs first, then LATER
-# ordinary folders.
+# interrupt SIGNAL JOBS WAITING LATER [OPTION]: JOBS workers, WAITING folders of FIFOs first,
+# then LATER ordinary folders; OPTION (--warnings) given to the batch too.
 interrupt() {
-    local signal=$1 jobs=$2 waiting=$3 later=$4 case=$1-$2
+    local signal=$1 jobs=$2 waiting=$3 later=$4 case=$1-$2${5:-}
+    local extra=("${@:5}")
     mkdir "$case"
     local list=() fd=10
     for i in $(seq "$waiting"); do
@@ -75,7 +76,7 @@ interrupt() {
         printf '1 1 \r\n#' >"$case/later$i/test.dat"
         list+=("$case/later$i")
     done
-    "${run[@]}" --jobs "$jobs" "${list[@]}" >"$case.out" 2>"$case.err" </dev/null &
+    "${run[@]}" --jobs "$jobs" "${extra[@]}" "${list[@]}" >"$case.out" 2>"$case.err" </dev/null &
     local pid=$!
     # Every worker has started a FIFO folder once as many test.res files exist, and waits in
     # its read of the FIFO.
@@ -111,6 +112,13 @@ interrupt() {
         echo "$case: summary [$(cat "$case.err")], expected $jobs interrupted and $notStarted not started"
         failures=1
     fi
+    # The warnings are the interrupted runs' own: a note that says so, and nothing of the
+    # bytes the runs never read.
+    if [ "${#extra[@]}" -gt 0 ] &&
+        ! grep -qx "figures-batch: folders with each warning: $jobs interrupted" "$case.err"; then
+        echo "$case: warnings [$(cat "$case.err")], expected $jobs interrupted alone"
+        failures=1
+    fi
 }
 
 interrupt INT 2 3 40
@@ -118,6 +126,8 @@ interrupt TERM 3 3 10
 interrupt INT 1 1 5
 # Every folder started before the key: none is left to count as not started.
 interrupt INT 3 3 0
+# The warnings heard from the same runs, which the key stops as soon.
+interrupt INT 2 3 40 --warnings
 
 # The batch started by a parent that blocked the interrupt key, or ignored it: it hears the key
 # all the same.
@@ -139,7 +149,8 @@ os.execv(sys.argv[2], sys.argv[2:])' "$how" "$@"
 # to skip for seconds) hears the signal within a second: 255, its test.res empty, the summary
 # written; PARENT blocked or ignored the signal.
 skipping() {
-    local signal=$1 kind=$2 how=${3:-plain} case=skip-$1-$2-${3:-plain}
+    local signal=$1 kind=$2 how=${3:-plain} case=skip-$1-$2-${3:-plain}${4:-}
+    local extra=("${@:4}")
     mkdir -p "$case/endless"
     if [ "$kind" = zero ]; then
         ln -s /dev/zero "$case/endless/test.dat"
@@ -147,7 +158,7 @@ skipping() {
         truncate -s 1900M "$case/endless/test.dat" || return
     fi
     if [ "$how" = plain ]; then
-        "${run[@]}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
+        "${run[@]}" -q "${extra[@]}" "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
     else
         parent "$how" "$(command -v "${run[0]}")" "${run[@]:1}" -q "$case/endless" >"$case.out" 2>"$case.err" </dev/null &
     fi
@@ -160,6 +171,10 @@ skipping() {
         { echo "$case: test.res is not there and empty"; failures=1; }
     grep -q "1 interrupted, 0 not started; " "$case.err" ||
         { echo "$case: summary [$(cat "$case.err")]"; failures=1; }
+    if [ "${#extra[@]}" -gt 0 ]; then
+        grep -q '"status":255,.*"warnings":\["interrupted"\],"fix":null}$' "$case.out" ||
+            { echo "$case: report [$(cat "$case.out")], expected the note interrupted alone"; failures=1; }
+    fi
 }
 
 skipping TERM zero
@@ -168,6 +183,9 @@ skipping INT sparse
 skipping INT zero blocked
 skipping TERM zero blocked
 skipping INT zero ignored
+# With the warnings, heard from the same run: as soon, and nothing of the bytes never read.
+skipping INT zero plain --warnings --json
+skipping INT sparse plain --warnings --json
 
 # Runs that never end, under --folder-time: each is interrupted as the key interrupts it once
 # its time is over, reported with 255 and the cause, and the batch goes on and ends with 1: a

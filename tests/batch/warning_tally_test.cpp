@@ -26,13 +26,40 @@ TEST(BatchWarnings, MistakesUnderTheFolderAndEveryNameInTheJson) {
     EXPECT_TRUE(batch::hasMistake(DOTS));
     EXPECT_FALSE(batch::hasMistake({DOTS[1]}));
     std::string json;
-    batch::appendWarningNames(json, DOTS);
+    batch::appendWarningNames(json, DOTS, nullptr);
     EXPECT_EQ(json,
               ",\"warnings\":[\"printable-empty-cell\",\"trailing-line-end\","
-              "\"printable-empty-cell\"]");
+              "\"printable-empty-cell\"],\"fix\":null");
     json.clear();
-    batch::appendWarningNames(json, {});
-    EXPECT_EQ(json, ",\"warnings\":[]");
+    batch::appendWarningNames(json, {}, nullptr);
+    EXPECT_EQ(json, ",\"warnings\":[],\"fix\":null");
+}
+
+// The corrected picture in the JSON: its bytes, none, or above the size the JSON carries, its
+// length in place of its bytes.
+TEST(BatchWarnings, TheFixInTheJson) {
+    struct Case {
+        explain::FixState state;
+        std::size_t length;
+        const char* json;
+    };
+    std::string longest = R"("fix":")" + std::string(batch::FIX_LISTED, '#') + "\"";
+    const Case cases[] = {
+        {explain::FixState::NOT_NEEDED, 0, R"("fix":null)"},
+        {explain::FixState::NONE, 0, R"("fix":null)"},
+        {explain::FixState::OFFERED, 3, R"("fix":"###")"},
+        {explain::FixState::OFFERED, batch::FIX_LISTED, longest.c_str()},
+        {explain::FixState::OFFERED, batch::FIX_LISTED + 1, R"("fix":null,"fixLeftOut":4097)"},
+    };
+    for (const Case& c : cases) {
+        explain::Fix fix;
+        fix.state = c.state;
+        fix.picture.assign(c.length, '#');
+        std::string json;
+        batch::appendWarningNames(json, {DOTS[0]}, &fix);
+        EXPECT_EQ(json, std::string(",\"warnings\":[\"printable-empty-cell\"],") + c.json)
+            << c.length;
+    }
 }
 
 TEST(BatchWarnings, FoldersCountedOnceForEachWarning) {

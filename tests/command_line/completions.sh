@@ -77,7 +77,8 @@ offered 'figures-explain --steps=a' 'all'
 offered 'figures-explain --svg w' 'walk.svg'
 offered 'figures-explain --svg --js' ''
 offered 'figures-explain --json p' 'p.dat pics pics2'
-offered 'figures-explain -' '--color --color= --help --json --steps --svg --version -h'
+offered 'figures-explain --fix p' 'p.dat pics pics2'
+offered 'figures-explain -' '--color --color= --fix --help --json --steps --svg --version -h'
 offered 'figures-explain -- -' '-dash'
 
 [ "$failures" = 0 ] && echo "completions.sh: all cases passed"

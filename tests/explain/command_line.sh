@@ -67,6 +67,35 @@ expect "svg into a missing folder" 3 1 -- --svg nowhere/walk.svg clean.dat
 grep -q "nowhere/walk.svg" err || fail "unwritable svg: the message does not name the file"
 [ -s out ] && fail "unwritable svg: a report was printed all the same"
 
+# --fix: the statuses, and standard output for the fix alone.
+printf '2 5 \r\n##  #' >short.dat
+expect "fix written" 0 0 -- --fix fixed.dat warned.dat
+[ "$(cat fixed.dat)" = "$(printf '2 5 \r\n##  #    #\n')" ] || fail "fix written: $(od -c fixed.dat)"
+grep -q '  fix: the corrected picture' out || fail "fix written: the report does not tell it"
+expect "fix on standard output" 0 0 -- --fix - warned.dat
+cmp -s out fixed.dat || fail "fix on standard output: $(od -c out)"
+"${explain[@]}" --fix=- - <warned.dat >out 2>err
+[ $? = 0 ] && cmp -s out fixed.dat || fail "fix of standard input: $(od -c out) $(cat err)"
+# A pipe's size is unknown: the end its reads found tells where the picture ends.
+cat warned.dat | "${explain[@]}" --fix - - >out 2>err
+[ $? = 0 ] && cmp -s out fixed.dat || fail "fix of a pipe: $(od -c out) $(cat err)"
+cat short.dat | "${explain[@]}" --fix - - >out 2>err
+[ $? = 1 ] && [ ! -s out ] && grep -q '^figures-explain: no fix for standard input: ' err ||
+    fail "no fix of a pipe: $(cat err)"
+expect "no fix" 1 0 -- --fix nofix.dat short.dat
+[ -e nofix.dat ] && fail "no fix: a file was written"
+grep -q '  fix: none, since the cells after the header are 5' out || fail "no fix: $(cat out)"
+expect "no fix on standard output" 1 2 -- --fix - short.dat
+[ -s out ] && fail "no fix on standard output: $(cat out)"
+expect "fix without a file" 2 1 -- --fix
+expect "fix and JSON on standard output" 2 1 -- --json --fix - warned.dat
+expect "fix of a missing picture" 1 0 -- --fix nofix.dat missing.dat
+[ -e nofix.dat ] && fail "fix of a missing picture: a file was written"
+# A SUB and a tab from an editor, mended together, and the fix offered for its result.
+printf '\x1a2 5 \r\n\t##  #    #' >two.dat
+expect "two mistakes mended at once" 0 0 -- --fix - two.dat
+[ "$(cat out)" = "$(printf '2 5 \r\n##  #    #')" ] || fail "two mistakes mended at once: $(od -c out)"
+
 # - is standard input, a pipe or a file.
 "${explain[@]}" - <clean.dat >out 2>err
 [ $? = 0 ] && grep -q 'Picture file: standard input (16 bytes)' out &&

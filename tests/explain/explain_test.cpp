@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explain/explanation.h"
+#include "explain/picture_fix.h"
 #include "explain/reports.h"
 #include "platform/system_services.h"
 #include "run/program_run.h"
@@ -86,24 +87,24 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         // word for one outside them.
         {"60 rows, a bare LF after the counts",
          "60 1\n" + std::string(60, '#'),
-         {"bare-line-feed"},
+         {"bare-line-feed", "no-byte-after-count"},
          "here the header is \"60\" SP \"1\" SP CR LF"},
         {"60 columns, a bare LF after the counts",
          "1 60\n" + std::string(60, '#'),
-         {"bare-line-feed"},
+         {"bare-line-feed", "no-byte-after-count"},
          "here the header is \"1\" SP \"60\" SP CR LF"},
         {"0 rows, a bare LF after the counts",
          "0 1\n",
-         {"zero-count", "bare-line-feed"},
+         {"zero-count", "bare-line-feed", "no-byte-after-count"},
          "here the header is ROWS SP \"1\" SP CR LF"},
         {"0 columns, a bare LF after the counts",
          "1 0\n",
-         {"zero-count", "bare-line-feed"},
+         {"zero-count", "bare-line-feed", "no-byte-after-count"},
          "here the header is \"1\" SP COLUMNS SP CR LF"},
         // One count only: the picture's first line tells the columns.
         {"one count, a first line of 60",
          "2\r\n" + std::string(60, '#') + "\r\n" + std::string(60, '#'),
-         {"missing-count"},
+         {"missing-count", "line-end-in-picture"},
          "here the header is \"2\" SP \"60\" SP CR LF"},
         {"one count, a first line of 61",
          "2\r\n" + std::string(61, '#') + "\r\n" + std::string(61, '#'),
@@ -111,11 +112,11 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          "here the header is \"2\" SP COLUMNS SP CR LF"},
         {"one count, a first line of 1",
          "2\r\n#\r\n#",
-         {"missing-count"},
+         {"missing-count", "line-end-in-picture"},
          "here the header is \"2\" SP \"1\" SP CR LF"},
         {"one count, an empty first line",
          "2\r\n\r\n##",
-         {"missing-count"},
+         {"missing-count", "line-end-in-picture"},
          "here the header is \"2\" SP COLUMNS SP CR LF"},
         {"0 rows", "0 5 \r\n", {"zero-count"}, "0 rows (\"0\" at offset 0)"},
         {"65536 columns",
@@ -124,7 +125,7 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          "0 columns (\"65536\" at offset 2, whose low 16 bits are 0)"},
         {"bare LF after the counts",
          "2 5\n##  #\n    #\n",
-         {"bare-line-feed"},
+         {"bare-line-feed", "no-byte-after-count", "line-end-in-picture"},
          "bare LF (offset 3)"},
         {"bare LF after the discarded byte",
          "2 5 \n##  #    #",
@@ -132,7 +133,7 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          "bare LF (offset 4)"},
         {"no byte after the second count",
          "1 3\r\n# #\r\n###",
-         {"no-byte-after-count"},
+         {"no-byte-after-count", "data-left-over"},
          "its CR (offset 3)"},
         {"line ends in the picture, which push cells out",
          "2 2 \r\n##\r\n##",
@@ -150,7 +151,7 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         {"one printable byte is no mistake", "2 2 \r\n####", {}, ""},
         {"one count only",
          "3\r\n # \r\n###\r\n # ",
-         {"missing-count"},
+         {"missing-count", "line-end-in-picture"},
          "takes \"#\" at offset 4 as the column count"},
         {"a third count", "1 2 9\r\n##", {"extra-count"}, "\"9\" at offset 4"},
         {"data short", "2 2 \r\n#", {"data-short"}, "after 1 of the 4 cells (at offset 7)"},
@@ -195,10 +196,101 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          "1\0 \0\r\0\n"s,
          {"utf-16", "control-cell", "trailing-line-end"},
          "NUL \"1\" NUL SP at offsets 0 to 3"},
+        // Cells drawn with characters of several bytes, which the run reads as several cells.
+        {"block characters",
+         "2 5 \r\n\xE2\x96\x88\xE2\x96\x88  \xE2\x96\x88    \xE2\x96\x88",
+         {"utf-8-cell"},
+         "4 cells after the header are drawn with multi-byte UTF-8 characters (the first U+2588 "
+         "(0xE2 0x96 0x88) at offset 6)"},
+        {"squares and middle dots",
+         "2 5 \r\n\xE2\x96\xA0\xE2\x96\xA0\xC2\xB7\xC2\xB7\xE2\x96\xA0\xC2\xB7\xC2\xB7\xC2"
+         "\xB7\xC2\xB7\xE2\x96\xA0",
+         {"utf-8-cell", "printable-empty-cell"},
+         "drawn with U+00B7 (0xC2 0xB7), which stands for the empty ones"},
+        // A tab told as indentation or as a cell by the counts.
+        {"a tab in front of the cells",
+         "2 5 \r\n\t##  #    #",
+         {"tab-indent"},
+         "1 tab in front of the cells (the first at offset 6)"},
+        {"a tab in front of each row",
+         "2 5 \r\n\t##  #\r\n\t    #",
+         {"tab-indent", "line-end-in-picture"},
+         "2 tabs in front of the cells"},
+        {"a tab for the first cell", "1 3 \r\n\t##", {"control-cell"}, "TAB at row 1, column 1"},
+        // A byte-order mark stops the run, and hides nothing else.
+        {"a byte-order mark and no byte after the counts",
+         "\xEF\xBB\xBF"
+         "2 5\r\n##  #    #",
+         {"byte-order-mark", "no-byte-after-count"},
+         "the header's line end follows the second count directly (offset 6)"},
+        // Line ends after the last cell are a note, however the reads fell and however many.
+        {"cells to offset 128, then CR LF",
+         "10 12 \r\n" + std::string(120, '#') + "\r\n",
+         {"trailing-line-end"},
+         "CR LF at offsets 128 to 129"},
+        {"cells to offset 129, then CR LF",
+         "11 11 \r\n" + std::string(121, '#') + "\r\n",
+         {"trailing-line-end"},
+         "CR LF at offsets 129 to 130"},
+        {"57 CR LF after the last cell",
+         "1 1 \r\n#" +
+             [] {
+                 std::string pairs;
+                 for (int i = 0; i < 57; ++i) pairs += "\r\n";
+                 return pairs;
+             }(),
+         {"trailing-line-end"},
+         "the file ends with CR LF CR LF"},
+        {"a line end past the look",
+         "1 1 \r\n#" + std::string(explain::PAST_CELLS_LOOKED + 10, '\n'),
+         {"trailing-line-end"},
+         "bytes past the last cell, where it stops looking"},
+        {"a byte left over past many line ends",
+         "1 1 \r\n#" + std::string(5000, '\n') + "#",
+         {"data-left-over"},
+         "5001 bytes follow the picture's last cell"},
+        // A SUB in the header, as the reader takes it.
+        {"a SUB before the counts",
+         "\x1A"
+         "2 5 \r\n##  #    #",
+         {"sub-in-header"},
+         "at offset 0 stands in the header, and the reader stops in front of a SUB: both counts "
+         "read as 0"},
+        {"a SUB between the counts",
+         "2\x1A"
+         "5 \r\n##  #    #",
+         {"sub-in-header"},
+         "the column count reads as 0"},
+        {"a SUB after the byte discarded",
+         "2 5 \x1A\r\n##  #    #",
+         {"sub-in-header"},
+         "the line skip stops in front of it"},
+        {"a SUB as the byte discarded", "2 5\x1A\r\n##  #    #", {}, ""},
+        {"a SUB after the last cell",
+         "2 5 \r\n##  #    #\x1A",
+         {"data-left-over"},
+         "a SUB (byte 26) is the end-of-file mark some editors add"},
+        // A count beyond the numbers the reader takes.
+        {"a count of 2^32 + 1",
+         "4294967297 2",
+         {"count-overflow"},
+         "the row count \"4294967297\" at offsets 0 to 9 is too large to be a number"},
+        {"nine hexadecimal digits",
+         "1 $100000000",
+         {"count-overflow"},
+         "the column count \"$100000000\" at offsets 2 to 11"},
+        {"a count that is no number", "3x 3 \r\n###", {}, ""},
     };
     for (const WarningCase& c : cases) {
         explain::Explanation e = explainBytes(c.bytes);
         EXPECT_EQ(kinds(e), c.expected) << c.name;
+        // The gathering for the warnings alone, as figures-batch's runs carry it, finds the same.
+        explain::Explanation alone =
+            explain::warningsOf(explain::Bytes(c.bytes.begin(), c.bytes.end()));
+        ASSERT_EQ(alone.warnings.size(), e.warnings.size()) << c.name;
+        for (std::size_t i = 0; i < e.warnings.size(); ++i) {
+            EXPECT_EQ(alone.warnings[i].text, e.warnings[i].text) << c.name;
+        }
         // Only the line end after the last cell is harmless.
         for (const explain::Warning& w : e.warnings) {
             EXPECT_EQ(w.severity(), w.name() == std::string("trailing-line-end")
@@ -224,74 +316,79 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
 
 struct FixCase {
     std::string bytes;
-    const char* kind;
-    const char* fix;  // what the warning tells to write
-    std::string fixed;
+    const char* kind;   // a warning it gives
+    const char* fix;    // what that warning tells to write
+    std::string fixed;  // that advice followed
     const char* result;
+    const char* mended;  // what --fix writes: the corrected picture, or null for none
 };
 
-// Each warning's advice, followed once, gives a file that warns of nothing, not even a note,
-// and gives what the picture meant: also where the mistake hides a second one (a row short of
-// its last space, a line end after the last row).
+// Each warning's advice, followed once, gives a file that warns of nothing, not even a note, and
+// gives what the picture meant: also where the mistake hides a second one (a row short of its
+// last space, a line end after the last row). The fix mends all of a picture's mistakes at once
+// and keeps a note as it is, or offers none where what was meant is unknown.
 TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
     using namespace std::string_literals;
     const FixCase cases[] = {
         {"3 3 \r\n.#.###.#.", "printable-empty-cell", "become SP \"#\" SP \"###\" SP \"#\" SP",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # "},
         {"3\r\n # \r\n###\r\n # ", "missing-count", "\"3\" SP \"3\" SP CR LF", "3 3 \r\n # ### # ",
-         "3 2\r\n"},
-        {"1 2 9\r\n##", "extra-count", "\"1\" SP \"2\" SP CR LF", "1 2 \r\n##", "1 1\r\n"},
+         "3 2\r\n", "3 3 \r\n # ### # "},
+        {"1 2 9\r\n##", "extra-count", R"("1" SP "2" SP CR LF)", "1 2 \r\n##", "1 1\r\n",
+         "1 2 \r\n##"},
         {"2 5\n##  #\n    #\n", "bare-line-feed", "\"2\" SP \"5\" SP CR LF", "2 5 \r\n##  #    #",
-         "2 1\r\n"},
+         "2 1\r\n", "2 5 \r\n##  #    #\n"},
         {"2 5\r\n##  #\r\n    #\r\n", "no-byte-after-count", "\"2\" SP \"5\" SP CR LF",
-         "2 5 \r\n##  #    #", "2 1\r\n"},
+         "2 5 \r\n##  #    #", "2 1\r\n", "2 5 \r\n##  #    #\r\n"},
         {"2 5 \r\n##  #\r\n    #", "line-end-in-picture",
-         "leave out every line end after the header's CR LF", "2 5 \r\n##  #    #", "2 1\r\n"},
+         "leave out every line end after the header's CR LF", "2 5 \r\n##  #    #", "2 1\r\n",
+         "2 5 \r\n##  #    #"},
         {"3 3 \r\n # ### #\r\n", "line-end-in-picture",
          "the last line's too; the bytes left are then 8 of the 9 cells: add the missing 1 at the "
          "end",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", nullptr},
         {"3 3 \r\n # \r\n###\r\n #\r\n", "line-end-in-picture",
          "the last line's too; make each row 3 bytes: row 3 (offset 16) has 2, so add 1 space at "
          "its end",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # \r\n"},
         {"3 3 \r\n # \r\n###\r\n # \r\n", "line-end-in-picture", "the last line's too, so that",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # \r\n"},
         {"3 3\n # \n###\n #\n", "bare-line-feed",
          "with no line end between rows or after the last; here the header is \"3\" SP \"3\" SP "
          "CR LF; make each row 3 bytes: row 3 (offset 12) has 2, so add 1 space at its end",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # \n"},
         {"3 3\n.#.\n###\n.#.\n", "bare-line-feed",
          "\"3\" SP \"3\" SP CR LF; and if \".\" means an empty cell, write a space in its place",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # \n"},
         {"3 3\r\n.#.\r\n###\r\n.#.\r\n", "no-byte-after-count",
          "\"3\" SP \"3\" SP CR LF; and if \".\" means an empty cell, write a space in its place",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # \r\n"},
         {"3 3\r\n # \r\n###\r\n #\r\n", "no-byte-after-count",
          "\"3\" SP \"3\" SP CR LF; make each row 3 bytes: row 3 (offset 15) has 2",
-         "3 3 \r\n # ### # ", "3 2\r\n"},
+         "3 3 \r\n # ### # ", "3 2\r\n", "3 3 \r\n # ### # \r\n"},
         {"1 3 \r\n#\t#", "control-cell", "write a space for each empty cell", "1 3 \r\n# #",
-         "1 1\r\n"},
+         "1 1\r\n", "1 3 \r\n# #"},
         {"2 2 \r\n#", "data-short", "add the missing cells, a space for each empty one",
-         "2 2 \r\n#   ", "1 1\r\n"},
+         "2 2 \r\n#   ", "1 1\r\n", nullptr},
         {"1 2 \r\n## #", "data-left-over", "make the counts the picture's rows and columns",
-         "1 4 \r\n## #", "1 1\r\n"},
-        {"1 2 \r\n##\r\n", "trailing-line-end", "delete it", "1 2 \r\n##", "1 1\r\n"},
-        {"61 1 \r\n#", "count-too-large", "give at most 60", "1 1 \r\n#", "1 1\r\n"},
+         "1 4 \r\n## #", "1 1\r\n", nullptr},
+        {"1 2 \r\n##\r\n", "trailing-line-end", "delete it", "1 2 \r\n##", "1 1\r\n",
+         "1 2 \r\n##\r\n"},
+        {"61 1 \r\n#", "count-too-large", "give at most 60", "1 1 \r\n#", "1 1\r\n", nullptr},
         {"0 5 \r\n", "zero-count", "give the picture's row and column counts", "1 5 \r\n#####",
-         "1 1\r\n"},
+         "1 1\r\n", nullptr},
         {"\xEF\xBB\xBF"
          "1 1 \r\n#",
-         "byte-order-mark", "without a byte-order mark", "1 1 \r\n#", "1 1\r\n"},
+         "byte-order-mark", "without a byte-order mark", "1 1 \r\n#", "1 1\r\n", "1 1 \r\n#"},
         {"\xFF\xFE"
          "1\0 \0"
          "1\0 \0\r\0\n\0#\0"s,
-         "utf-16", "save the file as plain ASCII", "1 1 \r\n#", "1 1\r\n"},
+         "utf-16", "save the file as plain ASCII", "1 1 \r\n#", "1 1\r\n", nullptr},
     };
     for (const FixCase& c : cases) {
+        SCOPED_TRACE(explain::shownName(c.bytes));
         explain::Explanation wrong = explainBytes(c.bytes);
-        // One warning, so that its advice alone is what gives the fixed picture.
-        EXPECT_EQ(kinds(wrong), std::set<std::string>{c.kind}) << explain::textReport(wrong, false);
+        EXPECT_EQ(kinds(wrong).count(c.kind), 1U) << explain::textReport(wrong, false);
         EXPECT_NE(textOf(wrong, c.kind).find(c.fix), std::string::npos)
             << c.kind << ": " << textOf(wrong, c.kind);
         explain::Explanation fixed = explainBytes(c.fixed);
@@ -300,6 +397,15 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         ASSERT_TRUE(fixed.outcome.result) << c.kind;
         EXPECT_EQ(std::string(fixed.outcome.result->begin(), fixed.outcome.result->end()), c.result)
             << c.kind;
+        std::optional<explain::Bytes> mended = explain::pictureToWrite(wrong);
+        if (c.mended == nullptr) {
+            EXPECT_FALSE(mended) << c.kind;
+            EXPECT_EQ(wrong.fix.state, explain::FixState::NONE) << c.kind;
+            EXPECT_FALSE(wrong.fix.words.empty()) << c.kind;
+        } else {
+            ASSERT_TRUE(mended) << c.kind << ": " << wrong.fix.words;
+            EXPECT_EQ(std::string(mended->begin(), mended->end()), c.mended) << c.kind;
+        }
     }
 }
 
@@ -705,6 +811,11 @@ TEST_F(Explain, DrawingTellsWhatTheTextTells) {
          "test.dat: 1 x 1, 1 figure, result 1 1",
          true,
          {">trailing-line-end (note): the file ends with CR LF at offsets 7 to 8"}},
+        {"long warnings of quoted bytes",
+         "2 5 \r\n.#.#.#.#.#\"#\" \"#\" .#.#",
+         "test.dat: 2 x 5, 1 figure, result 1 1",
+         true,
+         {">printable-empty-cell (mistake): "}},
     };
     for (const DrawingCase& c : cases) {
         explain::Explanation e = explainBytes(c.bytes);
@@ -732,13 +843,35 @@ TEST_F(Explain, DrawingTellsWhatTheTextTells) {
             ++warnings;
         }
         EXPECT_EQ(warnings, e.warnings.size()) << c.name;
-        // Each line of a warning fits the drawing's width.
+        // Each line of a warning fits the drawing's width as it reads, and breaks between the
+        // names of two bytes: every quoted run of bytes ends on the line it begins on.
         for (std::size_t at = drawing.find("font-size=\"12\" fill=\"#"); at != std::string::npos;
              at = drawing.find("font-size=\"12\" fill=\"#", at + 1)) {
             std::size_t start = drawing.find('>', at) + 1;
-            EXPECT_LE(drawing.find("</text>", start) - start, 72U) << c.name;
+            std::string line = drawing.substr(start, drawing.find("</text>", start) - start);
+            std::size_t quotes = 0;
+            for (std::size_t q = line.find("&quot;"); q != std::string::npos;
+                 q = line.find("&quot;", q + 1)) {
+                line.replace(q, 6, "\"");
+                ++quotes;
+            }
+            EXPECT_LE(line.size(), 72U) << c.name << ": " << line;
+            EXPECT_EQ(quotes % 2, 0U) << c.name << ": " << line;
         }
     }
+}
+
+// The drawing's title names a picture's bytes as the text report does: a byte beyond
+// printable ASCII by its number, not as a question mark.
+TEST_F(Explain, DrawingNamesThePictureAsTheTextDoes) {
+    explain::Explanation e = explainBytes("1 1 \r\n#");
+    e.pictureName = "caf\xE9 <1>.dat";
+    std::string drawing = explain::svgReport(e);
+    EXPECT_NE(drawing.find(">&quot;caf&quot; 0xE9 SP &quot;&lt;1&gt;.dat&quot;: 1 x 1, "),
+              std::string::npos)
+        << drawing;
+    std::size_t title = drawing.find("font-size=\"16\">");
+    EXPECT_EQ(drawing.find('?', title), std::string::npos);
 }
 
 }  // namespace

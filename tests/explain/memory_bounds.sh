@@ -2,7 +2,8 @@
 # figures-explain stays within a small address space whatever the picture file holds: it keeps
 # a bounded part of what the run read and learns a plain file's size from its status. Each case
 # is a test of its own, so that the slow ones run side by side.
-#   memory_bounds.sh CASE EXPLAIN      CASE: endless_zeros, sparse_picture, long_skip or all
+#   memory_bounds.sh CASE EXPLAIN      CASE: endless_zeros, sparse_picture, long_skip,
+#                                            line_ends_after or all
 set -u
 part=$1
 explain=$2
@@ -20,6 +21,7 @@ cases=(
     "endless_zeros|endless zero bytes|3|124|/dev/zero|"
     "sparse_picture|sparse 1 GB picture|60|1|sparse.dat|Picture file: sparse.dat (1073741824 bytes)"
     "long_skip|256 MB line skip as JSON|120|1|--json long_skip.dat|\"bytesLeftOut\":268435196,"
+    "line_ends_after|64 MB of line ends after the last cell|20|0|--color=never line_ends.dat|1048576 bytes past the last cell, where it stops looking"
 )
 ran=0
 for row in "${cases[@]}"; do
@@ -38,6 +40,11 @@ for row in "${cases[@]}"; do
         long_skip)
             printf '1 1 ' >long_skip.dat
             truncate -s 256M long_skip.dat
+            ;;
+        # A good picture and then more line ends than are looked at: a note, however many.
+        line_ends_after)
+            printf '2 5 \r\n##  #    #' >line_ends.dat
+            head -c 64M /dev/zero | tr '\0' '\n' >>line_ends.dat
             ;;
     esac
     read -r -a words <<<"$arguments"

@@ -122,6 +122,68 @@ drawings() {
             got=$(stat -c %a mode.svg)
             [ "$got" = "$want" ] || fail "--svg over $before, umask $mask: mode $got, expected $want"
         done
+
+        # A file with another name is written in place, so that both names give the new one.
+        printf 'old drawing, longer than nothing' >twin.svg
+        ln twin.svg twin2.svg
+        before=$(stat -c %i twin.svg)
+        "${explain[@]}" --svg twin.svg test.dat >/dev/null 2>err || fail "--svg over a file of two names: $(cat err)"
+        [ "$(stat -c %i twin.svg)" = "$before" ] || fail "--svg over a file of two names: replaced, not written in place"
+        grep -q '^<svg ' twin2.svg || fail "--svg over a file of two names: the other name has no drawing"
+        [ "$(tail -c 7 twin2.svg)" = '</svg>' ] || fail "--svg over a file of two names: old bytes left after the drawing"
+
+        # Written by root, a file of another owner keeps its owner, group and mode.
+        if [ "$(id -u)" = 0 ]; then
+            printf 'old' >owned.svg
+            chown 65534:65534 owned.svg
+            chmod 640 owned.svg
+            "${explain[@]}" --svg owned.svg test.dat >/dev/null 2>err || fail "--svg over nobody's file: $(cat err)"
+            got=$(stat -c '%u:%g %a' owned.svg)
+            [ "$got" = "65534:65534 640" ] || fail "--svg over nobody's file, as root: $got, expected 65534:65534 640"
+            grep -q '^<svg ' owned.svg || fail "--svg over nobody's file, as root: no drawing"
+        fi
+
+        # A file of one's own that may be written, in a folder that may not, is told so in words,
+        # and is left as it was (root, who may write any folder, runs it as nobody).
+        mkdir locked
+        printf 'old' >locked/walk.svg
+        chmod 644 locked/walk.svg
+        as_user=()
+        if [ "$(id -u)" = 0 ]; then
+            as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+            chown 65534:65534 locked/walk.svg
+            chmod 755 "$work"
+        fi
+        chmod 555 locked
+        "${as_user[@]}" "${explain[@]}" --svg locked/walk.svg test.dat >out 2>err
+        status=$?
+        [ "$status" = 3 ] || fail "--svg in a folder that may not be written: status $status, expected 3"
+        grep -q "^figures-explain: cannot write the drawing 'locked/walk.svg': the file may be written but its folder may not, and the new file that takes its place is made there (Permission denied)$" err ||
+            fail "--svg in a folder that may not be written: $(cat err)"
+        [ "$(cat locked/walk.svg)" = old ] || fail "--svg in a folder that may not be written: the file was changed"
+        chmod 755 locked
+
+        # The fix: written as the drawing is, over the picture only when named as it.
+        printf '2 5\r\n##  #    #' >mistaken.dat
+        cp mistaken.dat mistaken.bak
+        ln mistaken.dat mistaken-hard.dat
+        ln -s mistaken.dat mistaken-link.dat
+        for target in ./mistaken.dat sub/../mistaken.dat mistaken-hard.dat mistaken-link.dat; do
+            "${explain[@]}" --fix "$target" mistaken.dat >out 2>err
+            status=$?
+            [ "$status" = 2 ] || fail "--fix $target: status $status, expected 2"
+            grep -q 'would replace the picture; name the picture itself' err || fail "--fix $target: $(cat err)"
+            cmp -s mistaken.dat mistaken.bak || fail "--fix $target: the picture was changed"
+        done
+        rm mistaken-hard.dat
+        chmod 640 mistaken.dat
+        "${explain[@]}" --fix mistaken.dat mistaken.dat >out 2>err
+        status=$?
+        [ "$status" = 0 ] || fail "--fix over the picture named: status $status, expected 0: $(cat err)"
+        [ "$(cat mistaken.dat)" = "$(printf '2 5 \r\n##  #    #')" ] || fail "--fix over the picture named: $(od -c mistaken.dat)"
+        [ "$(stat -c %a mistaken.dat)" = 640 ] || fail "--fix over the picture named: mode $(stat -c %a mistaken.dat)"
+        "${explain[@]}" --fix - mistaken.bak >fixed.out 2>err || fail "--fix -: $(cat err)"
+        cmp -s fixed.out mistaken.dat || fail "--fix -: $(od -c fixed.out)"
     fi
 
     # An old drawing on a full file system stays as it was; the failure is status 3 with its cause.

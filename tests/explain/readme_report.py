@@ -2,8 +2,10 @@
 """What the README shows of figures-explain is what it does now: the report of examples/bars,
 line for line (trailing spaces aside); the quick start's own picture, run as written, completes
 as the README says and figures-explain finds nothing to warn of; and each row of the table of
-mistakes, written with its printf, gives the result shown with exit status 0 from figures, and
-the warning shown, with exit status 1, from figures-explain.
+mistakes, written with its printf, gives the result shown with exit status 0 from figures, the
+warning shown, with exit status 1, from figures-explain, and from figures-explain --fix the
+picture shown (which figures runs to the bars' own 2 1, exit status 0) or, where the row says
+nothing is written, no file, exit status 1 and the words shown.
 
     readme_report.py FIGURES EXPLAIN EMULATOR_WORDS PROJECT
 """
@@ -90,6 +92,7 @@ with tempfile.TemporaryDirectory() as scratch:
         cells = [cell.strip() for cell in row.strip("|").split("|")]
         codes = [re.findall(r"`([^`]*)`", cell) for cell in cells]
         mistake, data, result, warning = cells[0], codes[1][0], codes[2][0], codes[3][0]
+        fix = codes[4][0]
         folder = tempfile.mkdtemp(dir=scratch)
         with open(os.path.join(folder, "test.dat"), "wb") as file:
             file.write(printed_bytes(data))
@@ -105,6 +108,30 @@ with tempfile.TemporaryDirectory() as scratch:
         if told.returncode != 1 or f"\n  {warning}" not in told.stdout:
             failures.append(f"{mistake}: figures-explain exits with {told.returncode} and "
                             f"has no warning starting {warning!r}:\n{told.stdout}")
+        fixed = os.path.join(folder, "fixed.dat")
+        mended = subprocess.run(emulator + [explain, "--color=never", "--fix", "fixed.dat"],
+                                cwd=folder, capture_output=True, text=True, check=False)
+        if cells[4].startswith("nothing"):
+            if mended.returncode != 1 or os.path.exists(fixed) or fix not in mended.stdout:
+                failures.append(f"{mistake}: --fix exits with {mended.returncode}, writes "
+                                f"{os.path.exists(fixed) and 'a fix' or 'nothing'} and does not "
+                                f"say {fix!r}:\n{mended.stdout}")
+            continue
+        wanted = printed_bytes(fix)
+        written = open(fixed, "rb").read() if os.path.exists(fixed) else None
+        if mended.returncode != 0 or written != wanted:
+            failures.append(f"{mistake}: --fix exits with {mended.returncode} and writes "
+                            f"{written!r}, the README shows {wanted!r}")
+            continue
+        again = os.path.join(folder, "again")
+        os.mkdir(again)
+        os.replace(fixed, os.path.join(again, "test.dat"))
+        ran = subprocess.run(emulator + [figures], cwd=again, capture_output=True, check=False)
+        with open(os.path.join(again, "test.res"), "rb") as file:
+            written = file.read()
+        if ran.returncode != 0 or written != b"2 1\r\n":
+            failures.append(f"{mistake}: the fix gives {written!r} (status {ran.returncode}), "
+                            "not the bars' 2 1")
     print(f"{len(rows)} mistakes of the table checked")
 
 if failures:

@@ -35,8 +35,8 @@ PICTURE = b"1 1 \r\n#"
 
 
 def titled(name):
-    """A name as the drawing's title gives it: printable ASCII as itself, any other byte '?'."""
-    return "".join(chr(b) if 32 <= b < 127 else "?" for b in name)
+    """A name as the drawing's title gives it: as the text report shows it."""
+    return shown(name).decode("ascii")
 
 
 def check_explained(folder, name, what):
@@ -122,7 +122,7 @@ with tempfile.TemporaryDirectory() as scratch:
         b"line-feeds": (b"\n" * 60, b"0 0\r\n", ["zero-count"]),
         b"cr-lf": (b"\r\n" * 30, b"0 0\r\n", ["zero-count"]),
         b"carriage-returns": (b"\r" * 60, b"0 0\r\n", ["zero-count"]),
-        b"end-of-file-bytes": (b"\x1a" * 30, b"0 0\r\n", ["zero-count", "data-left-over"]),
+        b"end-of-file-bytes": (b"\x1a" * 30, b"0 0\r\n", ["sub-in-header"]),
         b"zero-cells": (b"2 2 \r\n\0\0\0\0", b"1 1\r\n", ["control-cell"]),
     }
     data = os.path.join(scratch, b"data")

@@ -39,3 +39,14 @@ def test_explain_gives_byte_strings_as_bytes_and_words_as_text():
     assert isinstance(step["words"], str) and isinstance(step["label"], str)
     assert "\u2192" in step["label"]
     assert all(isinstance(key, str) for key in explained)
+
+
+def test_explain_offers_the_fix_as_bytes():
+    fix = figures.explain(b"2 5\n##  #\n    #\n")["fix"]
+    assert fix["bytes"] == b"2 5 \r\n##  #    #\n"
+    assert fix["result"] == b"2 1\r\n"
+    assert isinstance(fix["words"], str)
+    assert figures.run(fix["bytes"]).result == b"2 1\r\n"
+    none = figures.explain(b"2 5 \r\n##  #")["fix"]
+    assert none["bytes"] is None and "which cells were meant is unknown" in none["words"]
+    assert figures.explain(b"2 5 \r\n##  #    #")["fix"] is None

@@ -52,4 +52,4 @@ def test_readme_example():
             continue
         assert repr(eval(code, names)) == shown, line  # noqa: S307
         checked += 1
-    assert checked == 3
+    assert checked == 4

@@ -2,9 +2,9 @@
 """figures-batch --json against doc/figures-batch.schema.json: every line of its reports over
 the case folders given and random folders (stopped runs, old results, missing pictures,
 folders in place of either file, links), a folder named twice and one that is gone, a test.res
-longer than --compare reads and one that cannot be read, and (POSIX) a picture that never ends
-under --folder-time: with --compare and --warnings, without, and both, whole and in shards, and
-what --collect joins from the shards. Every key the schema names must come up. Then the schema
+longer than --compare reads and one that cannot be read, a fix too long to be listed, and
+(POSIX) a picture that never ends under --folder-time: with --compare and --warnings, without,
+and both, whole and in shards, and what --collect joins from the shards. Every key the schema names must come up. Then the schema
 must refuse the faults a writer could make, each planted in one of those lines.
 
     batch_outputs.py BATCH EMULATOR_WORDS RANDOM_COUNT CASE_FOLDER...
@@ -45,7 +45,12 @@ def lay_out(root, cases, count, posix):
         file.write(b"1 1 \r\n#")
     with open(os.path.join(longer, b"test.res"), "wb") as file:
         file.write(b"1 1\r\n" * 30)
-    names += [b"longer", names[0], b"gone"]
+    # Its fix, keeping the line ends after the cells, is too long to be listed.
+    long_fix = os.path.join(root, b"long-fix")
+    os.mkdir(long_fix)
+    with open(os.path.join(long_fix, b"test.dat"), "wb") as file:
+        file.write(b"60 60 \r\n" + b"\n".join([b"#" * 60] * 60) + b"\r\n" * 400)
+    names += [b"longer", b"long-fix", names[0], b"gone"]
     if posix:
         looped = os.path.join(root, b"looped")
         os.mkdir(looped)

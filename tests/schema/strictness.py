@@ -103,6 +103,13 @@ EXPLAIN_FAULTS = [
     ("a code without its words", "stopped", lambda v: v["code"].pop("words")),
     ("a header count of another type", "bars", lambda v: v["header"].update(rows=2)),
     ("a skip's end outside its words", "bars", lambda v: v["header"]["skip"].update(end="LF")),
+    ("a fix without its words", "bars",
+     lambda v: v.update(fix={"bytes": "1 1 \r\n#", "result": "1 1\r\n"})),
+    ("a fix offered with no result", "bars",
+     lambda v: v.update(fix={"bytes": "1 1 \r\n#", "result": None, "words": "x"})),
+    ("no fix with a result", "bars",
+     lambda v: v.update(fix={"bytes": None, "result": "1 1\r\n", "words": "x"})),
+    ("the fix as a string", "bars", lambda v: v.update(fix="1 1 \r\n#")),
 ]
 
 # In batch's lines: folder the record of a complete folder, stopped of a stopped one, compared
@@ -127,6 +134,11 @@ BATCH_FAULTS = [
     ("same as a string", "compared", lambda v: v.update(same="true")),
     ("onDiskLonger false", "compared", lambda v: v.update(onDiskLonger=False)),
     ("a warning of an unknown kind", "compared", lambda v: v.update(warnings=["made-up"])),
+    ("warnings without their fix", "compared", lambda v: v.pop("fix")),
+    ("a fix as a number", "compared", lambda v: v.update(fix=1)),
+    ("a fix left out beside its bytes", "compared",
+     lambda v: v.update(fix="1 1 \r\n#", fixLeftOut=5000)),
+    ("a fix left out that fits", "compared", lambda v: v.update(fix=None, fixLeftOut=10)),
     ("a summary's key renamed", "summary", lambda v: renamed(v["summary"], "notEntered", "gone")),
     ("a summary's key added", "summary", lambda v: v["summary"].update(extra=0)),
     ("a summary's count negative", "summary", lambda v: v["summary"].update(complete=-1)),

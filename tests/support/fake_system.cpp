@@ -261,8 +261,19 @@ CallResult write(void* context, Handle handle, const void* from, std::size_t cou
     }
     const std::string* name = system.fileOf(handle);
     if (name == nullptr) return BAD_HANDLE;
-    std::string& bytes = system.files[*name].bytes;
-    bytes.append(static_cast<const char*>(from), count);
+    FakeFile& file = system.files[*name];
+    std::string& bytes = file.bytes;
+    // A file takes the bytes where its handle stands, over what it held; a stream or a device
+    // keeps each write after the last.
+    bool stream = *name == OUTPUT_NAME || *name == ERROR_NAME || *name == INPUT_NAME;
+    if (stream || file.isDevice) {
+        bytes.append(static_cast<const char*>(from), count);
+    } else {
+        std::size_t& position = *system.positionOf(handle);
+        bytes.replace(std::min(position, bytes.size()), count, static_cast<const char*>(from),
+                      count);
+        position += count;
+    }
     if (*name == OUTPUT_NAME) system.outputWrites.push_back(bytes.size());
     *written = count;
     return {};
@@ -365,7 +376,9 @@ CallResult findTarget(void* context, const char* name, explain::DrawingTarget* t
         target->path = name;
         auto found = fs.files.find(name);
         target->exists = found != fs.files.end();
-        target->replaceable = !target->exists || !found->second.isDevice;
+        target->ordinary = target->exists && !found->second.isDevice;
+        target->replaceable =
+            !target->exists || (!found->second.isDevice && found->second.links == 1);
         target->mode = 0644;
         return CallResult{};
     });
@@ -381,7 +394,7 @@ CallResult createBeside(void* context, const char* path, Handle* handle, std::st
     });
 }
 
-CallResult settle(void* context, Handle handle, unsigned /*mode*/) {
+CallResult settle(void* context, Handle handle, const explain::DrawingTarget& /*target*/) {
     std::string about = handleName(systemOf(context), handle);
     return asked(context, FileCall::SETTLE, about,
                  [&](FakeSystem& fs) { return fs.isOpen(handle) ? CallResult{} : BAD_HANDLE; });
@@ -403,6 +416,17 @@ CallResult removeFile(void* context, const char* path) {
     });
 }
 
+CallResult cut(void* context, Handle handle, std::uint64_t length) {
+    std::string about = handleName(systemOf(context), handle);
+    return asked(context, FileCall::CUT, about, [&](FakeSystem& fs) {
+        const std::string* name = fs.fileOf(handle);
+        if (name == nullptr) return BAD_HANDLE;
+        std::string& bytes = fs.files[*name].bytes;
+        if (length < bytes.size()) bytes.resize(static_cast<std::size_t>(length));
+        return CallResult{};
+    });
+}
+
 }  // namespace
 
 platform::CompanionFiles companionTable(FakeAccess& access) {
@@ -417,30 +441,46 @@ platform::CompanionFiles companionTable(FakeAccess& access) {
 }
 
 const char* callName(FileCall call) {
-    static const char* const NAMES[] = {"openExisting",   "createOrTruncate",
-                                        "readSome",       "writeOnce",
-                                        "release",        "isDevice",
-                                        "enter",          "searchable",
-                                        "status",         "handleStatus",
-                                        "standardHandle", "openReading",
-                                        "openWriting",    "read",
-                                        "write",          "close",
-                                        "readStart",      "creation",
-                                        "probeWrite",     "identity",
-                                        "findTarget",     "createBeside",
-                                        "settle",         "replace",
-                                        "removeFile",     "openAccess",
-                                        "walkTree",       "startThread",
-                                        "check",          "any"};
-    return NAMES[static_cast<int>(call)];
+    static const char* const names[] = {"openExisting",
+                                        "createOrTruncate",
+                                        "readSome",
+                                        "writeOnce",
+                                        "release",
+                                        "isDevice",
+                                        "enter",
+                                        "searchable",
+                                        "status",
+                                        "handleStatus",
+                                        "standardHandle",
+                                        "openReading",
+                                        "openWriting",
+                                        "read",
+                                        "write",
+                                        "close",
+                                        "readStart",
+                                        "creation",
+                                        "probeWrite",
+                                        "identity",
+                                        "findTarget",
+                                        "createBeside",
+                                        "settle",
+                                        "replace",
+                                        "removeFile",
+                                        "cut",
+                                        "openAccess",
+                                        "walkTree",
+                                        "startThread",
+                                        "check",
+                                        "any"};
+    return names[static_cast<int>(call)];
 }
 
 FakeSystem::FakeSystem()
     : own_(new FakeAccess{this, "", {}, {}, {-1, -1, -1}, {}}),
       checkLog_{this, checkCall, nullptr, nullptr, nullptr} {
     processFiles = companionTable(*own_);
-    explainTable = {this,      terminalTakesColours, findTarget, createBeside, settle, replace,
-                    removeFile};
+    explainTable = {this,    terminalTakesColours, findTarget, createBeside, settle,
+                    replace, removeFile,           cut};
 }
 
 FakeSystem::~FakeSystem() { delete own_; }

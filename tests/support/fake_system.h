@@ -50,6 +50,7 @@ enum class FileCall : std::uint8_t {
     SETTLE,
     REPLACE,
     REMOVE_FILE,
+    CUT,
     // figures-batch's own.
     OPEN_ACCESS,
     WALK_TREE,
@@ -93,6 +94,7 @@ struct FakeFile {
     bool readOnly = false;     // refused for writing with code 5
     bool isStandard = false;   // opens as one of the process's standard handles
     std::uint64_t inode = 0;   // which file it is: 0, one of its own; the same for two links
+    int links = 1;             // its names, as the system counts them
     // What a dry run's probe of creating it says it cannot tell (a FIFO, a full disk, ...).
     platform::Untold untold = platform::Untold::NOTHING;
 };

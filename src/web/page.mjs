@@ -9,7 +9,7 @@ import { createEditor } from "./editor.mjs";
 import { createHistory, UNDO_BYTES, UNDO_STEPS } from "./history.mjs";
 import { createPictureControls, UNREADABLE } from "./picture_controls.mjs";
 import { createRunClient } from "./run_client.mjs";
-import { showBytes, showHeader, showJson, showResult, showSource, showWarnings, watchByteView } from "./run_view.mjs";
+import { showBytes, showFix, showHeader, showJson, showResult, showSource, showWarnings, watchByteView } from "./run_view.mjs";
 import { createShare } from "./share.mjs";
 import { createStepList } from "./step_list.mjs";
 import { pictureRead, readDrawing } from "./view_model.mjs";
@@ -98,7 +98,7 @@ function request(bytes, source, options = {}) {
   if (options.drawn) state.drawable = true;
   document.body.dataset.running = "true";
   const run = client.run(bytes);
-  asked.set(run, { bytes, source });
+  asked.set(run, { bytes, source, drawAnew: Boolean(options.drawAnew) });
   render();
 }
 
@@ -107,9 +107,10 @@ const count = (name) => Number(document.body.dataset[name] || 0);
 // An answer of the worker: shown at once. Only the newest run's changes the editor's drawing
 // and counts in data-runs once the page shows it whole (a walk of a new grid a frame later),
 // for anyone waiting on a change; a run asked for later is on its way otherwise. While a
-// picture is still to be run or shown, data-running says so.
+// picture is still to be run or shown, data-running says so. A picture to be drawn anew (the
+// corrected one) is drawn as it was read, in the usual layout, as part of the same change.
 function answered(run, reportText) {
-  const { bytes, source } = asked.get(run);
+  const { bytes, source, drawAnew } = asked.get(run);
   for (const older of asked.keys()) if (older <= run) asked.delete(older);
   const report = JSON.parse(reportText);
   const read = pictureRead(report);
@@ -132,6 +133,12 @@ function answered(run, reportText) {
       state.drawing = drawing;
       ++state.drawingVersion;
     }
+  }
+  if (newest && drawAnew && drawing !== null && !drawable) {
+    state.drawing = drawing;
+    ++state.drawingVersion;
+    request(drawingBytes(drawing), "drawn picture", { drawn: true });
+    return;
   }
   render();
   if (!newest) return;
@@ -228,6 +235,7 @@ function setUpViews() {
     view(() => [state.shown.report, state.shown.bytes], showBytes),
     view(shown("report"), showHeader),
     view(shown("report"), showWarnings),
+    view(shown("report"), showFix),
     view(shown("report"), showResult),
     view(() => [state.shown.report, state.shown.read, state.shown.frames], (report, read, frames) => {
       walk.showRun(report, read, frames);

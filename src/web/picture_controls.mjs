@@ -1,7 +1,8 @@
 // The picture's controls: Clear, the ready-made pictures, a file opened or dropped, the text
-// box and its line ends, a picture drawn anew, the downloads, a new address and the JSON view.
-// Each change of the picture is one step of the page's undo (page.change).
+// box and its line ends, a picture drawn anew, the fix applied, the downloads, a new address
+// and the JSON view. Each change of the picture is one step of the page's undo (page.change).
 import { drawingBytes, fragmentPicture, hexBytes, sameBytes, stringBytes } from "./bytes.mjs";
+import { fixBytes } from "./view_model.mjs";
 
 const $ = (id) => document.getElementById(id);
 
@@ -61,13 +62,26 @@ export function createPictureControls(page) {
     drawn();
   }));
 
+  // Drawn anew: the corrected picture where the run offers one (run first, then drawn as it is
+  // read), else the picture as read; either is one change.
   $("redraw").addEventListener("click", () => {
+    const fixed = state.shown && fixBytes(state.shown.report);
+    if (fixed) {
+      page.change(() => page.request(fixed, "fixed picture", { drawAnew: true }));
+      return;
+    }
     const picture = page.editorPicture();
     if (!picture) return;
     page.change(() => {
       state.drawing = copyOf(picture);
       drawn();
     });
+  });
+
+  // The fix applied: the corrected picture's bytes as they are.
+  $("apply-fix").addEventListener("click", () => {
+    const fixed = state.shown && fixBytes(state.shown.report);
+    if (fixed) page.change(() => page.request(fixed, "fixed picture"));
   });
 
   // The ready-made pictures: chosen with the mouse or by Enter. The arrow keys and a picture's

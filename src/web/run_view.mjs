@@ -1,7 +1,8 @@
 // What the run read and wrote: where the bytes came from, the bytes with their roles, how the
-// header reads, the warnings, test.res with standard output and the status, and the JSON.
+// header reads, the warnings and their fix, test.res with standard output and the status, and
+// the JSON.
 import { byteName, isLineFeed } from "./bytes.mjs";
-import { byteRoles, headerLines, resultWords, roleWords } from "./view_model.mjs";
+import { byteRoles, fixBytes, headerLines, resultWords, roleWords } from "./view_model.mjs";
 
 const $ = (id) => document.getElementById(id);
 
@@ -132,6 +133,14 @@ export function showWarnings(report) {
     item.append(kind, `: ${warning.text}`);
     return item;
   }), "none");
+}
+
+// What the fix mends, or why there is none, and the button that applies it when there is one.
+export function showFix(report) {
+  const fix = report.fix || null;
+  $("fix").hidden = fix === null;
+  $("fix-words").textContent = fix === null ? "" : fix.words;
+  $("apply-fix").hidden = fixBytes(report) === null;
 }
 
 export function showResult(report) {

@@ -2,7 +2,7 @@
 // figures-explain's JSON. The run's model holds every rule and every word (the cells as read,
 // each byte's role, the words of the header and the result); this only arranges them for the
 // views. Nothing here touches the page, so all of it is tested without a browser.
-import { cellIndex, emptyCells, gridSide } from "./bytes.mjs";
+import { cellIndex, emptyCells, gridSide, stringBytes } from "./bytes.mjs";
 
 // The picture as the run read it: its counts, the grid as loaded (# filled, * filled by the end
 // of the data) and its filled cells, their rows and columns one after the other.
@@ -51,4 +51,10 @@ export const headerLines = (report) => report.header.lines;
 // test.res, standard output and the exit status, as the result panel shows them.
 export function resultWords(report) {
   return { result: report.resultWords, message: report.messageWords, status: String(report.status) };
+}
+
+// The corrected picture the run offers (what figures-explain --fix writes), or null when there
+// is none: no mistake to mend, or none that can be.
+export function fixBytes(report) {
+  return report.fix && report.fix.bytes !== null ? stringBytes(report.fix.bytes) : null;
 }

@@ -3,7 +3,8 @@
 // each byte's name from the warning or note of one byte left over after the last cell, a
 // printable byte's quotes aside (the README writes a lone printable byte as it is).
 //   await explainedPageWords(PROGRAM, FOLDER) -> {gridSide, byteNames}
-//   await explainJson(PROGRAM, FOLDER) -> figures-explain --json's text, run in FOLDER
+//   await explainJson(PROGRAM, FOLDER [, ARGS]) -> figures-explain --json's text (or what it
+//   writes with ARGS), run in FOLDER
 // The 257 runs go a few at a time, as children waited for without holding up the caller's
 // thread, which may be driving a browser meanwhile.
 import { spawn } from "node:child_process";
@@ -12,10 +13,11 @@ import path from "node:path";
 
 const AT_ONCE = 8;
 
-// figures-explain --json run in the folder, as a child waited for: its JSON as Latin-1 text.
-export function explainJson(program, folder) {
+// figures-explain --json (or with args) run in the folder, as a child waited for: what it wrote
+// as Latin-1 text.
+export function explainJson(program, folder, args = ["--json"]) {
   return new Promise((resolve, reject) => {
-    const child = spawn(program, ["--json"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(program, args, { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
     const out = [];
     const err = [];
     child.stdout.on("data", (chunk) => out.push(chunk));

@@ -1,14 +1,14 @@
 // The playground page's editing: undo and redo over every kind of change, each one step, past
 // the undo's depth, and the bytes they give back exactly; the text box following the picture,
-// a long text read once its typing pauses;
-// the editor's keys on a full 60 x 60 picture; the ready-made list by the keyboard; a visible
-// focus on every control; the share address after typing pauses, and Copy.
+// a long text read once its typing pauses; the fix applied and drawn anew; the editor's keys on
+// a full 60 x 60 picture; the ready-made list by the keyboard; a visible focus on every
+// control; the share address after typing pauses, and Copy.
 import fs from "node:fs";
 import path from "node:path";
 
 import { cellCentre, filledCells } from "./playground_canvas.mjs";
-import { assert, base, changing, chord, explainNatively, load, openPage, pictureFile, project, setCount,
-  sharedAddress, test, text } from "./playground_support.mjs";
+import { assert, base, changing, chord, explainNatively, fixNatively, load, openPage, pictureFile, project,
+  setCount, sharedAddress, test, text } from "./playground_support.mjs";
 
 // The picture as the page shows it: where it came from, its counts, its cells, its result and
 // the text box.
@@ -129,6 +129,58 @@ test("the text box follows the picture, and bytes not in the usual layout come b
   await changing(page, () => page.$eval("#text", (box) => box.dispatchEvent(new Event("input"))));
   assert.match(await text(page, "#source"), /^typed text with CR LF line ends: \d+ bytes, in the usual layout/);
   assert.deepEqual({ cells: await filledCells(page), result: await text(page, "#result") }, drawn);
+  await page.close();
+});
+
+test("the fix is applied, and drawn anew in the usual layout, each one step of undo and redo", async () => {
+  const page = await openPage();
+  await page.$eval("#json-view", (details) => { details.open = true; });
+  const shownJson = () => text(page, "#json");
+  const cases = [
+    ["bare LF line ends", "2 5\n##  #\n    #\n"],
+    ["\".\" for an empty cell", "2 5 \r\n##..#....#"],
+    ["cells drawn with UTF-8 box drawing", "2 5 \r\n\u253c\u253c  \u253c    \u253c"],
+  ];
+  for (const [name, picture] of cases) {
+    const file = pictureFile("test.dat", Buffer.from(picture, "utf8"));
+    const asRead = await explainNatively(file);
+    const fixed = await fixNatively(file);
+    assert.ok(fixed.length > 0, `${name}: figures-explain offers a fix`);
+    const fixedJson = await explainNatively(pictureFile("test.dat", fixed));
+    const intended = JSON.parse(fixedJson);
+    assert.equal(intended.result, JSON.parse(asRead).fix.result, `${name}: the fix gives the result it tells`);
+
+    await load(page, file);
+    assert.equal(await shownJson(), asRead, name);
+    assert.equal(await text(page, "#fix-words"), JSON.parse(asRead).fix.words, name);
+    assert.ok(await page.$eval("#apply-fix", (button) => !button.hidden && button.offsetParent !== null), name);
+    await changing(page, () => page.click("#apply-fix"));
+    assert.equal(await shownJson(), fixedJson, `${name}: applied, the picture figures-explain --fix writes`);
+    assert.match(await text(page, "#source"), /^fixed picture: /);
+    assert.equal(await text(page, "#result"), intended.resultWords);
+    assert.ok(await page.$eval("#fix", (fix) => fix.hidden), `${name}: no fix left to offer`);
+    await changing(page, () => undoKey(page));
+    assert.equal(await shownJson(), asRead, `${name}: the fix undone`);
+    await changing(page, () => chord(page, ["Control", "Shift"], "z"));
+    assert.equal(await shownJson(), fixedJson, `${name}: the fix redone`);
+    await changing(page, () => undoKey(page));
+
+    // Drawn anew: the corrected picture, in the usual layout, with no warning.
+    await changing(page, () => page.click("#redraw"));
+    const drawn = JSON.parse(await shownJson());
+    // (a corrected picture already in the usual layout is drawn as it is)
+    assert.match(await text(page, "#source"), /^(drawn|fixed) picture: \d+ bytes, in the usual layout/, name);
+    assert.deepEqual([drawn.rows, drawn.columns, drawn.grid, drawn.result], [intended.rows, intended.columns, intended.grid,
+      intended.result], `${name}: drawn anew, the picture meant`);
+    assert.deepEqual(drawn.warnings, [], name);
+    assert.equal(await text(page, "#result"), intended.resultWords);
+    const cells = await filledCells(page);
+    await changing(page, () => undoKey(page));
+    assert.equal(await shownJson(), asRead, `${name}: the new drawing undone in one step`);
+    await changing(page, () => chord(page, ["Control"], "y"));
+    assert.equal(JSON.stringify(JSON.parse(await shownJson())), JSON.stringify(drawn), `${name}: the new drawing redone`);
+    assert.deepEqual(await filledCells(page), cells, name);
+  }
   await page.close();
 });
 

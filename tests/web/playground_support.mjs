@@ -146,6 +146,13 @@ export function explainNatively(picture) {
   return explainJson(explainProgram, folder);
 }
 
+// What figures-explain --fix writes for the picture: the corrected test.dat, as bytes.
+export async function fixNatively(picture) {
+  const folder = fs.mkdtempSync(path.join(work, "fix-"));
+  fs.copyFileSync(picture, path.join(folder, "test.dat"));
+  return Buffer.from(await explainJson(explainProgram, folder, ["--fix", "-"]), "latin1");
+}
+
 // A picture of the bytes written to a file of its own, for a test to open.
 export function pictureFile(name, bytes) {
   const file = path.join(fs.mkdtempSync(path.join(work, "picture-")), name);

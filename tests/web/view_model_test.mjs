@@ -3,7 +3,8 @@
 // figures-explain itself prints for the same picture (its picture, its walk grid, each figure's
 // cells taken, its summary), for every example and golden case; the bytes' roles, the share
 // address, the undo's steps and bounds, the step list's window, the figures' starts, the
-// grid's labels with tables of cases, and the run client with a worker of its own.
+// grid's labels with tables of cases, the fix offered against figures-explain --fix, and the
+// run client with a worker of its own.
 //   FIGURES_EXPLAIN=PROGRAM node --test view_model_test.mjs
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -15,7 +16,7 @@ import assert from "node:assert/strict";
 import { ADDRESS_LIMIT, TEXT_LIMIT, byteName, drawingBytes, emptyCells, cellIndex, fragmentPicture, gridSide,
   shareFragment, takePageWords, textOf } from "../../src/web/bytes.mjs";
 import { explainedPageWords } from "./explained_words.mjs";
-import { byteRoles, headerLines, isFilled, pictureRead, readDrawing, resultWords } from "../../src/web/view_model.mjs";
+import { byteRoles, fixBytes, headerLines, isFilled, pictureRead, readDrawing, resultWords } from "../../src/web/view_model.mjs";
 import { cellOf, createGridWalk, frameFacts, frameWords, key, nextFigure, previousFigure, stepsSoFar,
   walkFrames } from "../../src/web/walk_model.mjs";
 import { createHistory } from "../../src/web/history.mjs";
@@ -84,6 +85,25 @@ function gridCells(lines, width) {
   }
   return cells;
 }
+
+test("the fix offered is the picture figures-explain --fix writes, or none where it writes none", () => {
+  const mistakes = [Buffer.from("2 5\n##  #\n    #\n", "latin1"), Buffer.from("2 5 \r\n##..#....#", "latin1"),
+    Buffer.from("2 5 \r\n\u2588\u2588  \u2588    \u2588", "utf8"), Buffer.from("2 5 \r\n##  #", "latin1")];
+  let offered = 0;
+  for (const { name, bytes } of [...cases(), ...mistakes.map((picture) => ({ name: picture.toString("latin1"), bytes: picture }))]) {
+    const folder = fs.mkdtempSync(path.join(work, "fix-"));
+    fs.writeFileSync(path.join(folder, "test.dat"), bytes);
+    const written = spawnSync(explainProgram, ["--fix", "-"], { cwd: folder, maxBuffer: 1 << 26 });
+    assert.ok(written.status === 0 || written.status === 1, `${name}: ${written.stderr}`);
+    const { report } = explain(bytes);
+    const fix = fixBytes(report);
+    // A picture with no mistake has no fix to offer, though --fix writes it back as it is.
+    const expected = written.status === 0 && report.fix !== null ? [...written.stdout] : null;
+    assert.deepEqual(fix === null ? null : [...fix], expected, name);
+    if (fix !== null) ++offered;
+  }
+  assert.ok(offered >= 3, `${offered} fixes offered`);
+});
 
 test("the picture, the walk's cells, the figures and the summary as figures-explain prints them", () => {
   let compared = 0;

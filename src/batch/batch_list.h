@@ -5,12 +5,16 @@
 #include "batch/batch_options.h"
 #include "batch/batch_system.h"
 #include "batch/folder_list.h"
+#include "batch/tree_walk.h"
 
 namespace batch {
 
 // The batch's folders, the lists read through the companions' files of the current folder: true,
-// or false with the status of a usage error already told (a list that cannot be read).
+// or false with the status of a usage error already told (a list that cannot be read). The
+// trees whose folders are to be found beside the runs are left in streamed, and the list then
+// holds the other names, sorted, to go among them.
 bool folderList(const BatchSystem& system, const platform::CompanionFiles& files,
-                const Options& options, FolderList& list, int& status);
+                const Options& options, FolderList& list, std::vector<TreeRoot>& streamed,
+                int& status);
 
 }  // namespace batch

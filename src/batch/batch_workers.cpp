@@ -12,6 +12,7 @@
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "batch/report_order.h"
+#include "batch/tree_walk.h"
 #include "platform/process_services.h"
 #include "platform/program_codes.h"
 #include "run/check_places.h"
@@ -26,6 +27,9 @@ struct Batch;
 // The finished folders held back at most, for the report to follow the list's order.
 constexpr std::size_t REPORT_WINDOW = 4096;
 
+// What a walk beside the runs holds open at most: the folder it is in and one in it.
+constexpr std::size_t DESCRIPTORS_OF_WALK = 2;
+
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
     program::RunState run;
@@ -39,6 +43,7 @@ struct Worker {
     WarningTally warned;
     char reason[256] = {};        // the words for a folder's error
     char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
+    TreeHelper helper;            // while it waits for the walk
     void* thread = nullptr;
     Batch* batch = nullptr;
 };
@@ -53,7 +58,8 @@ void keyCaughtByBatch(void* /*context*/, void (* /*onBreak*/)(void*), void* /*co
 struct Batch {
     const BatchSystem& system;
     const BreakKey& key;
-    const FolderList& list;
+    FolderList& list;
+    TreeWalk* walk;  // finding the list's folders beside the runs, or none
     ReportStyle style;
     BatchChecks checks;
     FolderClaims claims;
@@ -65,18 +71,25 @@ struct Batch {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> stopped{0};
+    // No folder is taken before the gate opens (the workers fitted to the descriptors, and said
+    // so), and a walk in the process's one descriptor table opens none before they are counted.
+    std::atomic<bool> open{false};
+    std::atomic<bool> counted{false};
+    // The workers started, and the most that may be.
+    std::atomic<std::size_t> started{0};
+    std::atomic<std::size_t> startLimit{0};
     std::mutex finishedLock;
     std::condition_variable finishedSignal;
     std::size_t finished = 0;
 
-    Batch(const BatchSystem& services, const BreakKey& breakKey, const FolderList& folders,
-          ReportStyle reportStyle, BatchChecks asked, ReportOutput& reports)
+    Batch(const BatchSystem& services, const BreakKey& breakKey, FolderList& folders,
+          TreeWalk* walking, ReportStyle reportStyle, BatchChecks asked, ReportOutput& reports)
         : system(services),
           key(breakKey),
           list(folders),
+          walk(walking),
           style(reportStyle),
           checks(asked),
-          claims(folders.size()),
           output(reports),
           order(folders, reportStyle,
                 {[&reports](std::string& lines) { reports.write(lines); }, reports.wantsEachLine()},
@@ -181,6 +194,26 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     report(batch, worker, index, result);
 }
 
+// Whether the list holds the folder of that index, once the gate is open and the walk has
+// found it or ended; meanwhile the worker reads folders for the walk.
+bool awaitFolder(Batch& batch, Worker& worker, std::size_t index) {
+    for (int looks = 0;;) {
+        if (batch.open.load(std::memory_order_acquire)) {
+            if (index < batch.list.size()) break;
+            // Whole, the list holds every name it ever will.
+            if (batch.list.whole()) return index < batch.list.size();
+        }
+        if (batch.walk != nullptr && batch.walk->help(worker.helper)) {
+            looks = 0;
+        } else {
+            waitAMoment(looks++);
+        }
+    }
+    // A run may need every descriptor a worker has.
+    if (batch.walk != nullptr) batch.walk->release(worker.helper);
+    return true;
+}
+
 void work(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     Batch& batch = *worker.batch;
@@ -192,7 +225,7 @@ void work(void* argument) {
         program::resetRun(worker.run);
         if (batch.key.pressed() || batch.output.cut()) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= batch.list.size()) break;
+        if (!awaitFolder(batch, worker, index)) break;
         batch.order.waitForRoom(index);
         if (batch.key.pressed() || batch.output.cut()) {
             batch.order.skip(index);
@@ -221,6 +254,34 @@ bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, keyCaughtByBatch};
     worker.batch = &batch;
     return true;
+}
+
+// Wakes the main thread: the walk found a folder for a worker not started yet, or ended.
+void wakeMain(Batch& batch) {
+    std::lock_guard<std::mutex> hold(batch.finishedLock);
+    batch.finishedSignal.notify_all();
+}
+
+void foundFolder(void* context) {
+    Batch& batch = *static_cast<Batch*>(context);
+    std::size_t started = batch.started.load(std::memory_order_acquire);
+    if (started < batch.startLimit.load(std::memory_order_acquire) &&
+        batch.list.size() > started) {
+        wakeMain(batch);
+    }
+}
+
+// The walk's own thread.
+void walkBeside(void* argument) {
+    Batch& batch = *static_cast<Batch*>(argument);
+    if (!batch.system.ownDescriptors(batch.system.context)) {
+        for (int looks = 0; !batch.counted.load(std::memory_order_acquire); ++looks) {
+            waitAMoment(looks);
+        }
+    }
+    batch.walk->run();
+    batch.list.markWhole();
+    wakeMain(batch);
 }
 
 // The key of a standard stream where another name for it could cut or mix the report (a file,
@@ -252,10 +313,10 @@ BreakKey::~BreakKey() { system.catchBreak(system.context, nullptr, nullptr); }
 void BreakKey::onBreak(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
 
 BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
-                  const BreakKey& key, const FolderList& list, ReportStyle style,
-                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
+                  const BreakKey& key, FolderList& list, TreeWalk* walk, ReportStyle style,
+                  BatchChecks checks, std::size_t jobs, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started) {
-    Batch run(system, key, list, style, checks, output);
+    Batch run(system, key, list, walk, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
         FileKey guarded{};
         if (streamKey(system, files, stream, guarded)) run.guarded[run.guardedCount++] = guarded;
@@ -264,7 +325,8 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
 
     // Workers that cannot be made or started are done without: the batch goes on with the rest.
     std::vector<std::unique_ptr<Worker>> workers;
-    for (std::size_t i = 0; i < workerCount; ++i) {
+    bool startFailed = false;
+    auto startOne = [&] {
         auto worker = std::make_unique<Worker>();
         CallResult error;
         if (!readyWorker(run, *worker, error) ||
@@ -272,27 +334,87 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
                 .failed()) {
             if (worker->files != nullptr) system.closeAccess(system.context, &worker->access);
             end.startError = error.error;
-            break;
+            startFailed = true;
+            return;
         }
         workers.push_back(std::move(worker));
+        run.started.store(workers.size(), std::memory_order_release);
+    };
+
+    // The walk on a thread of its own, beside the runs; where none starts, it is made now.
+    void* walker = nullptr;
+    bool walking = false;
+    if (walk != nullptr) {
+        walk->onFound(foundFolder, &run);
+        walking = !system.startThread(system.context, walkBeside, &run, &walker).failed();
+        if (!walking) {
+            walk->run();
+            list.markWhole();
+        }
     }
-    end.workers = workers.size();
-    if (!workers.empty() && workers.size() < workerCount) {
-        output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
-                    std::to_string(workerCount) + " workers started (" +
-                    reasonOf(files, end.startError) + "); the batch goes on with them\n");
+    // A whole list's first worker starts at once and waits at the gate, ready, while the rest
+    // of the start is made.
+    if (!walking && list.size() > 0) startOne();
+    std::size_t left = system.descriptorsLeft(system.context);
+    run.counted.store(true, std::memory_order_release);
+    // Each worker needs a few descriptors beside those the process holds already, so that no
+    // folder fails for want of one that the batch itself holds. A walk beside as many runs
+    // as asked needs its own too; where they do not fit, the tree is walked whole first.
+    if (walking && left != 0 && left < jobs * DESCRIPTORS_PER_WORKER + DESCRIPTORS_OF_WALK) {
+        system.joinThread(system.context, walker);
+        walking = false;
     }
+    std::size_t limit = jobs;
+    if (!walking) {
+        std::size_t wanted = std::min(jobs, list.size());
+        limit = left == 0 ? wanted
+                          : std::max<std::size_t>(1, std::min(wanted, left / DESCRIPTORS_PER_WORKER));
+        if (limit < wanted) {
+            output.tell("figures-batch: " + std::to_string(limit) + " workers, not " +
+                        std::to_string(wanted) + ": the limit of open files allows no more\n");
+        }
+    }
+    run.startLimit.store(limit, std::memory_order_release);
+    run.open.store(true, std::memory_order_release);
+
+    // A worker for each folder found, up to the limit.
+    auto startable = [&] {
+        return !startFailed && !key.pressed() && workers.size() < limit &&
+               workers.size() < list.size();
+    };
+    bool toldStarts = false;
     {
         std::unique_lock<std::mutex> hold(run.finishedLock);
-        while (run.finished < workers.size()) {
+        for (;;) {
+            if (startable()) {
+                hold.unlock();
+                while (startable()) startOne();
+                hold.lock();
+                continue;
+            }
+            if (workers.empty() && startFailed) break;
+            if (startFailed && !toldStarts && list.whole()) {
+                toldStarts = true;
+                std::size_t asked = std::min(limit, list.size());
+                if (workers.size() < asked) {
+                    hold.unlock();
+                    output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
+                                std::to_string(asked) + " workers started (" +
+                                reasonOf(files, end.startError) +
+                                "); the batch goes on with them\n");
+                    hold.lock();
+                }
+            }
+            if (run.finished == workers.size() && list.whole()) break;
             auto wait =
                 key.pressed() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
             run.finishedSignal.wait_for(hold, wait);
             if (key.pressed()) {
-                // Every run is asked to stop at its next check, again and again, in case one
-                // began after the last asking; a run blocked in a system call (a pipe that
-                // sends nothing) is woken to reach its check.
+                // No folder more is found; every run is asked to stop at its next check, again
+                // and again, in case one began after the last asking; a run blocked in a system
+                // call (a pipe that sends nothing) is woken to reach its check.
                 hold.unlock();
+                if (walk != nullptr) walk->stop();
                 for (auto& worker : workers) {
                     textio::requestUserBreak(worker->run.io);
                     system.wakeThread(system.context, worker->thread);
@@ -309,8 +431,13 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
             }
         }
     }
+    // Without a worker the walk is of no use.
+    if (workers.empty() && walk != nullptr) walk->stop();
+    if (walking) system.joinThread(system.context, walker);
     for (auto& worker : workers) system.joinThread(system.context, worker->thread);
 
+    end.workers = workers.size();
+    end.noneStarted = workers.empty() && startFailed;
     run.order.flush();
     end.tally.add(run.order.tally());
     for (auto& worker : workers) end.warnings.add(worker->warned);

@@ -23,8 +23,10 @@ OrderedReport::OrderedReport(const FolderList& folders, ReportStyle reportStyle,
     : list(folders),
       style(reportStyle),
       output(std::move(sink)),
-      // No more slots than folders: a short batch makes no window it cannot fill.
-      window(std::max<std::size_t>(std::min(windowSize, folders.size()), 1)),
+      // No more slots than folders: a short batch makes no window it cannot fill. A list that
+      // still grows may fill it.
+      window(std::max<std::size_t>(
+          folders.whole() ? std::min(windowSize, folders.size()) : windowSize, 1)),
       held(std::make_unique<Held[]>(window)),
       awaited(NOTHING_AWAITED) {
     lines.reserve(WRITE_AT * 2);

@@ -395,7 +395,8 @@ const char* callName(FileCall call) {
                                         "findTarget",     "createBeside",
                                         "settle",         "replace",
                                         "removeFile",     "openAccess",
-                                        "walkTree",       "startThread",
+                                        "openTree",       "readTree",
+                                        "startThread",
                                         "check",          "any"};
     return NAMES[static_cast<int>(call)];
 }

@@ -44,6 +44,7 @@ struct Worker {
     char reason[256] = {};        // the words for a folder's error
     char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
     TreeHelper helper;            // while it waits for the walk
+    bool ownTable = false;        // its descriptors in a table of its own
     void* thread = nullptr;
     Batch* batch = nullptr;
 };
@@ -71,10 +72,6 @@ struct Batch {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> stopped{0};
-    // No folder is taken before the gate opens (the workers fitted to the descriptors, and said
-    // so), and a walk in the process's one descriptor table opens none before they are counted.
-    std::atomic<bool> open{false};
-    std::atomic<bool> counted{false};
     // The workers started, and the most that may be.
     std::atomic<std::size_t> started{0};
     std::atomic<std::size_t> startLimit{0};
@@ -194,23 +191,22 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     report(batch, worker, index, result);
 }
 
-// Whether the list holds the folder of that index, once the gate is open and the walk has
-// found it or ended; meanwhile the worker reads folders for the walk.
+// Whether the list holds the folder of that index, once the walk has found it or ended;
+// meanwhile the worker reads folders for the walk.
 bool awaitFolder(Batch& batch, Worker& worker, std::size_t index) {
     for (int looks = 0;;) {
-        if (batch.open.load(std::memory_order_acquire)) {
-            if (index < batch.list.size()) break;
-            // Whole, the list holds every name it ever will.
-            if (batch.list.whole()) return index < batch.list.size();
-        }
+        if (index < batch.list.size()) break;
+        // Whole, the list holds every name it ever will.
+        if (batch.list.whole()) return index < batch.list.size();
         if (batch.walk != nullptr && batch.walk->help(worker.helper)) {
             looks = 0;
         } else {
             waitAMoment(looks++);
         }
     }
-    // A run may need every descriptor a worker has.
-    if (batch.walk != nullptr) batch.walk->release(worker.helper);
+    // A run may need every descriptor a worker may have of the process's own table; in a table
+    // of its own, the folder it helps in stays open for the next wait.
+    if (batch.walk != nullptr && !worker.ownTable) batch.walk->release(worker.helper);
     return true;
 }
 
@@ -218,7 +214,7 @@ void work(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     Batch& batch = *worker.batch;
     // Every descriptor the worker opens it closes again on this thread, in its own table.
-    (void)batch.system.ownDescriptors(batch.system.context);
+    worker.ownTable = batch.system.ownDescriptors(batch.system.context);
     for (;;) {
         // Reset before looking at the flag: the main thread asks the run to stop after it saw
         // the flag set, so a break after this look lands in this folder's run.
@@ -234,6 +230,7 @@ void work(void* argument) {
         runFolder(batch, worker, index);
         batch.done.fetch_add(1, std::memory_order_relaxed);
     }
+    if (batch.walk != nullptr) batch.walk->release(worker.helper);
     batch.system.closeAccess(batch.system.context, &worker.access);
     std::lock_guard<std::mutex> hold(batch.finishedLock);
     ++batch.finished;
@@ -271,14 +268,11 @@ void foundFolder(void* context) {
     }
 }
 
-// The walk's own thread.
+// The walk's own thread, in a descriptor table of its own where it can: the workers started
+// meanwhile copy the process's table, which then holds none of the walk's.
 void walkBeside(void* argument) {
     Batch& batch = *static_cast<Batch*>(argument);
-    if (!batch.system.ownDescriptors(batch.system.context)) {
-        for (int looks = 0; !batch.counted.load(std::memory_order_acquire); ++looks) {
-            waitAMoment(looks);
-        }
-    }
+    (void)batch.system.ownDescriptors(batch.system.context);
     batch.walk->run();
     batch.list.markWhole();
     wakeMain(batch);
@@ -322,6 +316,7 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
         if (streamKey(system, files, stream, guarded)) run.guarded[run.guardedCount++] = guarded;
     }
     BatchEnd end{};
+    void* walker = nullptr;
 
     // Workers that cannot be made or started are done without: the batch goes on with the rest.
     std::vector<std::unique_ptr<Worker>> workers;
@@ -341,28 +336,20 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
         run.started.store(workers.size(), std::memory_order_release);
     };
 
-    // The walk on a thread of its own, beside the runs; where none starts, it is made now.
-    void* walker = nullptr;
+    // Each worker needs a few descriptors beside those the process holds already, so that no
+    // folder fails for want of one that the batch itself holds, and a walk beside as many runs
+    // as asked needs its own too: where they do not fit, the tree is walked whole first.
+    std::size_t left = system.descriptorsLeft(system.context);
     bool walking = false;
     if (walk != nullptr) {
         walk->onFound(foundFolder, &run);
-        walking = !system.startThread(system.context, walkBeside, &run, &walker).failed();
+        bool fits = left == 0 || left >= jobs * DESCRIPTORS_PER_WORKER + DESCRIPTORS_OF_WALK;
+        // On a thread of its own, beside the runs; where none starts, it is made now.
+        walking = fits && !system.startThread(system.context, walkBeside, &run, &walker).failed();
         if (!walking) {
             walk->run();
             list.markWhole();
         }
-    }
-    // A whole list's first worker starts at once and waits at the gate, ready, while the rest
-    // of the start is made.
-    if (!walking && list.size() > 0) startOne();
-    std::size_t left = system.descriptorsLeft(system.context);
-    run.counted.store(true, std::memory_order_release);
-    // Each worker needs a few descriptors beside those the process holds already, so that no
-    // folder fails for want of one that the batch itself holds. A walk beside as many runs
-    // as asked needs its own too; where they do not fit, the tree is walked whole first.
-    if (walking && left != 0 && left < jobs * DESCRIPTORS_PER_WORKER + DESCRIPTORS_OF_WALK) {
-        system.joinThread(system.context, walker);
-        walking = false;
     }
     std::size_t limit = jobs;
     if (!walking) {
@@ -375,7 +362,6 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
         }
     }
     run.startLimit.store(limit, std::memory_order_release);
-    run.open.store(true, std::memory_order_release);
 
     // A worker for each folder found, up to the limit.
     auto startable = [&] {

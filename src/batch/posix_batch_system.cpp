@@ -194,18 +194,43 @@ unsigned usableCores(void* /*context*/) {
     return all > 0 ? static_cast<unsigned>(all) : 1;
 }
 
-std::size_t descriptorsLeft(void* /*context*/) {
-    struct rlimit limit {};
-    // A limit this high leaves room for every worker that may be asked for.
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= 65536) return 0;
-    // The descriptors open now: the standard three and whatever the caller left open. One poll
-    // asks after a thousand numbers at once (a closed one comes back POLLNVAL), where asking
-    // one number at a time cost a short batch a sixth of its time under a high limit.
+#ifdef __GLIBC__
+// The descriptors open now as the system lists them, the one reading the list left out; false
+// where it cannot (no /proc, as in a small chroot).
+bool listedDescriptors(std::size_t& open) {
+    int fd = retried([] { return ::openat(AT_FDCWD, "/proc/self/fd", WALK_FLAGS); });
+    if (fd < 0) return false;
+    std::size_t names = 0;
+    alignas(struct dirent64) char buffer[4096];
+    for (;;) {
+        ssize_t got = retried([&] { return ::getdents64(fd, buffer, sizeof buffer); });
+        if (got <= 0) {
+            ::close(fd);
+            if (got < 0) return false;
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            names += entry->d_name[0] != '.';
+        }
+    }
+    open = names > 0 ? names - 1 : 0;
+    return true;
+}
+#else
+bool listedDescriptors(std::size_t& /*open*/) { return false; }
+#endif
+
+// The descriptors open now, the standard three and whatever the caller left open: one poll
+// asks after a thousand numbers at once (a closed one comes back POLLNVAL), where asking one
+// number at a time cost a short batch a sixth of its time under a high limit.
+std::size_t polledDescriptors(rlim_t limit) {
     constexpr rlim_t AT_ONCE = 1024;
     pollfd asked[AT_ONCE];
     std::size_t open = 0;
-    for (rlim_t first = 0; first < limit.rlim_cur; first += AT_ONCE) {
-        rlim_t count = limit.rlim_cur - first < AT_ONCE ? limit.rlim_cur - first : AT_ONCE;
+    for (rlim_t first = 0; first < limit; first += AT_ONCE) {
+        rlim_t count = limit - first < AT_ONCE ? limit - first : AT_ONCE;
         for (rlim_t at = 0; at < count; ++at) asked[at] = {static_cast<int>(first + at), 0, 0};
         int answered = retried([&] { return ::poll(asked, static_cast<nfds_t>(count), 0); });
         for (rlim_t at = 0; at < count; ++at) {
@@ -214,6 +239,17 @@ std::size_t descriptorsLeft(void* /*context*/) {
             if (isOpen) ++open;
         }
     }
+    return open;
+}
+
+std::size_t descriptorsLeft(void* /*context*/) {
+    struct rlimit limit {};
+    // A limit this high leaves room for every worker that may be asked for.
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= 65536) return 0;
+    // The system's list of them costs a few calls at any limit, where polling every number
+    // took a quarter of a millisecond under a limit of 20,000.
+    std::size_t open = 0;
+    if (!listedDescriptors(open)) open = polledDescriptors(limit.rlim_cur);
     return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 1;
 }
 

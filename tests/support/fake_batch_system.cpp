@@ -46,10 +46,12 @@ void rootName(void* /*context*/, const char* root, std::string* name, char* sepa
     *separator = '/';
 }
 
-CallResult openFolder(FakeSystem& system, const std::string& path, batch::TreeFolder* folder) {
+CallResult openFolder(FakeSystem& system, std::string path, batch::TreeFolder* folder) {
     std::lock_guard<std::recursive_mutex> hold(system.lock);
     CallResult failed;
     if (system.fails(FileCall::OPEN_TREE, path, "", &failed)) return failed;
+    // "a/" is "a", as a system takes it.
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (!isFolder(system, path)) {
         return {platform::CODE_FILE_NOT_FOUND, system.files.count(path) != 0 ? ENOTDIR : ENOENT};
     }

@@ -281,6 +281,31 @@ if [ "$(cut -d: -f1 first | tr '\n' ' ')" != "tree/p1 tree/p1/inner tree/p15 tre
     failures=1
 fi
 
+# A tree's folders come in the sorted list's order, found beside the runs: whole names byte by
+# byte ("a b" and "a-b" before "a/c", "a0" after it), with the names given and a root inside the
+# tree among them, the same name twice told as the same folder; on one worker and on many.
+for name in "a" "a b" "a-b" "a.x" "a/c" "a0" "a/c d" "a/c/e" "b"; do picture "walked/$name"; done
+mkdir walked/a/none
+printf 'walked/a x\nwalked/a/c\nwalked/z\n' >walkedList
+for jobs in 1 15; do
+    expect "treeInOrder$jobs" 1 "walked/0: not entered: $reason
+walked/a: 1 1
+walked/a b: 1 1
+walked/a b: the same folder as walked/a b
+walked/a x: not entered: $reason
+walked/a-b: 1 1
+walked/a\.x: 1 1
+walked/a/c: 1 1
+walked/a/c: the same folder as walked/a/c
+walked/a/c d: 1 1
+walked/a/c/e: 1 1
+walked/a0: 1 1
+walked/b: 1 1
+walked/z: not entered: $reason" \
+        "figures-batch: 14 folders: 9 complete, 0 stopped, 3 not entered, 2 named again;.*" \
+        -- --all --jobs "$jobs" --tree walked --tree "walked/a b" --from walkedList walked/0
+done
+
 # A folder named more than once (the same name, another path, a link) is in one part only,
 # whatever part its names would fall in one by one; and the parts are those of the sorted list
 # of folders, whatever order the list gives them in.

@@ -53,10 +53,10 @@ signalled() {
     [ "$status" = 255 ] || { echo "$case: status $status, expected 255"; failures=1; }
 }
 
-# interrupt SIGNAL JOBS WAITING LATER: JOBS workers, WAITING folders of FIFOs first, then LATER
-# ordinary folders.
+# interrupt SIGNAL JOBS WAITING LATER [tree]: JOBS workers, WAITING folders of FIFOs first, then
+# LATER ordinary folders; named, or found as a tree beside the runs.
 interrupt() {
-    local signal=$1 jobs=$2 waiting=$3 later=$4 case=$1-$2
+    local signal=$1 jobs=$2 waiting=$3 later=$4 how=${5:-named} case=$1-$2-${5:-named}
     mkdir "$case"
     local list=() fd=10
     for i in $(seq "$waiting"); do
@@ -75,6 +75,7 @@ interrupt() {
         printf '1 1 \r\n#' >"$case/later$i/test.dat"
         list+=("$case/later$i")
     done
+    if [ "$how" = tree ]; then list=(--tree "$case"); fi
     "${run[@]}" --jobs "$jobs" "${list[@]}" >"$case.out" 2>"$case.err" </dev/null &
     local pid=$!
     # Every worker has started a FIFO folder once as many test.res files exist, and waits in
@@ -116,6 +117,8 @@ interrupt() {
 interrupt INT 2 3 40
 interrupt TERM 3 3 10
 interrupt INT 1 1 5
+interrupt INT 2 3 40 tree
+interrupt TERM 3 3 10 tree
 # Every folder started before the key: none is left to count as not started.
 interrupt INT 3 3 0
 

@@ -27,8 +27,13 @@ struct Batch;
 // The finished folders held back at most, for the report to follow the list's order.
 constexpr std::size_t REPORT_WINDOW = 4096;
 
-// What a walk beside the runs holds open at most: the folder it is in and one in it.
+// What a walk beside the runs holds open at most: the folder it is in and one in it; and a
+// thread reading for it, the folder it reads in and one in it.
 constexpr std::size_t DESCRIPTORS_OF_WALK = 2;
+
+// A thread that reads for the walk, where the runs leave cores idle, for every so many workers:
+// with one for four, the walk keeps ahead of the runs without the workers' help.
+constexpr std::size_t WORKERS_PER_READER = 4;
 
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
@@ -268,6 +273,21 @@ void foundFolder(void* context) {
     }
 }
 
+// A thread that reads folders for the walk until it has ended.
+void readForWalk(void* argument) {
+    Batch& batch = *static_cast<Batch*>(argument);
+    (void)batch.system.ownDescriptors(batch.system.context);
+    TreeHelper helper;
+    for (int looks = 0; !batch.list.whole();) {
+        if (batch.walk->help(helper)) {
+            looks = 0;
+        } else {
+            waitAMoment(looks++);
+        }
+    }
+    batch.walk->release(helper);
+}
+
 // The walk's own thread, in a descriptor table of its own where it can: the workers started
 // meanwhile copy the process's table, which then holds none of the walk's.
 void walkBeside(void* argument) {
@@ -341,14 +361,27 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
     // as asked needs its own too: where they do not fit, the tree is walked whole first.
     std::size_t left = system.descriptorsLeft(system.context);
     bool walking = false;
+    std::vector<void*> readers;
     if (walk != nullptr) {
         walk->onFound(foundFolder, &run);
-        bool fits = left == 0 || left >= jobs * DESCRIPTORS_PER_WORKER + DESCRIPTORS_OF_WALK;
+        std::size_t cores = system.usableCores(system.context);
+        std::size_t spare = cores > jobs + 1 ? cores - jobs - 1 : 0;
+        std::size_t readerCount = std::min(spare, jobs / WORKERS_PER_READER);
+        auto fits = [&](std::size_t threads) {
+            return left == 0 || left >= jobs * DESCRIPTORS_PER_WORKER + threads * DESCRIPTORS_OF_WALK;
+        };
+        if (!fits(1 + readerCount)) readerCount = 0;
         // On a thread of its own, beside the runs; where none starts, it is made now.
-        walking = fits && !system.startThread(system.context, walkBeside, &run, &walker).failed();
+        walking = fits(1) && !system.startThread(system.context, walkBeside, &run, &walker).failed();
         if (!walking) {
             walk->run();
             list.markWhole();
+        }
+        // Readers are a help, not a need: one that cannot start is done without.
+        for (std::size_t i = 0; walking && i < readerCount; ++i) {
+            void* reader = nullptr;
+            if (system.startThread(system.context, readForWalk, &run, &reader).failed()) break;
+            readers.push_back(reader);
         }
     }
     std::size_t limit = jobs;
@@ -420,6 +453,7 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
     // Without a worker the walk is of no use.
     if (workers.empty() && walk != nullptr) walk->stop();
     if (walking) system.joinThread(system.context, walker);
+    for (void* reader : readers) system.joinThread(system.context, reader);
     for (auto& worker : workers) system.joinThread(system.context, worker->thread);
 
     end.workers = workers.size();

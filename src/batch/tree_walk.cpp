@@ -21,21 +21,27 @@ bool endsWithSeparator(const std::string& path, char separator) {
     return !path.empty() && (path.back() == '/' || path.back() == separator);
 }
 
-std::string joined(const TreeFolder& folder, const std::string& name) {
+std::string joined(const TreeFolder& folder, std::string_view name) {
     std::string path = folder.path;
     if (!endsWithSeparator(path, folder.separator)) path += folder.separator;
     path += name;
     return path;
 }
 
-// Whether the names under the folder named a in some folder (a, the separator, more) come
-// before the name b that follows a in the same folder, byte by byte: "a b" and "a-b" come
-// before "a/c", "a0" after it.
-bool belowComesFirst(const std::string& a, char separator, const std::string& b) {
-    std::string_view left(a);
-    std::string_view right(b);
+// Whether the names under the folder named left in some folder (left, the separator, more) come
+// before the name right that follows left in the same folder, byte by byte: "a b" and "a-b"
+// come before "a/c", "a0" after it.
+bool belowComesFirst(std::string_view left, char separator, std::string_view right) {
     if (right.size() <= left.size() || right.substr(0, left.size()) != left) return left < right;
     return static_cast<unsigned char>(separator) < static_cast<unsigned char>(right[left.size()]);
+}
+
+// The folders as read, sorted byte by byte: views of the names, which are sorted at half the
+// cost of the strings themselves.
+std::vector<std::string_view> sortedNames(const std::vector<std::string>& names) {
+    std::vector<std::string_view> sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 }  // namespace
@@ -44,7 +50,8 @@ void waitAMoment(int looks) {
     if (looks < 64) {
         std::this_thread::yield();
     } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        // A thread that has waited long (some 50 ms) looks less often.
+        std::this_thread::sleep_for(std::chrono::microseconds(looks < 1024 ? 50 : 500));
     }
 }
 
@@ -73,7 +80,7 @@ struct TreeWalk::Slot {
 struct TreeWalk::Offer {
     std::uint64_t number = 0;
     TreeFolder folder;  // no handle: its path and key
-    const std::string* names = nullptr;
+    const std::string_view* names = nullptr;
     std::size_t count = 0;
     std::size_t ring = 0;
     std::atomic<std::size_t> next{0};
@@ -101,7 +108,8 @@ struct TreeWalk::Level {
         bool keyed;
     };
     TreeFolder folder;  // its handle open while the walk is in it
-    std::vector<std::string> names;
+    std::vector<std::string> owned;
+    std::vector<std::string_view> names;  // of the owned names, sorted
     std::size_t next = 0;
     std::vector<Below> below;
     Slot alone;  // the folder read now, where no helper reads
@@ -198,8 +206,8 @@ void TreeWalk::walkRoot(const TreeRoot& root) {
         system.closeTree(system.context, &level->folder);
         return;
     }
-    std::sort(listing.folders.begin(), listing.folders.end());
-    level->names = std::move(listing.folders);
+    level->owned = std::move(listing.folders);
+    level->names = sortedNames(level->owned);
     levels.push_back(std::move(level));
     offer(*levels.back());
     walkLevels();
@@ -225,12 +233,12 @@ void TreeWalk::walkLevels() {
     }
 }
 
-void TreeWalk::readChild(const TreeFolder& parent, const std::string& name, Slot& slot) const {
+void TreeWalk::readChild(const TreeFolder& parent, std::string_view name, Slot& slot) const {
     TreeFolder child;
     child.path = joined(parent, name);
     child.separator = parent.separator;
     if (CallResult opened =
-            system.openTreeChild(system.context, &parent, name.c_str(), nullptr, &child);
+            system.openTreeChild(system.context, &parent, name.data(), nullptr, &child);
         opened.failed()) {
         slot.error = opened.error;
         return;
@@ -295,8 +303,7 @@ void TreeWalk::takeNext(Level& level) {
 void TreeWalk::goDown(Level& level) {
     Level::Below down = std::move(level.below.back());
     level.below.pop_back();
-    std::sort(down.folders.begin(), down.folders.end());
-    const std::string& name = level.names[down.child];
+    std::string_view name = level.names[down.child];
     auto inner = std::make_unique<Level>();
     inner->folder.path = joined(level.folder, name);
     inner->folder.separator = level.folder.separator;
@@ -305,19 +312,18 @@ void TreeWalk::goDown(Level& level) {
     expected.keyed = down.keyed;
     CallResult opened = level.lost;
     if (!opened.failed()) {
-        opened = system.openTreeChild(system.context, &level.folder, name.c_str(), &expected,
+        opened = system.openTreeChild(system.context, &level.folder, name.data(), &expected,
                                       &inner->folder);
     }
+    inner->owned = std::move(down.folders);
+    inner->names = sortedNames(inner->owned);
     if (opened.failed()) {
         // Its folders cannot be searched.
-        for (const std::string& folder : down.folders) {
-            emit(joined(inner->folder, folder), opened.error);
-        }
+        for (std::string_view folder : inner->names) emit(joined(inner->folder, folder), opened.error);
         return;
     }
     // The walk holds the folder it is in and, for a moment, one folder in it.
     system.closeTree(system.context, &level.folder);
-    inner->names = std::move(down.folders);
     levels.push_back(std::move(inner));
     offer(*levels.back());
 }

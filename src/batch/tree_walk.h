@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_system.h"
@@ -73,7 +74,7 @@ private:
     void walkLevels();
     void emit(const std::string& path, int error);
     void addGivenBefore(const std::string* path);
-    void readChild(const TreeFolder& parent, const std::string& name, Slot& slot) const;
+    void readChild(const TreeFolder& parent, std::string_view name, Slot& slot) const;
     Slot& resultOf(Level& level, std::size_t child);
     void takeNext(Level& level);
     void goDown(Level& level);
@@ -103,7 +104,7 @@ private:
 void walkWhole(const BatchSystem& system, const TreeRoot& root, FolderList& list);
 
 // A short wait for another thread of the batch, the looks-th in a row: a yield at first, then
-// a sleep.
+// a sleep, longer once it has waited long.
 void waitAMoment(int looks);
 
 }  // namespace batch

@@ -57,8 +57,8 @@ bool firstNames(const BatchSystem& system, const platform::CompanionFiles& files
 // separated by the separator, or stops once it has read more than limit bytes (a file that
 // never ends): done, or the failure. A standard input that the caller left closed holds no
 // names.
-CallResult readList(const platform::CompanionFiles& files, const std::string& name,
-                    char separator, FolderList& list, std::size_t limit, std::size_t& read) {
+CallResult readList(const platform::CompanionFiles& files, const std::string& name, char separator,
+                    FolderList& list, std::size_t limit, std::size_t& read) {
     bool standard = name == "-";
     platform::Handle handle = 0;
     CallResult result = standard ? files.standardHandle(files.context, 0, &handle)
@@ -87,8 +87,8 @@ bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
         std::size_t bytes = 0;
-        if (CallResult read = readList(files, file, options.nulSeparated ? '\0' : '\n', list,
-                                       room, bytes);
+        if (CallResult read =
+                readList(files, file, options.nulSeparated ? '\0' : '\n', list, room, bytes);
             read.failed()) {
             status = usageError(
                 files, "cannot read " + text::quoted(file) + ": " + reasonOf(files, read.error));

@@ -267,8 +267,7 @@ void wakeMain(Batch& batch) {
 void foundFolder(void* context) {
     Batch& batch = *static_cast<Batch*>(context);
     std::size_t started = batch.started.load(std::memory_order_acquire);
-    if (started < batch.startLimit.load(std::memory_order_acquire) &&
-        batch.list.size() > started) {
+    if (started < batch.startLimit.load(std::memory_order_acquire) && batch.list.size() > started) {
         wakeMain(batch);
     }
 }
@@ -368,11 +367,13 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
         std::size_t spare = cores > jobs + 1 ? cores - jobs - 1 : 0;
         std::size_t readerCount = std::min(spare, jobs / WORKERS_PER_READER);
         auto fits = [&](std::size_t threads) {
-            return left == 0 || left >= jobs * DESCRIPTORS_PER_WORKER + threads * DESCRIPTORS_OF_WALK;
+            return left == 0 ||
+                   left >= jobs * DESCRIPTORS_PER_WORKER + threads * DESCRIPTORS_OF_WALK;
         };
         if (!fits(1 + readerCount)) readerCount = 0;
         // On a thread of its own, beside the runs; where none starts, it is made now.
-        walking = fits(1) && !system.startThread(system.context, walkBeside, &run, &walker).failed();
+        walking =
+            fits(1) && !system.startThread(system.context, walkBeside, &run, &walker).failed();
         if (!walking) {
             walk->run();
             list.markWhole();
@@ -387,8 +388,9 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
     std::size_t limit = jobs;
     if (!walking) {
         std::size_t wanted = std::min(jobs, list.size());
-        limit = left == 0 ? wanted
-                          : std::max<std::size_t>(1, std::min(wanted, left / DESCRIPTORS_PER_WORKER));
+        limit = left == 0
+                    ? wanted
+                    : std::max<std::size_t>(1, std::min(wanted, left / DESCRIPTORS_PER_WORKER));
         if (limit < wanted) {
             output.tell("figures-batch: " + std::to_string(limit) + " workers, not " +
                         std::to_string(wanted) + ": the limit of open files allows no more\n");

@@ -33,11 +33,11 @@ public:
     void addSeparated(const std::string& bytes, char separator);
 
     // A list read straight into the names' own blocks, so that no byte of it is copied: room()
-    // is where the next bytes go (at least one byte, at most *capacity), read() names the
-    // count read there, and endOfList() the last name when no separator follows it. A name cut
+    // is where the next bytes go (at least one byte, at most *space), read() names the got
+    // bytes read there, and endOfList() the last name when no separator follows it. A name cut
     // by the end of a block is moved to the next one whole.
-    char* room(std::size_t* capacity);
-    void read(std::size_t count, char separator);
+    char* room(std::size_t* space);
+    void read(std::size_t got, char separator);
     void endOfList(char separator);
 
     // Sorts the names byte by byte.

@@ -137,11 +137,11 @@ void planRoots(const BatchSystem& system, const std::vector<std::string>& given,
         if (!streamed.empty()) {
             const TreeRoot& last = streamed.back();
             std::string_view name(root.name);
-            among = name.substr(0, last.name.size()) == last.name &&
-                    (name.size() == last.name.size() ||
-                     endsWithSeparator(last.name, last.separator) ||
-                     static_cast<unsigned char>(name[last.name.size()]) <=
-                         static_cast<unsigned char>(last.separator));
+            among =
+                name.substr(0, last.name.size()) == last.name &&
+                (name.size() == last.name.size() || endsWithSeparator(last.name, last.separator) ||
+                 static_cast<unsigned char>(name[last.name.size()]) <=
+                     static_cast<unsigned char>(last.separator));
         }
         (among ? whole : streamed).push_back(std::move(root));
     }
@@ -319,7 +319,8 @@ void TreeWalk::goDown(Level& level) {
     inner->names = sortedNames(inner->owned);
     if (opened.failed()) {
         // Its folders cannot be searched.
-        for (std::string_view folder : inner->names) emit(joined(inner->folder, folder), opened.error);
+        for (std::string_view folder : inner->names)
+            emit(joined(inner->folder, folder), opened.error);
         return;
     }
     // The walk holds the folder it is in and, for a moment, one folder in it.

@@ -43,16 +43,16 @@ struct TreeHelper {
 
 class TreeWalk {
 public:
-    // Adds the folders under the roots to the list, and, with given (sorted), those names in
-    // their places among them; helped: waiting threads may read folders for it.
-    TreeWalk(const BatchSystem& system, FolderList& list, const FolderList* given,
-             std::vector<TreeRoot> roots, bool helped);
+    // Adds the folders under the roots to the list of folders, and, with names (sorted), those
+    // in their places among them; helpedBy: waiting threads may read folders for it.
+    TreeWalk(const BatchSystem& batchSystem, FolderList& folders, const FolderList* names,
+             std::vector<TreeRoot> walked, bool helpedBy);
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
     ~TreeWalk();
 
     // Called on the walk's thread after each name added.
-    void onFound(void (*found)(void* context), void* context);
+    void onFound(void (*call)(void* context), void* context);
 
     // The walk, on one thread: every root in turn, then the given names left.
     void run();

@@ -190,9 +190,9 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
 }
 
 const BatchSystem WINDOWS_BATCH = {
-    nullptr,     openAccess,     closeAccess,     rootName,       openTree,   openTreeChild,
-    openTreeParent, readTree,    closeTree,       isTerminal,     usableCores, descriptorsLeft,
-    ownDescriptors, catchBreak,  startThread,     joinThread,     wakeThread, arguments};
+    nullptr,        openAccess, closeAccess, rootName,   openTree,    openTreeChild,
+    openTreeParent, readTree,   closeTree,   isTerminal, usableCores, descriptorsLeft,
+    ownDescriptors, catchBreak, startThread, joinThread, wakeThread,  arguments};
 
 }  // namespace
 

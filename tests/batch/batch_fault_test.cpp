@@ -296,7 +296,9 @@ TEST(BatchFaults, GoesOnWithTheWorkersThatStarted) {
 }
 
 // The walk's calls, made on a thread of its own beside the runs.
-bool isTreeCall(FileCall call) { return call == FileCall::OPEN_TREE || call == FileCall::READ_TREE; }
+bool isTreeCall(FileCall call) {
+    return call == FileCall::OPEN_TREE || call == FileCall::READ_TREE;
+}
 
 // The calls of the log up to its index at (all with at past its end) that are the walk's, or
 // that are not.

@@ -57,8 +57,8 @@ TEST(FolderList, ReadInPlaceAsSplitWhole) {
         if (separator == '\0') std::replace(bytes.begin(), bytes.end(), '\n', '\0');
         batch::FolderList whole;
         whole.addSeparated(bytes, separator);
-        for (std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{4099},
-                                 std::size_t{1} << 20}) {
+        for (std::size_t most :
+             {std::size_t{1}, std::size_t{7}, std::size_t{4099}, std::size_t{1} << 20}) {
             SCOPED_TRACE(std::to_string(most) + " bytes at most a read");
             batch::FolderList read;
             for (std::size_t at = 0; at < bytes.size();) {

@@ -154,8 +154,8 @@ TEST(TreeWalk, GivenNamesAmongTheFolders) {
     support::FakeSystem fake;
     for (const char* path : {"t/a", "t/a b", "t/b", "t/b/c"}) folder(fake, path);
     std::vector<std::string> given = {"u", "t/a x", "a", "t/a", "t/b/a", "t", "t/zz"};
-    std::vector<std::string> expected = {"a",     "t",   "t/a",   "t/a",  "t/a b",
-                                         "t/a x", "t/b", "t/b/a", "t/b/c", "t/zz", "u"};
+    std::vector<std::string> expected = {"a",   "t",     "t/a",   "t/a",  "t/a b", "t/a x",
+                                         "t/b", "t/b/a", "t/b/c", "t/zz", "u"};
     for (int helpers : {0, 2}) {
         EXPECT_EQ(walked(fake, fake.batchSystem(), {"t"}, given, helpers), expected);
     }
@@ -277,8 +277,10 @@ TEST(TreeWalk, FoldersThatCannotBeReadInTheirPlaces) {
         {Failing::CHILD, "t/b", 1, {"t/a", "t/a/x", "t/a/y", "t/b: error 5", "t/c"}},
         {Failing::READ, "t/b", 1, {"t/a", "t/a/x", "t/a/y", "t/b: error 5", "t/c"}},
         // Gone into a second time, after it was read.
-        {Failing::CHILD, "t/a", 2, {"t/a", "t/a/x: error 5", "t/a/y: error 5", "t/b", "t/b/z",
-                                   "t/c"}},
+        {Failing::CHILD,
+         "t/a",
+         2,
+         {"t/a", "t/a/x: error 5", "t/a/y: error 5", "t/b", "t/b/z", "t/c"}},
         {Failing::PARENT, "t", 1, {"t/a", "t/a/x", "t/a/y", "t/b: error 5", "t/c: error 5"}},
         {Failing::PARENT, "t", 2, {"t/a", "t/a/x", "t/a/y", "t/b", "t/b/z", "t/c: error 5"}},
     };
@@ -286,7 +288,8 @@ TEST(TreeWalk, FoldersThatCannotBeReadInTheirPlaces) {
         SCOPED_TRACE(std::string(c.path) + " call " + std::to_string(c.kind) + ", " +
                      std::to_string(c.occurrence));
         support::FakeSystem fake;
-        for (const char* path : {"t/a", "t/a/x", "t/a/y", "t/b", "t/b/z", "t/c"}) folder(fake, path);
+        for (const char* path : {"t/a", "t/a/x", "t/a/y", "t/b", "t/b/z", "t/c"})
+            folder(fake, path);
         Failing failing{&fake.batchSystem(), c.kind, c.path, c.occurrence};
         EXPECT_EQ(walked(fake, failingTable(failing), {"t"}), c.expected);
     }

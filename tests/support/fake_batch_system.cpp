@@ -64,9 +64,8 @@ CallResult openTree(void* context, const char* path, const batch::TreeFolder* /*
     return openFolder(systemOf(context), path, folder);
 }
 
-CallResult openTreeChild(void* context, const batch::TreeFolder* /*parent*/,
-                         const char* /*name*/, const batch::TreeFolder* /*expected*/,
-                         batch::TreeFolder* child) {
+CallResult openTreeChild(void* context, const batch::TreeFolder* /*parent*/, const char* /*name*/,
+                         const batch::TreeFolder* /*expected*/, batch::TreeFolder* child) {
     return openFolder(systemOf(context), child->path, child);
 }
 
@@ -139,10 +138,9 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
 }  // namespace
 
 const batch::BatchSystem& FakeSystem::batchSystem() {
-    batchTable = {this,          openAccess,  closeAccess,     rootName,       openTree,
-                  openTreeChild, openTreeParent, readTree,     closeTree,      isTerminal,
-                  usableCores,   descriptorsLeft, ownDescriptors, catchBreak,   startThread,
-                  joinThread,    wakeThread,   arguments};
+    batchTable = {this,           openAccess, closeAccess, rootName,   openTree,    openTreeChild,
+                  openTreeParent, readTree,   closeTree,   isTerminal, usableCores, descriptorsLeft,
+                  ownDescriptors, catchBreak, startThread, joinThread, wakeThread,  arguments};
     return batchTable;
 }
 

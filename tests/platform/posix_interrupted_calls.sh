@@ -95,8 +95,12 @@ interrupted batch.standardInput "$scratch/list" read "$scratch/list" -- "$batch"
 # them, and where there is none (no /proc: a tmpfs over it, in a mount namespace) with poll.
 interrupted batch.openFiles /dev/null getdents64 -- \
     bash -c 'ulimit -n 2000 && exec "$0" --all a c' "$batch"
-if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
-interrupted batch.openFilesPolled /dev/null poll -- "${mount_as[@]}" \
-    bash -c 'mount -t tmpfs tmpfs /proc && ulimit -n 2000 && exec "$0" --all a c' "$batch"
+if ldd "$batch" | grep -q 'lib[a-z]*san\.'; then
+    echo "batch.openFilesPolled: skipped, a sanitizer's runtime needs /proc"
+else
+    if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
+    interrupted batch.openFilesPolled /dev/null poll -- "${mount_as[@]}" \
+        bash -c 'mount -t tmpfs tmpfs /proc && ulimit -n 2000 && exec "$0" --all a c' "$batch"
+fi
 
 exit "$failures"

@@ -1,5 +1,5 @@
 # What is installed and how it is packaged: under a prefix the programs, their manual pages, the
-# companions' bash completions, the changelog and the copyright file (the Debian packages' own,
+# companions' bash completions, the JSON Schemas, the changelog and the copyright file (the Debian packages' own,
 # from debian/, which dpkg-buildpackage builds); in a ZIP for Windows the programs, the README, the
 # licence and the batch's manual page. Included by the top CMakeLists.txt.
 include(GNUInstallDirs)
@@ -75,4 +75,10 @@ if(FIGURES_COMPLETIONS)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz ${PROJECT_SOURCE_DIR}/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The JSON Schemas of figures-explain's, figures-batch's and the Python module's JSON, side by
+# side, since the others refer to figures-explain's by its name.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/figures-explain.schema.json
+  ${PROJECT_SOURCE_DIR}/doc/figures-batch.schema.json
+  ${PROJECT_SOURCE_DIR}/doc/figures-python.schema.json
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

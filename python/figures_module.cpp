@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explain/explaining_services.h"
@@ -111,8 +112,9 @@ py::object run(const std::optional<py::bytes>& picture, const std::optional<py::
     textio::RunOutcome outcome{};
     {
         py::gil_scoped_release unlocked;
-        program::RunState state;
-        program::resetRun(state);
+        // All zero from the start, as a run's state must be: resetting clears only what a run
+        // could have set.
+        program::RunState state{};
         outcome = program::runWholeProgram(state, process.services(), files.services(), nullptr);
         files.finish();
     }
@@ -144,14 +146,14 @@ public:
         containers.push_back(container);
     }
     void close(char /*bracket*/) override { containers.pop_back(); }
-    void key(const char* name) override { pendingKey = py::str(name); }
+    void key(std::string_view name) override { pendingKey = py::str(name.data(), name.size()); }
     void number(long long value) override { add(py::int_(value)); }
     void boolean(bool value) override { add(py::bool_(value)); }
     void null() override { add(py::none()); }
     void bytes(const unsigned char* from, std::size_t count) override {
         add(py::bytes(reinterpret_cast<const char*>(from), count));
     }
-    void words(const std::string& text) override { add(py::str(text)); }
+    void words(std::string_view text) override { add(py::str(text.data(), text.size())); }
 
 private:
     void add(const py::object& value) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks an install made by `cmake --install BUILD --prefix PREFIX`: every file its manifest lists
-# is there, inside the prefix; each program is there with its manual page, with the changelog
-# and the copyright beside them; and the README's uninstall, run as it stands with this prefix
+# is there, inside the prefix; each program is there with its manual page, with the changelog,
+# the copyright and the JSON Schemas beside them; and the README's uninstall, run as it stands with this prefix
 # and manifest, leaves no file and no folder in the prefix (the prefix itself is kept). The
 # uninstall removes what it checked. Exits 1 after naming every fault.
 # Usage: tools/check_install.sh PREFIX MANIFEST
@@ -20,7 +20,8 @@ for program in figures figures-explain figures-batch; do
     [ -x "$prefix/bin/$program" ] || fail "no program bin/$program"
     [ -f "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page share/man/man1/$program.1.gz"
 done
-for file in changelog.gz copyright; do
+for file in changelog.gz copyright figures-explain.schema.json figures-batch.schema.json \
+    figures-python.schema.json; do
     [ -f "$prefix/share/doc/figures/$file" ] || fail "no share/doc/figures/$file"
 done
 

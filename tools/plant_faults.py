@@ -30,16 +30,17 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The tests that cover a source folder, by CTest label. figures-explain's gathering and views are
-# also the page's, and some of them (the walk's frames) only the page reads.
+# also the page's, and some of them (the walk's frames) only the page reads; the JSON of both
+# companions is also checked against its schema.
 LABELS = {
     "src/analysis": "unit|golden|end_to_end",
     "src/run": "unit|golden|end_to_end|lean",
     "src/textio": "unit|golden|end_to_end|lean",
     "src/platform": "unit|golden|end_to_end|lean",
     "src/main.cpp": "golden|end_to_end|lean",
-    "src/explain": "explain|page",
-    "src/batch": "batch",
-    "src/json": "explain|batch|page",
+    "src/explain": "explain|page|schema",
+    "src/batch": "batch|schema",
+    "src/json": "explain|batch|page|schema",
     "src/text": "explain|batch|page",
     "src/web": "page",
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/shard_summary.h"
 #include "batch/tree_walk.h"
 #include "text/shown_bytes.h"
 
@@ -41,7 +42,9 @@ bool firstNames(const BatchSystem& system, const platform::CompanionFiles& files
     std::unordered_map<FileKey, std::size_t, KeyHash> seen;
     first.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        first[i] = i;
+        // One name twice (two roots of a tree that overlap) is one folder, entered or not.
+        first[i] = list.firstOfName(i);
+        if (first[i] != i) continue;
         platform::FileStatus folder;
         if (list.error(i) != 0 || access.enter(access.context, list.name(i), &folder).failed()) {
             continue;
@@ -82,7 +85,7 @@ CallResult readList(const platform::CompanionFiles& files, const std::string& na
 
 bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
             const Options& options, FolderList& list, std::vector<TreeRoot>& streamed,
-            int& status) {
+            int& status, std::string* listDigest) {
     for (const std::string& folder : options.folders) list.add(folder);
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
@@ -111,6 +114,7 @@ bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
     for (const TreeRoot& root : whole) walkWhole(system, root, list);
     if (!options.trees.empty() || options.sharded) list.sort();
     if (options.sharded) {
+        if (listDigest != nullptr) *listDigest = namesDigest(list);
         std::vector<std::size_t> first;
         if (!firstNames(system, files, list, first, status)) return false;
         list.keepPart(options.shard, options.shards, first);
@@ -120,11 +124,33 @@ bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
 
 }  // namespace
 
+// Reads the whole file ("-": standard input) into the bytes, or stops once they hold more than
+// limit bytes (a file that never ends): done, or the failure. A standard input that the caller
+// left closed holds no names.
+CallResult readWholeFile(const platform::CompanionFiles& files, const std::string& name,
+                         std::string& into, std::size_t limit) {
+    bool standard = name == "-";
+    platform::Handle handle = 0;
+    CallResult result = standard ? files.standardHandle(files.context, 0, &handle)
+                                 : files.openReading(files.context, name.c_str(), &handle);
+    if (result.failed()) return standard ? CallResult{} : result;
+    std::string block(65536, '\0');
+    for (;;) {
+        std::size_t got = 0;
+        result = files.read(files.context, handle, block.data(), block.size(), &got);
+        if (result.failed() || got == 0) break;
+        into.append(block.data(), got);
+        if (into.size() > limit) break;
+    }
+    if (!standard) (void)files.close(files.context, handle);
+    return result;
+}
+
 bool folderList(const BatchSystem& system, const platform::CompanionFiles& files,
                 const Options& options, FolderList& list, std::vector<TreeRoot>& streamed,
-                int& status) {
+                int& status, std::string* listDigest) {
     try {
-        return gather(system, files, options, list, streamed, status);
+        return gather(system, files, options, list, streamed, status, listDigest);
     } catch (const std::bad_alloc&) {
         // What was gathered is given back first, so that the message has room.
         list.clear();

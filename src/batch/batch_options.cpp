@@ -74,9 +74,31 @@ bool parseOptions(const platform::CompanionFiles& files, int argc, char** argv, 
             case command_line::BATCH_WARNINGS:
                 options.warnings = true;
                 break;
+            case command_line::BATCH_FOLDER_TIME:
+                options.folderTime = given.number;
+                break;
+            case command_line::BATCH_COLLECT:
+                options.collect = given.number;
+                break;
             default:
                 break;
         }
+    }
+    if (options.collect != 0) {
+        // The reports say how their folders ran: nothing runs, and no option of a run applies.
+        for (const command_line::Given& given : parsed.options) {
+            int id = given.option->id;
+            if (id != command_line::BATCH_COLLECT && id != command_line::BATCH_QUIET) {
+                status = usageError(files,
+                                    std::string("--collect cannot go with ") + given.option->name);
+                return false;
+            }
+        }
+        if (options.folders.empty()) {
+            status = usageError(files, "no report given (--collect N REPORT...)");
+            return false;
+        }
+        return true;
     }
     if (options.folders.empty() && options.fromFiles.empty() && options.trees.empty()) {
         status = usageError(files, "no folder given (FOLDER, --from FILE or --tree ROOT)");

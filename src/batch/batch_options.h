@@ -25,6 +25,10 @@ struct Options {
     bool compare = false;
     // Each folder's picture looked at for likely mistakes, as figures-explain does.
     bool warnings = false;
+    // The seconds a folder's run may take before it is interrupted; 0: no end.
+    std::uint64_t folderTime = 0;
+    // --collect: the reports of that many shards (the folders are their files) joined.
+    std::uint64_t collect = 0;
 };
 
 // The status of bad usage, after telling the problem on standard error.

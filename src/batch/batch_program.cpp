@@ -11,9 +11,11 @@
 #include "batch/batch_list.h"
 #include "batch/batch_options.h"
 #include "batch/batch_workers.h"
+#include "batch/collect.h"
 #include "batch/folder_list.h"
 #include "batch/report.h"
 #include "batch/report_output.h"
+#include "batch/shard_summary.h"
 #include "batch/tree_walk.h"
 #include "platform/program_codes.h"
 
@@ -37,13 +39,23 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     Options options;
     int status = 0;
     if (!parseOptions(files, argc, argv, options, status)) return status;
+    if (options.collect != 0) {
+        status = collectProgram(files, options.collect, options.folders);
+        return key.pressed() ? platform::USER_BREAK_STATUS : status;
+    }
     FolderList given;
     std::vector<TreeRoot> streamed;
-    if (!folderList(system, files, options, given, streamed, status)) return status;
+    bool json = options.style == ReportStyle::JSON;
+    std::string listDigest;
+    if (!folderList(system, files, options, given, streamed, status,
+                    json ? &listDigest : nullptr)) {
+        return status;
+    }
     // With trees found beside the runs, the list is theirs and the given names go among them.
     FolderList found;
     std::unique_ptr<TreeWalk> walk;
     if (!streamed.empty()) {
+        found.keepSorted();
         walk = std::make_unique<TreeWalk>(system, found, &given, std::move(streamed), true);
     } else {
         given.markWhole();
@@ -56,6 +68,7 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     BatchChecks checks;
     checks.compare = options.compare;
     checks.warnings = options.warnings;
+    checks.folderTime = options.folderTime;
     BatchEnd end = runBatch(system, files, key, list, walk.get(), options.style, checks, jobs,
                             progress, output, started);
     output.clearProgress();
@@ -64,6 +77,23 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
             "figures-batch: no worker could start: " + reasonOf(files, end.startError) + "\n";
         (void)writeAll(files, 2, text.data(), text.size());
         return EXIT_USAGE;
+    }
+    if (json) {
+        // The report ends with what it is of, so that the shards' reports can be joined.
+        ShardSummary summary;
+        summary.shard = options.shard;
+        summary.shards = options.shards;
+        // Without parts the list is whole only now, its trees walked.
+        summary.part = namesDigest(list);
+        summary.list = options.sharded ? listDigest : summary.part;
+        summary.folders = list.size();
+        summary.tally = end.tally;
+        summary.compared = options.compare;
+        summary.warned = options.warnings;
+        summary.warnings = end.warnings;
+        std::string record;
+        appendSummaryRecord(record, summary);
+        output.write(record);
     }
     if (output.cut()) {
         std::string text = std::string("figures-batch: the report cannot be written to ") +
@@ -82,6 +112,10 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     // An interrupt at any moment of the batch, its very end included, is the interrupt's status.
     if (end.brokenOff || key.pressed()) return platform::USER_BREAK_STATUS;
     if (output.cut() || !summaryWritten) return EXIT_REPORT_CUT;
+    std::size_t stopped = 0;
+    for (const auto& [code, count] : end.tally.stopped) stopped += count;
+    bool ran = end.tally.complete + stopped + end.tally.interrupted + end.tally.timedOut > 0;
+    if (options.sharded && !ran && end.tally.notEntered > 0) return EXIT_NONE_ENTERED;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
     return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
 }

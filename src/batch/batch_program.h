@@ -10,6 +10,8 @@ constexpr int EXIT_ALL_COMPLETE = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_REPORT_CUT = 3;
+// A --shard none of whose folders could be entered: its node does not see them.
+constexpr int EXIT_NONE_ENTERED = 4;
 
 // The program over the system and the companions' files of the current folder, as main runs it
 // once the process is readied (and the files told which standard streams the caller left

@@ -84,7 +84,8 @@ struct BatchSystem {
     // Starts a thread running body(argument): done with its handle, or the failure.
     CallResult (*startThread)(void* context, void (*body)(void*), void* argument, void** thread);
     void (*joinThread)(void* context, void* thread);
-    // Makes a blocking system call of the thread return at once, once the batch is broken off.
+    // Makes a blocking system call of the thread return at once, once its run is asked to stop
+    // (the batch broken off, or the run's time over); nothing else.
     void (*wakeThread)(void* context, void* thread);
     // The command line's words as the system gives them, names as UTF-8 on Windows (main's
     // argv there is in the code page, which cannot hold every name).

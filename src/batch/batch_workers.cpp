@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/compare_files.h"
@@ -17,6 +18,7 @@
 #include "platform/program_codes.h"
 #include "run/check_places.h"
 #include "run/program_entry.h"
+#include "text/shown_bytes.h"
 
 namespace batch {
 
@@ -35,9 +37,21 @@ constexpr std::size_t DESCRIPTORS_OF_WALK = 2;
 // with one for four, the walk keeps ahead of the runs without the workers' help.
 constexpr std::size_t WORKERS_PER_READER = 4;
 
+// Set in a worker's running folder once the main thread has taken its run to stop for its time.
+constexpr std::uint64_t TIMED_OUT = std::uint64_t{1} << 63;
+
+// The progress line names the folder that has run longest once it has run this long.
+constexpr double LONG_RUN_SECONDS = 1;
+
+std::int64_t clockTicks() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One thread of the batch, with a run state of its own that every folder reuses.
 struct Worker {
-    program::RunState run;
+    program::RunState run{};  // all zero, as each reset since leaves it
     platform::CompanionFiles access{};
     bool keptByFiles = false;
     std::unique_ptr<RecordingFiles> files;
@@ -52,6 +66,13 @@ struct Worker {
     bool ownTable = false;        // its descriptors in a table of its own
     void* thread = nullptr;
     Batch* batch = nullptr;
+    // The folder whose run goes on, as its index + 1 (TIMED_OUT added once the main thread has
+    // taken it to stop), or 0 between runs; and when that run began, in clock ticks, stored
+    // before the index. Once the main thread has asked that run to stop it sets stopAsked, for
+    // the worker not to start the next run before the asking is done.
+    std::atomic<std::uint64_t> running{0};
+    std::atomic<std::int64_t> runStarted{0};
+    std::atomic<bool> stopAsked{false};
 };
 
 // The process services of a worker's runs: the batch readied the process once, and the
@@ -121,18 +142,29 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     result.compared = batch.checks.compare;
     result.warningsAsked = batch.checks.warnings;
     const char* name = batch.list.name(index);
-    if (int error = batch.list.error(index); error != 0) {
+    // A folder not entered is reported once, under the first of its names: a name it has
+    // again (two roots of a tree that overlap) is the same folder as that one.
+    auto notEntered = [&](int error) {
+        std::size_t first = batch.list.firstOfName(index);
+        if (first != index) {
+            result.end = FolderEnd::SAME_FOLDER;
+            result.sameAs = batch.list.name(first);
+            result.sameAsLength = batch.list.nameLength(first);
+            report(batch, worker, index, result, first);
+            return;
+        }
         result.end = FolderEnd::NOT_ENTERED;
         result.error = error;
         report(batch, worker, index, result);
+    };
+    if (int error = batch.list.error(index); error != 0) {
+        notEntered(error);
         return;
     }
     platform::CompanionFiles& access = worker.access;
     platform::FileStatus folder;
     if (CallResult entered = access.enter(access.context, name, &folder); entered.failed()) {
-        result.end = FolderEnd::NOT_ENTERED;
-        result.error = entered.error;
-        report(batch, worker, index, result);
+        notEntered(entered.error);
         return;
     }
     std::size_t owner = 0;
@@ -149,8 +181,20 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     if (compare != nullptr) compare->clear();
     const platform::FileServices& files =
         compare != nullptr ? compare->files() : worker.files->files();
+    worker.runStarted.store(clockTicks());
+    worker.running.store(index + 1);
     textio::RunOutcome outcome =
         program::runWholeProgram(worker.run, worker.process, files, nullptr);
+    bool timedOut = (worker.running.exchange(0) & TIMED_OUT) != 0;
+    if (timedOut) {
+        // The main thread asks the run to stop right after it took it: the next folder's run
+        // must not begin before that asking is done.
+        while (!worker.stopAsked.load()) std::this_thread::yield();
+        worker.stopAsked.store(false);
+    }
+    // A run that ended just as its time ran out ended as it did.
+    result.timedOut = timedOut && outcome.end == textio::RUN_BROKEN;
+    result.folderTime = batch.checks.folderTime;
     // A run that stopped leaves its files open, as the process that ends would.
     worker.files->releaseLeftovers();
     if (compare != nullptr) compare->readOnDisk();
@@ -176,6 +220,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     if (!entered) {
         result.end = FolderEnd::NOT_ENTERED;
         result.error = searched.error;
+        result.timedOut = false;
     } else if (compare != nullptr) {
         result.warnings = batch.checks.warnings ? &worker.warnings : nullptr;
         result.end = FolderEnd::RUN;
@@ -315,6 +360,49 @@ bool streamKey(const BatchSystem& system, const platform::CompanionFiles& files,
     return true;
 }
 
+// Asks every run that has gone on longer than the folder time to stop, as the interrupt key
+// asks it, waking it from a call that waits.
+void stopLongRuns(const BatchSystem& system, std::uint64_t folderTime,
+                  std::vector<std::unique_ptr<Worker>>& workers) {
+    const auto limit = static_cast<std::int64_t>(folderTime) * 1'000'000'000;
+    std::int64_t now = clockTicks();
+    for (auto& worker : workers) {
+        std::uint64_t running = worker->running.load();
+        if (running == 0 || (running & TIMED_OUT) != 0) continue;
+        // Stored before the index seen: the start of that very run, or of a later one.
+        if (now - worker->runStarted.load() < limit) continue;
+        if (!worker->running.compare_exchange_strong(running, running | TIMED_OUT)) continue;
+        textio::requestUserBreak(worker->run.io);
+        system.wakeThread(system.context, worker->thread);
+        worker->stopAsked.store(true);
+    }
+}
+
+// The folder whose run has gone on longest, shown, and for how long; "" when none has run for
+// long.
+std::string longestRun(const FolderList& list, std::vector<std::unique_ptr<Worker>>& workers,
+                       double& seconds) {
+    std::int64_t now = clockTicks();
+    std::int64_t earliest = now;
+    std::uint64_t longest = 0;
+    for (auto& worker : workers) {
+        std::uint64_t running = worker->running.load();
+        std::int64_t began = worker->runStarted.load();
+        // The start read is that run's only while the worker is still on it.
+        if (running != 0 && worker->running.load() == running && began < earliest) {
+            earliest = began;
+            longest = running & ~TIMED_OUT;
+        }
+    }
+    seconds = static_cast<double>(now - earliest) / 1e9;
+    if (longest == 0 || seconds < LONG_RUN_SECONDS) return "";
+    // An index of the list, which fits a size.
+    auto index = static_cast<std::size_t>(longest - 1);
+    std::string shown;
+    text::appendShownName(shown, list.name(index), list.nameLength(index));
+    return shown;
+}
+
 }  // namespace
 
 BreakKey::BreakKey(const BatchSystem& batchSystem) : system(batchSystem) {
@@ -441,13 +529,18 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
                     system.wakeThread(system.context, worker->thread);
                 }
                 hold.lock();
-            } else if (progress) {
+            } else if (progress || checks.folderTime != 0) {
                 hold.unlock();
-                double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                        .count();
-                output.showProgress(
-                    progressLine(run.done.load(), list.size(), seconds, run.stopped.load()));
+                if (checks.folderTime != 0) stopLongRuns(system, checks.folderTime, workers);
+                if (progress) {
+                    double seconds =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                            .count();
+                    double runFor = 0;
+                    std::string longest = longestRun(list, workers, runFor);
+                    output.showProgress(progressLine(run.done.load(), list.size(), seconds,
+                                                     run.stopped.load(), longest, runFor));
+                }
                 hold.lock();
             }
         }

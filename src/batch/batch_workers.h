@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "batch/batch_system.h"
 #include "batch/folder_list.h"
@@ -23,6 +24,9 @@ constexpr std::size_t DESCRIPTORS_PER_WORKER = 4;
 struct BatchChecks {
     bool compare = false;   // nothing written; each result compared with the test.res on disk
     bool warnings = false;  // figures-explain's warnings for each picture
+    // The seconds a folder's run may take: one that takes longer is interrupted as the
+    // interrupt key interrupts it, and the batch goes on (0: no end).
+    std::uint64_t folderTime = 0;
 };
 
 struct BatchEnd {

@@ -31,6 +31,7 @@ FolderList::Entry& FolderList::slot(std::size_t index) {
 void FolderList::append(const char* name, std::size_t length, int error) {
     std::size_t at = count.load(std::memory_order_relaxed);
     slot(at) = {name, static_cast<std::uint32_t>(length), error};
+    if (!inOrder) isSorted = false;
     // The entry and its bytes are written before any reader counts them.
     count.store(at + 1, std::memory_order_release);
 }
@@ -123,6 +124,17 @@ void FolderList::sort() {
         return std::string_view(a.name, a.length) < std::string_view(b.name, b.length);
     });
     setEntries(all);
+    isSorted = true;
+}
+
+std::size_t FolderList::firstOfName(std::size_t index) const {
+    if (!isSorted) return index;
+    auto nameAt = [this](std::size_t at) {
+        return std::string_view(entry(at).name, entry(at).length);
+    };
+    std::size_t first = index;
+    while (first > 0 && nameAt(first - 1) == nameAt(index)) --first;
+    return first;
 }
 
 void FolderList::keepPart(std::uint64_t k, std::uint64_t n) {
@@ -157,6 +169,7 @@ void FolderList::clear() {
     used = capacity = pending = 0;
     count.store(0, std::memory_order_release);
     complete.store(false, std::memory_order_release);
+    isSorted = inOrder = false;
 }
 
 }  // namespace batch

@@ -42,6 +42,14 @@ public:
 
     // Sorts the names byte by byte.
     void sort();
+    // Whether the names are sorted, and so one name's copies lie side by side.
+    [[nodiscard]] bool sorted() const { return isSorted; }
+    // For a list filled in byte order from empty (a walk in the list's order): sorted while
+    // the names are added, which readers on other threads may ask meanwhile.
+    void keepSorted() { isSorted = inOrder = true; }
+    // In a sorted list, the first of the names equal to name index (two roots of a tree that
+    // overlap reach the folders below the inner one twice); else index itself.
+    [[nodiscard]] std::size_t firstOfName(std::size_t index) const;
 
     // Keeps only part k of n (from 0) of the list as it stands: the k-th of n runs of about
     // equal length, so that the parts of one sorted list hold every folder exactly once. k and n
@@ -93,6 +101,8 @@ private:
     std::size_t pending = 0;
     std::atomic<std::size_t> count{0};
     std::atomic<bool> complete{false};
+    bool isSorted = false;
+    bool inOrder = false;  // every name added comes after the last (keepSorted)
 };
 
 }  // namespace batch

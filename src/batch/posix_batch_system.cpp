@@ -172,6 +172,11 @@ void onSignal(int /*signal*/) {
     errno = saved;
 }
 
+// The signal that wakes one worker from a call that waits, and does nothing else: a run is
+// also stopped for its time alone, while the batch goes on.
+constexpr int WAKE_SIGNAL = SIGURG;
+void onWake(int /*signal*/) {}
+
 CallResult openAccess(void* /*context*/, const std::atomic<bool>* stop, const FileKey* kept,
                       int keptCount, platform::CompanionFiles* access, bool* keptByFiles) {
     return platform::openCompanionFiles({stop, kept, keptCount}, access, keptByFiles);
@@ -283,10 +288,13 @@ void catchBreak(void* /*context*/, void (*onBreak)(void*), void* breakContext) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = onWake;
+    ::sigaction(WAKE_SIGNAL, &action, nullptr);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, WAKE_SIGNAL);
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
@@ -298,7 +306,7 @@ CallResult startThread(void* /*context*/, void (*body)(void*), void* argument, v
 void joinThread(void* /*context*/, void* thread) { joinThreadOf(thread); }
 
 void wakeThread(void* /*context*/, void* thread) {
-    ::pthread_kill(*static_cast<pthread_t*>(thread), SIGINT);
+    ::pthread_kill(*static_cast<pthread_t*>(thread), WAKE_SIGNAL);
 }
 
 // A name is bytes, as main has them.

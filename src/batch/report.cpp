@@ -55,6 +55,14 @@ constexpr OwnCause OWN_CAUSES[] = {
      "the picture in test.dat does not fit the grid"},
 };
 
+// Why a run was interrupted that the interrupt key did not stop: "ran longer than 30 s".
+std::string timedOutWords(const FolderResult& result) {
+    std::string words = "ran longer than ";
+    appendNumber(words, result.folderTime);
+    words += " s, the time a folder may take";
+    return words;
+}
+
 bool differs(const FolderResult& result) {
     return result.compared && result.end == FolderEnd::RUN && !result.same;
 }
@@ -121,7 +129,13 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
                     lines += ')';
                     break;
                 case textio::RUN_BROKEN:
-                    lines += "interrupted (status 255)";
+                    if (result.timedOut) {
+                        lines += "interrupted: ";
+                        lines += timedOutWords(result);
+                        lines += " (status 255)";
+                    } else {
+                        lines += "interrupted (status 255)";
+                    }
                     break;
             }
             break;
@@ -165,7 +179,8 @@ void appendJsonComparison(std::string& lines, const FolderResult& result) {
 
 void appendJson(std::string& lines, const char* folder, std::size_t length,
                 const FolderResult& result) {
-    lines += "{\"folder\":";
+    appendRecordStart(lines);
+    lines += "\"folder\":";
     appendJsonString(lines, folder, length);
     lines += ",\"status\":";
     if (result.end == FolderEnd::RUN) {
@@ -200,6 +215,10 @@ void appendJson(std::string& lines, const char* folder, std::size_t length,
         appendJsonString(lines, words, std::char_traits<char>::length(words));
         std::string cause = causeOf(result);
         lines += "},\"cause\":";
+        appendJsonString(lines, cause.data(), cause.size());
+    } else if (result.end == FolderEnd::RUN && result.timedOut) {
+        std::string cause = timedOutWords(result);
+        lines += R"(null,"code":null,"cause":)";
         appendJsonString(lines, cause.data(), cause.size());
     } else {
         lines += R"(null,"code":null,"cause":null)";
@@ -250,6 +269,14 @@ void appendReport(std::string& lines, ReportStyle style, const char* folder, std
     }
 }
 
+void appendRecordStart(std::string& lines) {
+    lines += "{\"";
+    lines += FORMAT_VERSION_KEY;
+    lines += "\":";
+    appendNumber(lines, JSON_FORMAT_VERSION);
+    lines += ',';
+}
+
 void appendJsonString(std::string& lines, const char* bytes, std::size_t length) {
     const auto* first = reinterpret_cast<const unsigned char*>(bytes);
     json::appendString(lines, first, first + length);
@@ -267,7 +294,7 @@ void Tally::count(const FolderResult& result) {
                     ++stopped[result.outcome.code];
                     break;
                 case textio::RUN_BROKEN:
-                    ++interrupted;
+                    ++(result.timedOut ? timedOut : interrupted);
                     break;
             }
             break;
@@ -287,13 +314,11 @@ void Tally::add(const Tally& other) {
     notEntered += other.notEntered;
     sameFolder += other.sameFolder;
     differ += other.differ;
+    timedOut += other.timedOut;
 }
 
-std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds,
-                        bool compared) {
-    std::string line = "figures-batch: ";
-    appendNumber(line, folders);
-    line += folders == 1 ? " folder: " : " folders: ";
+std::string tallyWords(const Tally& tally, bool compared) {
+    std::string line;
     appendNumber(line, tally.complete);
     line += " complete, ";
     std::size_t stopped = 0;
@@ -327,11 +352,25 @@ std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut,
         appendNumber(line, tally.notStarted);
         line += " not started";
     }
+    if (tally.timedOut > 0) {
+        line += ", ";
+        appendNumber(line, tally.timedOut);
+        line += " timed out";
+    }
     if (compared) {
         line += ", ";
         appendNumber(line, tally.differ);
         line += tally.differ == 1 ? " differs from its test.res" : " differ from their test.res";
     }
+    return line;
+}
+
+std::string summaryLine(std::size_t folders, const Tally& tally, bool reportCut, double seconds,
+                        bool compared) {
+    std::string line = "figures-batch: ";
+    appendNumber(line, folders);
+    line += folders == 1 ? " folder: " : " folders: ";
+    line += tallyWords(tally, compared);
     if (reportCut) line += "; the report was cut";
     char timing[96];
     double rate = seconds > 0 ? static_cast<double>(folders - tally.notStarted) / seconds : 0;

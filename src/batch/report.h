@@ -52,13 +52,25 @@ struct FolderResult {
     bool same = true;
     // --warnings: asked for; and, RUN, figures-explain's warnings for the picture.
     bool warningsAsked = false;
+    // RUN, interrupted: by the time a folder may take (--folder-time), of that many seconds.
+    bool timedOut = false;
     const std::vector<explain::Warning>* warnings = nullptr;
+    std::uint64_t folderTime = 0;
 };
 
 // Why a run stopped, in words, from its code and where it stopped: "test.res is a folder".
 std::string causeOf(const FolderResult& result);
 
 enum class ReportStyle : std::uint8_t { FAILURES, ALL, JSON };
+
+// The version of the --json report's form, the first key of each of its records: it goes up
+// whenever a key is added, taken away or changes its meaning, together with
+// doc/figures-batch.schema.json. --collect joins reports of this version alone.
+constexpr std::uint64_t JSON_FORMAT_VERSION = 1;
+constexpr const char* FORMAT_VERSION_KEY = "formatVersion";
+
+// Opens a record of the --json report: its brace and its first key, the format version.
+void appendRecordStart(std::string& lines);
 
 // Appends the folder's report to the lines, if the style has one for it: a line for every
 // folder that did not complete, differs when compared or has a mistake among its warnings, or
@@ -80,11 +92,16 @@ struct Tally {
     std::size_t notEntered = 0;
     std::size_t sameFolder = 0;
     std::size_t notStarted = 0;
-    std::size_t differ = 0;  // compared, and not the same
+    std::size_t differ = 0;    // compared, and not the same
+    std::size_t timedOut = 0;  // interrupted by the time a folder may take
 
     void count(const FolderResult& result);
     void add(const Tally& other);
 };
+
+// How the folders ended, in words: "4 complete, 1 stopped (1 with 106), 0 not entered", with
+// how many differ when compared.
+std::string tallyWords(const Tally& tally, bool compared);
 
 // One line: the folders, how they ended, how many differ when compared, whether the report
 // was cut, the time and the rate.

@@ -70,12 +70,18 @@ void ReportOutput::clearProgressLocked() {
     progressShown = false;
 }
 
-std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped) {
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped,
+                         const std::string& longest, double runFor) {
     char line[160];
     (void)std::snprintf(line, sizeof line,
-                        "\r%zu of %zu done, %.0f folders per second, %zu not complete\033[K", done,
-                        total, seconds > 0 ? static_cast<double>(done) / seconds : 0.0, stopped);
-    return line;
+                        "\r%zu of %zu done, %.0f folders per second, %zu not complete", done, total,
+                        seconds > 0 ? static_cast<double>(done) / seconds : 0.0, stopped);
+    std::string text = line;
+    if (!longest.empty()) {
+        (void)std::snprintf(line, sizeof line, " (%.0f s)", runFor);
+        text += "; running longest: " + longest + line;
+    }
+    return text + "\033[K";
 }
 
 }  // namespace batch

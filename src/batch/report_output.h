@@ -50,7 +50,10 @@ private:
     int failedError = 0;
 };
 
-// The progress line: folders done of all, the rate and the folders not complete.
-std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped);
+// The progress line: folders done of all, the rate and the folders not complete; and the
+// folder whose run has gone on longest, when one has run for a while (longest: its name as
+// shown, runFor: its seconds).
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t stopped,
+                         const std::string& longest = "", double runFor = 0);
 
 }  // namespace batch

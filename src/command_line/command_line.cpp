@@ -243,10 +243,13 @@ std::string labelOf(const Option& option) {
 
 std::string usageLines(const Command& command) {
     std::vector<std::string> runs;
+    std::vector<std::string> forms;
     std::string answers;
     for (const Option& option : command.options) {
         if (option.ends) {
             answers += (answers.empty() ? "" : "|") + synopsisOf(option);
+        } else if (option.form != nullptr) {
+            forms.push_back(synopsisOf(option) + " " + option.form);
         } else {
             runs.push_back("[" + synopsisOf(option) + "]" + (option.repeats ? "..." : ""));
         }
@@ -255,10 +258,10 @@ std::string usageLines(const Command& command) {
     const std::string usage = "Usage: ";
     std::string first = usage + command.program + " ";
     std::string text = wrapped(runs, first, first.size());
-    // The second line lines up under the first's program name.
-    if (!answers.empty()) {
-        text += wrapped({answers}, std::string(usage.size(), ' ') + command.program + " ", 0);
-    }
+    // The other lines line up under the first's program name.
+    const std::string under = std::string(usage.size(), ' ') + command.program + " ";
+    for (const std::string& form : forms) text += wrapped({form}, under, 0);
+    if (!answers.empty()) text += wrapped({answers}, under, 0);
     return text;
 }
 
@@ -287,9 +290,11 @@ std::string bashCompletion(const Command& command) {
     std::string spellings;
     std::string valued;
     std::string values;
+    std::string forms;  // the options of a command of their own, whose operands are files
     for (const Option& option : command.options) {
         std::string patterns = option.name;
         if (option.letter != 0) patterns += std::string("|-") + option.letter;
+        if (option.form != nullptr) forms += (forms.empty() ? "" : "|") + patterns;
         if (option.letter != 0) spellings += std::string(" -") + option.letter;
         spellings += std::string(" ") + option.name;
         if (option.alone != nullptr) spellings += std::string(" ") + option.name + "=";
@@ -313,12 +318,12 @@ std::string bashCompletion(const Command& command) {
     mapfile -t COMPREPLY < <(compgen "$1" -- "$2")
 }
 @FUNCTION@() {
-    local cur=${COMP_WORDS[COMP_CWORD]} option= at=1 word
+    local cur=${COMP_WORDS[COMP_CWORD]} option= at=1 word operands=@OPERANDS@
     # The words before: "--" ends the options, and the option whose value is being written is
     # found (bash makes "--name=value" three words when "=" breaks words, as it does by default).
     while ((at < COMP_CWORD)); do
         word=${COMP_WORDS[at]}
-        if [[ $word == -- ]]; then
+@FORMS@        if [[ $word == -- ]]; then
             option=--
             break
         elif [[ ${COMP_WORDS[at + 1]} == = ]]; then
@@ -333,14 +338,14 @@ std::string bashCompletion(const Command& command) {
     done
     [[ $cur == = ]] && cur=
     case $option in
-    --) @FUNCTION@_names @OPERANDS@ "$cur" ;;
+    --) @FUNCTION@_names "$operands" "$cur" ;;
 @VALUES@    ?*) COMPREPLY=() ;;
     *)
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '@SPELLINGS@' -- "$cur")
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         else
-            @FUNCTION@_names @OPERANDS@ "$cur"
+            @FUNCTION@_names "$operands" "$cur"
         fi
         ;;
     esac
@@ -357,6 +362,8 @@ complete -F @FUNCTION@ @PROGRAM@
     put("@FUNCTION@", function);
     put("@VALUED@", valued);
     put("@VALUES@", values);
+    put("@FORMS@",
+        forms.empty() ? "" : "        case $word in " + forms + ") operands=-f ;; esac\n");
     put("@SPELLINGS@", spellings.substr(1));
     put("@OPERANDS@", command.operandKind == OperandKind::FOLDER_NAME ? "-d" : "-f");
     return text;

@@ -39,6 +39,9 @@ struct Option {
     // The value that the option alone stands for, when it may go without one: then a value is
     // taken only after "=" ("--color" is "--color=always"; "--color never" names an operand).
     const char* alone = nullptr;
+    // An option that makes a command of its own, with the operands it takes after its value
+    // ("REPORT..."): the usage lines show it on a line of its own, not among the others.
+    const char* form = nullptr;
     const char* help = nullptr;
 };
 

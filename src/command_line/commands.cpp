@@ -76,12 +76,21 @@ constexpr Option BATCH_OPTIONS[] = {
      .least = 1,
      .most = MOST_JOBS,
      .help = "runs at a time, 1 to 4096 (default: the cores the process may use)"},
+    {.name = "--folder-time",
+     .id = BATCH_FOLDER_TIME,
+     .value = ValueKind::COUNT,
+     .valueName = "SECONDS",
+     .least = 1,
+     .most = MOST_FOLDER_SECONDS,
+     .help = "interrupt a folder's run after SECONDS (1 to 1000000), as the interrupt key "
+             "would, and go on"},
     {.name = "--all",
      .id = BATCH_ALL,
      .help = "a line for every folder, with the result of the complete ones"},
     {.name = "--json",
      .id = BATCH_JSON,
-     .help = "one JSON object per folder, for every folder (--all or not)"},
+     .help = "one JSON object per folder, for every folder (--all or not), then one of the "
+             "whole list"},
     {.name = "--quiet", .id = BATCH_QUIET, .letter = 'q', .help = "no progress line on a terminal"},
     {.name = "--compare",
      .id = BATCH_COMPARE,
@@ -89,6 +98,15 @@ constexpr Option BATCH_OPTIONS[] = {
     {.name = "--warnings",
      .id = BATCH_WARNINGS,
      .help = "figures-explain's warnings for each picture (the text: its mistakes)"},
+    {.name = "--collect",
+     .id = BATCH_COLLECT,
+     .value = ValueKind::COUNT,
+     .valueName = "N",
+     .least = 1,
+     .most = UINT64_MAX,
+     .form = "REPORT...",
+     .help = "join the --json REPORTs of the shards 0 to N-1 of one list into one report, or "
+             "print the shards to run again"},
     {.name = "--help",
      .id = BATCH_HELP,
      .letter = 'h',
@@ -126,10 +144,11 @@ const Command BATCH_COMMAND = {
         "Runs figures in every folder, in one process, and reports the folders that did "
         "not complete, in the list's order.",
     .exitStatus =
-        "Exit status: 0 when every folder completed, 1 when any stopped or could not "
-        "be entered or (--compare) would leave a test.res other than the one on disk, "
-        "2 for bad usage, 3 when the report could not be written, 255 after an "
-        "interrupt.",
+        "Exit status: 0 when every folder completed, 1 when any stopped, timed out or "
+        "could not be entered or (--compare) would leave a test.res other than the one on "
+        "disk, 2 for bad usage, 3 when the report could not be written, 4 when no folder "
+        "of a --shard could be entered, 255 after an interrupt; --collect: 0 when the "
+        "reports make the whole list, 1 when shards must run again.",
 };
 
 }  // namespace command_line

@@ -26,12 +26,16 @@ enum BatchOption : int {
     BATCH_QUIET,
     BATCH_COMPARE,
     BATCH_WARNINGS,
+    BATCH_FOLDER_TIME,
+    BATCH_COLLECT,
     BATCH_HELP,
     BATCH_VERSION
 };
 
 // The most runs at a time that figures-batch starts.
 constexpr std::uint64_t MOST_JOBS = 4096;
+// The longest time in seconds that figures-batch --folder-time gives a folder.
+constexpr std::uint64_t MOST_FOLDER_SECONDS = 1'000'000;
 
 extern const Command EXPLAIN_COMMAND;
 extern const Command BATCH_COMMAND;

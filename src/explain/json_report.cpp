@@ -2,156 +2,110 @@
 // itself, CR, LF and TAB as \r, \n and \t, every other byte as \u00XX. A long run of bytes is
 // listed up to a limit, with the count of those left out.
 #include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "explain/json_writer.h"
+#include "explain/output_buffer.h"
 #include "explain/reports.h"
 #include "explain/words.h"
-#include "json/json_string.h"
 #include "platform/program_codes.h"
 
 namespace explain {
 namespace {
 
-// The JSON text: values are appended with the commas between them.
-class JsonText : public JsonSink {
+// The report's tokens handed to a sink one by one, with the member set of JsonWriter: words
+// and strings written through Words are gathered whole first, as the text they are.
+class SinkWriter {
 public:
-    std::string text;
+    explicit SinkWriter(JsonSink& to) : sink(to) {}
 
-    void open(char bracket) override {
-        separate();
-        text += bracket;
-        fresh = true;
+    SinkWriter& open(char bracket) {
+        sink.open(bracket);
+        return *this;
     }
-    void close(char bracket) override {
-        text += bracket;
-        fresh = false;
+    SinkWriter& close(char bracket) {
+        sink.close(bracket);
+        return *this;
     }
-    void key(const char* name) override {
-        separate();
-        appendString(name, std::char_traits<char>::length(name));
-        text += ':';
-        fresh = true;
+    SinkWriter& key(Key key) {
+        sink.key(std::string_view(key.name, key.length));
+        return *this;
     }
-    void number(long long value) override {
-        separate();
-        text += std::to_string(value);
+    SinkWriter& keyOf(std::string_view name) {
+        sink.key(name);
+        return *this;
     }
-    void boolean(bool value) override {
-        separate();
-        text += value ? "true" : "false";
+    template <WholeNumber Number>
+    SinkWriter& number(Number value) {
+        sink.number(static_cast<long long>(value));
+        return *this;
     }
-    void null() override {
-        separate();
-        text += "null";
+    SinkWriter& boolean(bool value) {
+        sink.boolean(value);
+        return *this;
     }
-    void bytes(const unsigned char* from, std::size_t count) override {
-        separate();
-        appendString(from, count);
+    SinkWriter& null() {
+        sink.null();
+        return *this;
     }
-    // Words, which may hold characters beyond ASCII in UTF-8: each such character as \uXXXX,
-    // so that the string reads as the words and not as their bytes.
-    void words(const std::string& value) override {
-        static constexpr char HEX[] = "0123456789ABCDEF";
-        separate();
-        text += '"';
-        const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
-        for (std::size_t at = 0; at < value.size(); ++at) {
-            auto byte = bytes[at];
-            if (byte < 0x80) {
-                std::size_t ascii = at + 1;
-                while (ascii < value.size() && bytes[ascii] < 0x80) ++ascii;
-                json::appendEscaped(text, bytes + at, bytes + ascii);
-                at = ascii - 1;
-                continue;
-            }
-            int more = byte >= 0xE0 ? 2 : 1;
-            unsigned code = byte & (more == 2 ? 0x0FU : 0x1FU);
-            for (int i = 0; i < more && at + 1 < value.size(); ++i) {
-                code = code << 6U | (static_cast<unsigned char>(value[++at]) & 0x3FU);
-            }
-            text += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) text += HEX[(code >> shift) & 0xFU];
-        }
-        text += '"';
+    SinkWriter& string(std::string_view bytes) {
+        sink.bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return *this;
+    }
+    SinkWriter& string(const Bytes& bytes) {
+        sink.bytes(bytes.data(), bytes.size());
+        return *this;
+    }
+    template <std::invocable<Words&> Write>
+    SinkWriter& string(Write write) {
+        return string(gathered(write));
+    }
+    template <std::invocable<Words&> Write>
+    SinkWriter& words(Write write) {
+        return words(gathered(write));
+    }
+    SinkWriter& words(std::string_view text) {
+        sink.words(text);
+        return *this;
+    }
+    SinkWriter& pair(std::uint16_t row, std::uint16_t column) {
+        return open('[').number(row).number(column).close(']');
     }
 
 private:
-    bool fresh = true;  // nothing written yet in the current object or array, or after a key
-
-    void separate() {
-        if (!fresh) text += ',';
-        fresh = false;
-    }
-    void appendString(const void* bytes, std::size_t length) {
-        const auto* first = static_cast<const unsigned char*>(bytes);
-        json::appendString(text, first, first + length);
-    }
-};
-
-// The report's tokens to a sink, one after the other.
-class Json {
-public:
-    explicit Json(JsonSink& sink) : out(sink) {}
-
-    Json& open(char bracket) {
-        out.open(bracket);
-        return *this;
-    }
-    Json& close(char bracket) {
-        out.close(bracket);
-        return *this;
-    }
-    Json& key(const char* name) {
-        out.key(name);
-        return *this;
-    }
-    Json& number(long long value) {
-        out.number(value);
-        return *this;
-    }
-    Json& boolean(bool value) {
-        out.boolean(value);
-        return *this;
-    }
-    Json& null() {
-        out.null();
-        return *this;
-    }
-    Json& string(const std::string& value) {
-        out.bytes(reinterpret_cast<const unsigned char*>(value.data()), value.size());
-        return *this;
-    }
-    Json& string(const Bytes& value) {
-        out.bytes(value.data(), value.size());
-        return *this;
-    }
-    Json& words(const std::string& value) {
-        out.words(value);
-        return *this;
-    }
-    Json& pair(std::uint16_t row, std::uint16_t column) {
-        open('[').number(row).number(column).close(']');
-        return *this;
+    template <typename Write>
+    std::string_view gathered(Write write) {
+        scratch.clear();
+        Words words(scratch, Words::Form::TEXT);
+        write(words);
+        return scratch.view();
     }
 
-private:
-    JsonSink& out;
+    JsonSink& sink;
+    OutputBuffer scratch{256};
 };
 
 // The most bytes one string of bytes lists.
 constexpr Offset LISTED = 256;
 
+template <typename Json>
 void bytesAt(Json& json, const PictureBytes& bytes, Offset from, Offset to) {
     json.key("offset").number(static_cast<long long>(from));
     Offset listed = bytes.keptFrom(from, std::min(to, from + LISTED));
-    std::string text;
-    for (Offset at = from; at < from + listed; ++at) text += static_cast<char>(bytes.at(at));
-    json.key("bytes").string(text);
+    char text[LISTED];
+    for (Offset at = from; at < from + listed; ++at)
+        text[at - from] = static_cast<char>(bytes.at(at));
+    json.key("bytes").string(std::string_view(text, static_cast<std::size_t>(listed)));
     if (from + listed < to) {
         json.key("bytesLeftOut").number(static_cast<long long>(to - from - listed));
     }
 }
 
+template <typename Json>
 void count(Json& json, const Explanation& explanation, const std::optional<CountRead>& read) {
     if (!read) {
         json.null();
@@ -164,6 +118,7 @@ void count(Json& json, const Explanation& explanation, const std::optional<Count
     json.close('}');
 }
 
+template <typename Json>
 void header(Json& json, const Explanation& explanation) {
     const HeaderRead& header = explanation.header;
     const PictureBytes& bytes = explanation.bytes;
@@ -184,7 +139,7 @@ void header(Json& json, const Explanation& explanation) {
     if (header.countsAccepted) {
         json.open('{');
         bytesAt(json, bytes, header.skipStart, header.cellsStart);
-        json.key("end").string(std::string(skipEndName(header.skipEnd)));
+        json.key("end").string(skipEndName(header.skipEnd));
         json.close('}');
         json.key("cellsOffset").number(static_cast<long long>(header.cellsStart));
     } else {
@@ -197,11 +152,13 @@ void header(Json& json, const Explanation& explanation) {
 }
 
 // A moment of the walk as the page tells it: its line in the list and its words.
+template <typename Json>
 void frameWords(Json& json, const Explanation& explanation, const Frame& frame) {
-    json.key("label").words(frameLabel(explanation, frame));
-    json.key("story").words(frameStory(explanation, frame));
+    json.key("label").words([&](Words& out) { frameLabel(out, explanation, frame); });
+    json.key("story").words([&](Words& out) { frameStory(out, explanation, frame); });
 }
 
+template <typename Json>
 void figures(Json& json, const Explanation& explanation) {
     // The walk's frames go in the figures' order: a start, one per step, an end.
     const Frame* frame = explanation.walk.data();
@@ -212,9 +169,9 @@ void figures(Json& json, const Explanation& explanation) {
         json.open('{');
         json.key("number").number(figure.number).key("size").number(figure.size);
         json.key("row").number(figure.row).key("column").number(figure.column);
-        json.key("carriedStep").string(std::string(stepName(figure.lastStep)));
+        json.key("carriedStep").string(stepName(figure.lastStep));
         json.key("upSteps").number(figure.upSteps).key("restarts").number(figure.restarts);
-        json.key("colour").string(figureColour(figure.number));
+        json.key("colour").string([&](Words& out) { figureColour(out, figure.number); });
         if (const Frame* start = next()) {
             json.key("start").open('{');
             frameWords(json, explanation, *start);
@@ -225,12 +182,12 @@ void figures(Json& json, const Explanation& explanation) {
         json.close(']');
         json.key("steps").open('[');
         for (const Step& step : figure.steps) {
-            json.open('{').key("move").string(std::string(moveName(step.move)));
+            json.open('{').key("move").string(moveName(step.move));
             json.key("from").pair(step.fromRow, step.fromColumn);
             json.key("to").pair(step.row, step.column);
-            json.key("lastStep").string(std::string(stepName(step.lastStep)));
+            json.key("lastStep").string(stepName(step.lastStep));
             json.key("size").number(step.size);
-            json.key("words").words(stepWords(step));
+            json.key("words").words([&](Words& out) { stepWords(out, step); });
             if (const Frame* moved = next()) {
                 json.key("takes")
                     .boolean(moved->takes)
@@ -271,18 +228,20 @@ const char* frameKindName(FrameKind kind) {
 // where they changed (null once no figure is walked); a move's index among its figure's steps
 // and its kind; and whether it took the cursor's cell or marked it while not filled. A
 // moment's words are its figure's (start, steps, end) or the summary's.
+// A moment's keys that only a walked figure has.
+constexpr Key WALKED_ONLY[] = {"figure", "cursor", "lastStep", "size", "taken"};
+
+template <typename Json>
 void frames(Json& json, const Explanation& explanation) {
     json.open('[');
     const Frame* before = nullptr;
     for (const Frame& frame : explanation.walk) {
-        json.open('{').key("kind").string(std::string(frameKindName(frame.kind)));
+        json.open('{').key("kind").string(frameKindName(frame.kind));
         bool walked = frame.kind != FrameKind::SUMMARY;
         bool wasWalked = before != nullptr && before->kind != FrameKind::SUMMARY;
         if (!walked) {
             if (wasWalked) {
-                for (const char* name : {"figure", "cursor", "lastStep", "size", "taken"}) {
-                    json.key(name).null();
-                }
+                for (Key name : WALKED_ONLY) json.key(name).null();
             }
         } else {
             std::uint16_t number = explanation.figures[frame.figure].number;
@@ -290,13 +249,13 @@ void frames(Json& json, const Explanation& explanation) {
             if (frame.kind == FrameKind::MOVE) {
                 const Step& step = explanation.figures[frame.figure].steps[frame.step];
                 json.key("step").number(static_cast<long long>(frame.step));
-                json.key("move").string(std::string(moveName(step.move)));
+                json.key("move").string(moveName(step.move));
             }
             if (!wasWalked || before->row != frame.row || before->column != frame.column) {
                 json.key("cursor").pair(frame.row, frame.column);
             }
             if (!wasWalked || before->lastStep != frame.lastStep) {
-                json.key("lastStep").string(std::string(stepName(frame.lastStep)));
+                json.key("lastStep").string(stepName(frame.lastStep));
             }
             if (!wasWalked || before->size != frame.size) json.key("size").number(frame.size);
             if (!wasWalked || before->taken != frame.taken) {
@@ -311,6 +270,7 @@ void frames(Json& json, const Explanation& explanation) {
     json.close(']');
 }
 
+template <typename Json>
 void summary(Json& json, const Explanation& explanation) {
     if (!explanation.pictureLoaded) {
         json.null();
@@ -339,14 +299,16 @@ void summary(Json& json, const Explanation& explanation) {
 
 // The cells as loaded, a line a row, the row and column beyond the picture included: # filled
 // from the data, * filled by the end of the data, . empty, a space beyond the picture.
+template <typename Json>
 void grid(Json& json, const Explanation& explanation) {
     if (explanation.cells.empty()) {
         json.null();
         return;
     }
     json.open('[');
+    std::string line;
     for (std::uint32_t row = 1; row <= explanation.rowCount + 1U; ++row) {
-        std::string line;
+        line.clear();
         for (std::uint32_t column = 1; column <= explanation.columnCount + 1U; ++column) {
             const CellTrace& cell = explanation.cell(row, column);
             line += !cell.inPicture ? ' ' : !cell.filled ? '.' : cell.fromData ? '#' : '*';
@@ -356,10 +318,11 @@ void grid(Json& json, const Explanation& explanation) {
     json.close(']');
 }
 
+template <typename Json>
 void roles(Json& json, const Explanation& explanation) {
     json.key("roles").open('[');
     for (const RoleRange& range : explanation.roles) {
-        json.open('{').key("role").string(std::string(roleName(range.role)));
+        json.open('{').key("role").string(roleName(range.role));
         json.key("offset").number(static_cast<long long>(range.from));
         json.key("length").number(static_cast<long long>(range.to - range.from)).close('}');
     }
@@ -367,18 +330,30 @@ void roles(Json& json, const Explanation& explanation) {
     json.key("roleWords").open('{');
     for (ByteRole role :
          {ByteRole::COUNT, ByteRole::DISCARDED, ByteRole::SKIP, ByteRole::CELL, ByteRole::LEFT}) {
-        json.key(roleName(role)).words(roleWords(role));
+        json.keyOf(roleName(role)).words(roleWords(role));
     }
-    json.key(PASSED_NAME).words(PASSED_WORDS);
+    json.keyOf(PASSED_NAME).words(PASSED_WORDS);
     json.close('}');
 }
 
-}  // namespace
+// About how many bytes the report takes, a little more rather than less: each figure and each
+// step of the walk is told in a few hundred bytes of words, each cell taken in a few more, and
+// each moment of the walk again in a few dozen.
+std::size_t expectedSize(const Explanation& explanation) {
+    std::size_t size = 4096 + 4 * explanation.cells.size() + 80 * explanation.walk.size();
+    for (const FigureTrace& figure : explanation.figures) {
+        size += 8 * figure.cells.size() + 620 + 330 * figure.steps.size();
+    }
+    return size;
+}
 
-void writeJson(const Explanation& explanation, JsonSink& sink) {
+// The whole report, written once for both writers: JsonWriter for the text, SinkWriter for a
+// host's objects.
+template <typename Json>
+void report(Json& json, const Explanation& explanation) {
     const Outcome& outcome = explanation.outcome;
-    Json json(sink);
     json.open('{');
+    json.key("formatVersion").number(JSON_FORMAT_VERSION);
     json.key("picture").string(explanation.pictureName);
     json.key("status").number(outcome.status);
     json.key("result");
@@ -440,10 +415,19 @@ void writeJson(const Explanation& explanation, JsonSink& sink) {
     json.close('}');
 }
 
+}  // namespace
+
+void writeJson(const Explanation& explanation, JsonSink& sink) {
+    SinkWriter json(sink);
+    report(json, explanation);
+}
+
 std::string jsonReport(const Explanation& explanation) {
-    JsonText text;
-    writeJson(explanation, text);
-    return text.text + "\n";
+    OutputBuffer out(expectedSize(explanation));
+    JsonWriter json(out);
+    report(json, explanation);
+    out.put('\n');
+    return out.take();
 }
 
 }  // namespace explain

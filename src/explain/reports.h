@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "explain/explanation.h"
 
@@ -16,6 +17,10 @@ constexpr std::size_t EVERY_STEP = static_cast<std::size_t>(-1);
 // steps of each figure (EVERY_STEP: all of them).
 std::string textReport(const Explanation& explanation, bool color,
                        std::size_t stepsShown = STEPS_SHOWN);
+
+// The version of the JSON report's form, its first key: it goes up whenever a key is added,
+// taken away or changes its meaning, together with doc/figures-explain.schema.json.
+constexpr int JSON_FORMAT_VERSION = 1;
 
 // One JSON object, ended by a line end.
 std::string jsonReport(const Explanation& explanation);
@@ -38,9 +43,9 @@ inline constexpr analysis::WalkMove EVERY_MOVE[] = {
     analysis::MOVE_DOWN, analysis::MOVE_RIGHT, analysis::MOVE_UP, analysis::MOVE_WITHOUT_LOOKING,
     analysis::MOVE_RESTART};
 
-// Where the JSON report goes token by token, in order: its text, or a host's own objects (the
-// Python module's). A byte string stands for bytes, which the text writes one character per
-// byte; words stand for text, here in UTF-8.
+// Where the JSON report's tokens go in order when a host builds its own objects from them (the
+// Python module): the same report as jsonReport's text, token by token. A byte string stands
+// for bytes, which the text writes one character per byte; words stand for text, here in UTF-8.
 class JsonSink {
 public:
     JsonSink() = default;
@@ -50,12 +55,12 @@ public:
 
     virtual void open(char bracket) = 0;  // '{' or '['
     virtual void close(char bracket) = 0;
-    virtual void key(const char* name) = 0;
+    virtual void key(std::string_view name) = 0;
     virtual void number(long long value) = 0;
     virtual void boolean(bool value) = 0;
     virtual void null() = 0;
     virtual void bytes(const unsigned char* from, std::size_t count) = 0;
-    virtual void words(const std::string& text) = 0;
+    virtual void words(std::string_view text) = 0;
 };
 
 // The JSON report's tokens, as jsonReport writes them.

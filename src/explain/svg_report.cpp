@@ -7,9 +7,11 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "explain/output_buffer.h"
 #include "explain/reports.h"
 #include "explain/words.h"
 
@@ -53,31 +55,32 @@ struct Tenths {
     double value;
 };
 
-void piece(std::string& out, const char* text) { out += text; }
-void piece(std::string& out, const std::string& text) { out += text; }
-void piece(std::string& out, long long value) {
-    char digits[24];
-    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, end.ptr);
+template <std::size_t N>
+void piece(OutputBuffer& out, const char (&text)[N]) {
+    out.append(text, N - 1);
 }
-void piece(std::string& out, int value) { piece(out, static_cast<long long>(value)); }
-void piece(std::string& out, Tenths tenths) {
-    long long value = std::llround(tenths.value * 10);
+void piece(OutputBuffer& out, std::string_view text) { out.append(text.data(), text.size()); }
+void piece(OutputBuffer& out, int value) { Words(out, Words::Form::TEXT) << value; }
+void piece(OutputBuffer& out, Tenths tenths) {
+    auto value = static_cast<int>(std::lround(tenths.value * 10));
     if (value < 0) {
-        out += '-';
+        out.put('-');
         value = -value;
     }
     piece(out, value / 10);
-    out += '.';
-    out += static_cast<char>('0' + value % 10);
+    out.put('.');
+    out.put(static_cast<char>('0' + value % 10));
 }
 
 template <typename... Pieces>
-void put(std::string& out, const Pieces&... pieces) {
+void put(OutputBuffer& out, const Pieces&... pieces) {
     (piece(out, pieces), ...);
 }
 
-void putColour(std::string& out, std::uint16_t figure) { out += figureColour(figure); }
+void putColour(OutputBuffer& out, std::uint16_t figure) {
+    Words words(out, Words::Form::TEXT);
+    figureColour(words, figure);
+}
 
 }  // namespace
 
@@ -105,18 +108,16 @@ MoveLook moveLook(analysis::WalkMove move) {
 
 namespace {
 
-std::string number(int value) { return std::to_string(value); }
-
 double centreX(std::uint32_t column) { return LEFT + (column - 1.0) * CELL + CELL / 2.0; }
 double centreY(std::uint32_t row) { return TOP + (row - 1.0) * CELL + CELL / 2.0; }
 
-void putStroke(std::string& out, const MoveLook& look) {
+void putStroke(OutputBuffer& out, const MoveLook& look) {
     put(out, R"( fill="none" stroke=")", look.colour, "\" stroke-width=\"", look.width, "\"");
     if (look.dashes[0] != '\0') put(out, " stroke-dasharray=\"", look.dashes, "\"");
     put(out, " marker-end=\"url(#", look.marker, ")\"");
 }
 
-void stepNumber(std::string& out, double x, double y, int order, const MoveLook& look) {
+void stepNumber(OutputBuffer& out, double x, double y, int order, const MoveLook& look) {
     put(out, "<circle cx=\"", Tenths{x}, "\" cy=\"", Tenths{y},
         R"(" r="7.5" fill="white" stroke=")", look.colour, "\" stroke-width=\"1.5\"/>\n");
     put(out, "<text x=\"", Tenths{x}, "\" y=\"", Tenths{y + 4},
@@ -125,7 +126,7 @@ void stepNumber(std::string& out, double x, double y, int order, const MoveLook&
 
 // One move: the order of the move in its figure, and its place among the moves that join the
 // same two cells (lane 0 of 1 is the straight line between their centres).
-void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
+void arrow(OutputBuffer& out, const Step& step, int order, int lane, int lanes) {
     MoveLook look = moveLook(step.move);
     double x1 = centreX(step.fromColumn);
     double y1 = centreY(step.fromRow);
@@ -139,7 +140,7 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
         put(out, "<path d=\"M", Tenths{x1 + r}, " ", Tenths{y1}, " A", Tenths{r}, " ", Tenths{r},
             " 0 1 1 ", Tenths{x1}, " ", Tenths{y1 - r}, "\"");
         putStroke(out, look);
-        out += "/>\n";
+        put(out, "/>\n");
         if (step.move == analysis::MOVE_RESTART) {
             put(out, "<circle cx=\"", Tenths{x1 + r}, "\" cy=\"", Tenths{y1}, R"(" r="3" fill=")",
                 look.colour, "\"/>\n");
@@ -170,14 +171,14 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
         put(out, "<path d=\"M", Tenths{sx}, " ", Tenths{sy}, " Q", Tenths{mx + nx * bow}, " ",
             Tenths{my + ny * bow}, " ", Tenths{ex}, " ", Tenths{ey}, "\"");
         putStroke(out, look);
-        out += "/>\n";
+        put(out, "/>\n");
         put(out, "<circle cx=\"", Tenths{sx}, "\" cy=\"", Tenths{sy}, R"(" r="3" fill=")",
             look.colour, "\"/>\n");
     } else {
         put(out, "<line x1=\"", Tenths{sx}, "\" y1=\"", Tenths{sy}, "\" x2=\"", Tenths{ex},
             "\" y2=\"", Tenths{ey}, "\"");
         putStroke(out, look);
-        out += "/>\n";
+        put(out, "/>\n");
     }
     // The number beside the line, so that the line stays seen; a restart's beyond its bow,
     // clear of a straight move's number between the same cells.
@@ -185,18 +186,18 @@ void arrow(std::string& out, const Step& step, int order, int lane, int lanes) {
     stepNumber(out, mx + nx * side, my + ny * side, order, look);
 }
 
-void markers(std::string& out) {
-    out += "<defs>\n";
+void markers(OutputBuffer& out) {
+    put(out, "<defs>\n");
     for (analysis::WalkMove move : EVERY_MOVE) {
         MoveLook look = moveLook(move);
-        out += std::string("<marker id=\"") + look.marker +
-               "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerUnits=\"userSpaceOnUse\" "
-               "markerWidth=\"11\" markerHeight=\"11\" orient=\"auto\"><path d=\"M1 1 L9 5 L1 9 "
-               "z\" fill=\"" +
-               (look.openHead ? "white" : look.colour) + "\" stroke=\"" + look.colour +
-               "\" stroke-width=\"1.5\"/></marker>\n";
+        put(out, "<marker id=\"", look.marker,
+            "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerUnits=\"userSpaceOnUse\" "
+            "markerWidth=\"11\" markerHeight=\"11\" orient=\"auto\"><path d=\"M1 1 L9 5 L1 9 "
+            "z\" fill=\"",
+            look.openHead ? "white" : look.colour, "\" stroke=\"", look.colour,
+            "\" stroke-width=\"1.5\"/></marker>\n");
     }
-    out += "</defs>\n";
+    put(out, "</defs>\n");
 }
 
 // Text cut at spaces into lines of at most width characters; a longer word has a line of its
@@ -225,7 +226,17 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
 std::string countsRead(const Explanation& explanation) {
     const HeaderRead& header = explanation.header;
     if (!header.rows || !header.columns) return "";
-    return number(header.rows->kept) + " x " + number(header.columns->kept);
+    return std::to_string(header.rows->kept) + " x " + std::to_string(header.columns->kept);
+}
+
+// About how many bytes the drawing takes, a little more rather than less: a square a cell and
+// a label a cell taken, a frame and a tag a figure, a line or a curve and a number a step.
+std::size_t expectedSize(const Explanation& explanation) {
+    std::size_t size = 8192 + 85 * explanation.cells.size();
+    for (const FigureTrace& figure : explanation.figures) {
+        size += 280 + 70 * figure.cells.size() + 330 * figure.steps.size();
+    }
+    return size;
 }
 
 constexpr int WARNING_LINE = 17;
@@ -255,13 +266,12 @@ std::string svgReport(const Explanation& explanation) {
     int gridBottom = drawn ? TOP + static_cast<int>(rows + 1) * CELL : 32;
     int height =
         drawn ? gridBottom + warningsHeight + 30 + 19 * 7 : gridBottom + warningsHeight + 12;
-    std::string out;
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + number(width) + "\" height=\"" +
-           number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
-           "\" font-family=\"sans-serif\">\n";
+    OutputBuffer out(expectedSize(explanation));
+    put(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    put(out, R"(<svg xmlns="http://www.w3.org/2000/svg" width=")", width, "\" height=\"", height,
+        "\" viewBox=\"0 0 ", width, " ", height, "\" font-family=\"sans-serif\">\n");
     if (drawn) markers(out);
-    out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    put(out, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
     std::string result = "no result";
     if (explanation.outcome.message) {
         result = explanation.outcome.message->substr(0, explanation.outcome.message->size() - 2);
@@ -274,23 +284,22 @@ std::string svgReport(const Explanation& explanation) {
     std::string counts = countsRead(explanation);
     if (!counts.empty()) title += counts + ", ";
     if (explanation.pictureLoaded) {
-        title += number(static_cast<int>(explanation.figureCount)) +
+        title += std::to_string(explanation.figureCount) +
                  (explanation.figureCount == 1 ? " figure, " : " figures, ");
     }
-    out += R"(<text x="8" y="24" font-size="16">)" + title + escaped(result) + "</text>\n";
+    put(out, R"(<text x="8" y="24" font-size="16">)", title, escaped(result), "</text>\n");
     int line = gridBottom + 8;
     for (const auto& [warning, lines] : warnings) {
         const char* ink = warning->severity() == Severity::NOTE ? "#555" : "#8a4b00";
         for (std::size_t index = 0; index < lines.size(); ++index) {
             line += WARNING_LINE;
-            out += "<text x=\"" + number(index == 0 ? 8 : 8 + WARNING_INDENT) + "\" y=\"" +
-                   number(line) + R"(" font-size="12" fill=")" + ink + "\">" + lines[index] +
-                   "</text>\n";
+            put(out, "<text x=\"", index == 0 ? 8 : 8 + WARNING_INDENT, "\" y=\"", line,
+                R"(" font-size="12" fill=")", ink, "\">", lines[index], "</text>\n");
         }
     }
     if (!drawn) {
-        out += "</svg>\n";
-        return out;
+        put(out, "</svg>\n");
+        return out.take();
     }
 
     // Column and row numbers, the border's in grey.
@@ -312,11 +321,11 @@ std::string svgReport(const Explanation& explanation) {
             put(out, "<rect x=\"", x, "\" y=\"", y, "\" width=\"", CELL, "\" height=\"", CELL,
                 "\" fill=\"");
             if (!cell.inPicture) {
-                out += "#f2f2f2";
+                put(out, "#f2f2f2");
             } else if (cell.takenBy != 0) {
                 putColour(out, cell.takenBy);
             } else {
-                out += "white";
+                put(out, "white");
             }
             put(out, "\" stroke=\"", cell.inPicture ? "#999" : "#ccc", "\"",
                 cell.inPicture ? "" : " stroke-dasharray=\"3 2\"", "/>\n");
@@ -336,7 +345,10 @@ std::string svgReport(const Explanation& explanation) {
         put(out, "<rect x=\"", x + 2, "\" y=\"", y + 2, "\" width=\"", CELL - 4, "\" height=\"",
             CELL - 4, "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\"/>\n");
         // The size in a tag in the top right corner, which no step number reaches.
-        std::string size = number(figure.size);
+        char digits[8];
+        std::string_view size(
+            digits, static_cast<std::size_t>(
+                        std::to_chars(digits, digits + sizeof digits, figure.size).ptr - digits));
         int tag = 8 + 7 * static_cast<int>(size.size());
         put(out, "<rect x=\"", x + CELL - 3 - tag, "\" y=\"", y + 3, "\" width=\"", tag,
             R"(" height="15" rx="3" fill="#000"/>)", "\n");
@@ -371,13 +383,12 @@ std::string svgReport(const Explanation& explanation) {
         MoveLook look = moveLook(move);
         put(out, R"(<line x1="10" y1=")", line - 4, R"(" x2="40" y2=")", line - 4, "\"");
         putStroke(out, look);
-        out += "/>\n";
+        put(out, "/>\n");
         if (move == analysis::MOVE_RESTART) {
-            out += R"(<circle cx="10" cy=")" + number(line - 4) + R"(" r="3" fill=")" +
-                   look.colour + "\"/>\n";
+            put(out, R"(<circle cx="10" cy=")", line - 4, R"(" r="3" fill=")", look.colour,
+                "\"/>\n");
         }
-        out += R"(<text x="50" y=")" + number(line) + R"(" font-size="12">)" + look.words +
-               "</text>\n";
+        put(out, R"(<text x="50" y=")", line, R"(" font-size="12">)", look.words, "</text>\n");
         line += 19;
     }
     static const char* const notes[] = {
@@ -385,11 +396,11 @@ std::string svgReport(const Explanation& explanation) {
         "+N: an empty cell taken by figure N; grey: beyond the picture",
     };
     for (const char* text : notes) {
-        out += R"(<text x="8" y=")" + number(line) + R"(" font-size="12">)" + text + "</text>\n";
+        put(out, R"(<text x="8" y=")", line, R"(" font-size="12">)", text, "</text>\n");
         line += 19;
     }
-    out += "</svg>\n";
-    return out;
+    put(out, "</svg>\n");
+    return out.take();
 }
 
 }  // namespace explain

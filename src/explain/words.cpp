@@ -7,11 +7,14 @@
 #include <string>
 
 #include "explain/explanation.h"
+#include "json/json_string.h"
 
 namespace explain {
 
 std::string cellAt(std::uint16_t row, std::uint16_t column) {
-    return "(" + std::to_string(row) + ", " + std::to_string(column) + ")";
+    OutputBuffer out(16);
+    Words(out, Words::Form::TEXT) << Cell{row, column};
+    return out.take();
 }
 
 namespace {
@@ -28,6 +31,38 @@ const char* moveWords(analysis::WalkMove move) {
 }
 
 }  // namespace
+
+// The inside of a JSON string: of bytes by the rule for bytes; of words ASCII by that rule, and
+// each character of two or three bytes of UTF-8 as one \uXXXX.
+void Words::escaped(std::string_view words) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(words.data());
+    const std::size_t size = words.size();
+    if (form == Form::JSON_BYTES) {
+        json::appendEscaped(out, bytes, bytes + size);
+        return;
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+        auto byte = bytes[at];
+        if (byte < 0x80) {
+            std::size_t ascii = at + 1;
+            while (ascii < size && bytes[ascii] < 0x80) ++ascii;
+            json::appendEscaped(out, bytes + at, bytes + ascii);
+            at = ascii - 1;
+            continue;
+        }
+        int more = byte >= 0xE0 ? 2 : 1;
+        unsigned code = byte & (more == 2 ? 0x0FU : 0x1FU);
+        for (int i = 0; i < more && at + 1 < size; ++i) code = code << 6U | (bytes[++at] & 0x3FU);
+        char* escape = out.room(6);
+        escape[0] = '\\';
+        escape[1] = 'u';
+        for (int digit = 0; digit < 4; ++digit) {
+            escape[2 + digit] = HEX[(code >> (12 - 4 * digit)) & 0xFU];
+        }
+        out.wrote(6);
+    }
+}
 
 const char* severityName(Severity severity) {
     return severity == Severity::NOTE ? "note" : "mistake";
@@ -182,140 +217,168 @@ std::vector<std::string> headerLines(const Explanation& explanation) {
     return lines;
 }
 
-std::string stepWords(const Step& step) {
-    std::string to = cellAt(step.row, step.column);
+void stepWords(Words& out, const Step& step) {
+    Cell to{step.row, step.column};
     bool stays = step.lastStep == analysis::STEP_NONE;
-    std::string direction = stepName(step.lastStep);
+    Text direction(stepName(step.lastStep));
     switch (step.move) {
         case analysis::MOVE_DOWN:
-            return "down to " + to;
+            out << "down to " << to;
+            return;
         case analysis::MOVE_RIGHT:
-            return "right to " + to;
+            out << "right to " << to;
+            return;
         case analysis::MOVE_UP:
-            return "up to " + to;
+            out << "up to " << to;
+            return;
         case analysis::MOVE_WITHOUT_LOOKING:
-            return stays ? "first move: the direction is none, so it stays on " + to
-                         : "first move " + direction + " without looking, to " + to;
+            if (stays) {
+                out << "first move: the direction is none, so it stays on " << to;
+            } else {
+                out << "first move " << direction << " without looking, to " << to;
+            }
+            return;
         case analysis::MOVE_RESTART:
-            return stays ? "restart: back to the first cell " + to +
-                               "; the direction is none, so it stays there"
-                         : "restart: back to the first cell, then " + direction +
-                               " without looking, to " + to;
+            if (stays) {
+                out << "restart: back to the first cell " << to
+                    << "; the direction is none, so it stays there";
+            } else {
+                out << "restart: back to the first cell, then " << direction
+                    << " without looking, to " << to;
+            }
+            return;
     }
-    return to;
+    out << to;
 }
 
-std::string frameLabel(const Explanation& explanation, const Frame& frame) {
+void frameLabel(Words& out, const Explanation& explanation, const Frame& frame) {
     switch (frame.kind) {
         case FrameKind::START: {
             const FigureTrace& figure = explanation.figures[frame.figure];
-            return "figure " + std::to_string(figure.number) + " starts at " +
-                   cellAt(figure.row, figure.column) + ", direction " + stepName(frame.lastStep);
+            out << "figure " << figure.number << " starts at " << Cell{figure.row, figure.column}
+                << ", direction " << Text(stepName(frame.lastStep));
+            return;
         }
         case FrameKind::MOVE: {
             const Step& step = explanation.figures[frame.figure].steps[frame.step];
-            return std::string(moveWords(step.move)) + " " + cellAt(step.fromRow, step.fromColumn) +
-                   " \u2192 " + cellAt(step.row, step.column) + ", direction " +
-                   stepName(step.lastStep) + ", size " + std::to_string(step.size);
+            out << Text(moveWords(step.move)) << ' ' << Cell{step.fromRow, step.fromColumn}
+                << " \u2192 " << Cell{step.row, step.column} << ", direction "
+                << Text(stepName(step.lastStep)) << ", size " << step.size;
+            return;
         }
         case FrameKind::END:
-            return "figure " + std::to_string(explanation.figures[frame.figure].number) +
-                   " ends, size " + std::to_string(frame.size);
+            out << "figure " << explanation.figures[frame.figure].number << " ends, size "
+                << frame.size;
+            return;
         case FrameKind::SUMMARY:
             break;
     }
     const Outcome& outcome = explanation.outcome;
-    bool written = outcome.result && !outcome.result->empty();
-    return "summary: " +
-           (written ? readmeBytes(*outcome.result) : trimmed(outcome.message.value_or("")));
+    out << "summary: ";
+    if (outcome.result && !outcome.result->empty()) {
+        out << Text(readmeBytes(*outcome.result));
+    } else {
+        out << Text(trimmed(outcome.message.value_or("")));
+    }
 }
 
 namespace {
 
 // What the cell a move without looking landed on was.
-std::string landing(const Explanation& explanation, const Frame& frame) {
+Literal landing(const Explanation& explanation, const Frame& frame) {
     if (frame.takes) return ", and takes it";
     if (frame.marksBlank) {
-        return frame.row > explanation.rowCount || frame.column > explanation.columnCount
-                   ? ", a cell just beyond the picture, never filled; it is marked all the same"
-                   : ", an empty cell; it is marked all the same";
+        if (frame.row > explanation.rowCount || frame.column > explanation.columnCount) {
+            return ", a cell just beyond the picture, never filled; it is marked all the same";
+        }
+        return ", an empty cell; it is marked all the same";
     }
     return ", a cell already taken";
 }
 
-std::string moveStory(const Explanation& explanation, const Frame& frame) {
+void moveStory(Words& out, const Explanation& explanation, const Frame& frame) {
     const Step& step = explanation.figures[frame.figure].steps[frame.step];
-    std::string to = cellAt(step.row, step.column);
+    Cell to{step.row, step.column};
     bool stays = step.fromRow == step.row && step.fromColumn == step.column;
-    std::string direction = stepName(step.lastStep);
+    Text direction(stepName(step.lastStep));
     switch (step.move) {
         case analysis::MOVE_WITHOUT_LOOKING:
-            return stays ? "The cell below F is filled, so the path begins. First move: the "
-                           "direction is none, so the cursor stays on F."
-                         : "The cell below F is filled, so the path begins. First move, without "
-                           "looking: the cursor moves " +
-                               direction + " from F onto " + to + landing(explanation, frame) + ".";
+            out << "The cell below F is filled, so the path begins. ";
+            if (stays) {
+                out << "First move: the direction is none, so the cursor stays on F.";
+            } else {
+                out << "First move, without looking: the cursor moves " << direction
+                    << " from F onto " << to << landing(explanation, frame) << ".";
+            }
+            return;
         case analysis::MOVE_DOWN:
-            return "Path: the cell below is filled: step down onto " + to +
-                   " and take it; remember down.";
+            out << "Path: the cell below is filled: step down onto " << to
+                << " and take it; remember down.";
+            return;
         case analysis::MOVE_RIGHT:
-            return "Path: the cell to the right is filled: step right onto " + to +
-                   " and take it; remember right.";
+            out << "Path: the cell to the right is filled: step right onto " << to
+                << " and take it; remember right.";
+            return;
         case analysis::MOVE_UP:
-            return "Path: nothing is filled below or to the right, and the cell above is "
-                   "filled: step up onto " +
-                   to + " and take it; size + 1 = " + std::to_string(step.size) +
-                   ". The remembered direction stays " + direction + ".";
+            out << "Path: nothing is filled below or to the right, and the cell above is "
+                   "filled: step up onto "
+                << to << " and take it; size + 1 = " << step.size
+                << ". The remembered direction stays " << direction << ".";
+            return;
         case analysis::MOVE_RESTART:
-            return "Restart: the cell right of F is still filled. Size + 1 = " +
-                   std::to_string(step.size) + ". " +
-                   (stays ? std::string("The cursor goes back to F; the direction is none, so it "
-                                        "stays there and takes nothing.")
-                          : "The cursor goes back to F and moves " + direction +
-                                " without looking, onto " + to + landing(explanation, frame) + ".");
+            out << "Restart: the cell right of F is still filled. Size + 1 = " << step.size << ". ";
+            if (stays) {
+                out << "The cursor goes back to F; the direction is none, so it stays there and "
+                       "takes nothing.";
+            } else {
+                out << "The cursor goes back to F and moves " << direction
+                    << " without looking, onto " << to << landing(explanation, frame) << ".";
+            }
+            return;
     }
-    return moveName(step.move);
+    out << Text(moveName(step.move));
 }
 
 }  // namespace
 
-std::string frameStory(const Explanation& explanation, const Frame& frame) {
+void frameStory(Words& out, const Explanation& explanation, const Frame& frame) {
     switch (frame.kind) {
         case FrameKind::START: {
             const FigureTrace& figure = explanation.figures[frame.figure];
-            std::string number = std::to_string(figure.number);
-            return "Figure " + number +
-                   " starts at its first cell F = " + cellAt(figure.row, figure.column) +
-                   ", the next cell the scan finds still filled. The remembered direction is " +
-                   stepName(figure.lastStep) +
-                   (figure.number == 1
-                        ? std::string(" (the run has just started)")
-                        : ", as figure " + std::to_string(figure.number - 1) + " left it") +
-                   ". F is taken; the size is 1.";
+            out << "Figure " << figure.number
+                << " starts at its first cell F = " << Cell{figure.row, figure.column}
+                << ", the next cell the scan finds still filled. The remembered direction is "
+                << Text(stepName(figure.lastStep));
+            if (figure.number == 1) {
+                out << " (the run has just started)";
+            } else {
+                out << ", as figure " << figure.number - 1 << " left it";
+            }
+            out << ". F is taken; the size is 1.";
+            return;
         }
         case FrameKind::MOVE:
-            return moveStory(explanation, frame);
+            moveStory(out, explanation, frame);
+            return;
         case FrameKind::END: {
             const FigureTrace& figure = explanation.figures[frame.figure];
-            std::string text = "Figure " + std::to_string(figure.number) + " ends: size " +
-                               std::to_string(figure.size) + " = 1 + " +
-                               counted(static_cast<std::uint64_t>(figure.upSteps), "step") +
-                               " up + " +
-                               counted(static_cast<std::uint64_t>(figure.restarts), "restart") +
-                               "; " + counted(frame.taken, "cell") + " taken.";
+            out << "Figure " << figure.number << " ends: size " << figure.size << " = 1 + "
+                << Counted{static_cast<std::uint64_t>(figure.upSteps), "step"} << " up + "
+                << Counted{static_cast<std::uint64_t>(figure.restarts), "restart"} << "; "
+                << Counted{frame.taken, "cell"} << " taken.";
             bool isCounted = std::any_of(
                 explanation.slots.begin(), explanation.slots.end(),
                 [&figure](const SlotTrace& slot) { return slot.slot == figure.number; });
             if (!isCounted) {
-                text += " It is not counted: figures numbered above the row count " +
-                        std::to_string(explanation.rowCount) + " are not.";
+                out << " It is not counted: figures numbered above the row count "
+                    << explanation.rowCount << " are not.";
             }
-            return text;
+            return;
         }
         case FrameKind::SUMMARY:
             break;
     }
-    return summaryStory(explanation);
+    summaryStory(out, explanation);
 }
 
 std::string noWalkWords(const Explanation& explanation) {
@@ -324,49 +387,47 @@ std::string noWalkWords(const Explanation& explanation) {
     return "No walk: the run stops before it reads the cells: " + trimmed(*outcome.message);
 }
 
-std::string summaryStory(const Explanation& explanation) {
+void summaryStory(Words& out, const Explanation& explanation) {
     const analysis::SizeSummary& summary = explanation.summary;
-    std::string text;
     if (explanation.figures.empty()) {
-        text = "No figure: no cell is filled.";
+        out << "No figure: no cell is filled.";
     } else {
-        text = "Sizes: ";
+        out << "Sizes: ";
         for (const FigureTrace& figure : explanation.figures) {
-            if (figure.number != 1) text += ", ";
-            text += std::to_string(figure.size);
+            if (figure.number != 1) out << ", ";
+            out << figure.size;
         }
-        text += ".";
+        out << ".";
     }
-    std::string rows = std::to_string(explanation.rowCount);
-    std::string columns = std::to_string(explanation.columnCount);
-    std::string p = std::to_string(summary.positiveCount);
-    text += " P = " + p + ": " + counted(explanation.figureCount, "figure") +
-            ", counting no more than the row count " + rows + ".";
+    out << " P = " << summary.positiveCount << ": " << Counted{explanation.figureCount, "figure"}
+        << ", counting no more than the row count " << explanation.rowCount << ".";
     bool recurs = false;
     for (const SlotTrace& slot : explanation.slots) {
         if (slot.recursAt == 0) continue;
-        text += " Figure " + std::to_string(slot.slot) + "'s size " + std::to_string(slot.size) +
-                " recurs in figure " + std::to_string(slot.recursAt) + ".";
+        out << " Figure " << slot.slot << "'s size " << slot.size << " recurs in figure "
+            << slot.recursAt << ".";
         recurs = true;
     }
     // L is the number of the last counted figure whose size recurs; repeatBase is L - 1.
-    std::string l = std::to_string(summary.repeatBase + 1U);
-    text += recurs ? " L = " + l +
-                         ", the last counted figure whose size recurs in a later figure numbered "
-                         "no higher than the column count " +
-                         columns + "."
-                   : " No counted figure's size recurs in a later figure numbered no higher than "
-                     "the column count " +
-                         columns + ": L = 1.";
-    text += " The second number is P + 1 \u2212 L = " + p + " + 1 \u2212 " + l + " = " +
-            std::to_string(analysis::secondNumber(summary)) + ".";
+    unsigned l = summary.repeatBase + 1U;
+    if (recurs) {
+        out << " L = " << l
+            << ", the last counted figure whose size recurs in a later figure numbered no higher "
+               "than the column count "
+            << explanation.columnCount << ".";
+    } else {
+        out << " No counted figure's size recurs in a later figure numbered no higher than the "
+               "column count "
+            << explanation.columnCount << ": L = 1.";
+    }
+    out << " The second number is P + 1 \u2212 L = " << summary.positiveCount << " + 1 \u2212 " << l
+        << " = " << analysis::secondNumber(summary) << ".";
     const Outcome& outcome = explanation.outcome;
     if (outcome.result && !outcome.result->empty()) {
-        text += " test.res holds " + readmeBytes(*outcome.result) + ".";
+        out << " test.res holds " << Text(readmeBytes(*outcome.result)) << ".";
     } else if (outcome.message) {
-        text += " But the run stops: " + trimmed(*outcome.message);
+        out << " But the run stops: " << Text(trimmed(*outcome.message));
     }
-    return text;
 }
 
 const char* roleName(ByteRole role) {
@@ -421,8 +482,8 @@ std::string messageWords(const Outcome& outcome) {
     return text;
 }
 
-std::string figureColour(std::uint16_t figure) {
-    return "hsl(" + std::to_string(static_cast<int>((figure - 1) * 137.508) % 360) + ",70%,80%)";
+void figureColour(Words& out, std::uint16_t figure) {
+    out << "hsl(" << static_cast<int>((figure - 1) * 137.508) % 360 << ",70%,80%)";
 }
 
 }  // namespace explain

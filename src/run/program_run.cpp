@@ -1,6 +1,8 @@
 // The run: load the picture, trace it, write the result line.
 #include "run/program_run.h"
 
+#include <algorithm>
+
 #include "platform/program_codes.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -8,8 +10,6 @@
 namespace program {
 namespace {
 
-using analysis::CELL_EMPTY;
-using analysis::CELL_FILLED;
 using analysis::MAX_COLUMNS;
 using analysis::MAX_ROWS;
 
@@ -54,12 +54,28 @@ bool readPicture(RunState& run, const RunObserver* observer, RunOutcome& outcome
     textio::skipLine(picture);
     if (!checkIo(run.io, AFTER_HEADER_END, outcome)) return false;
     begin(observer, RunPhase::LOADING_CELLS);
-    // The picture is one plain stream: line ends inside it are cells like any other byte.
+    // The picture is one plain stream: line ends inside it are cells like any other byte. The
+    // counts have passed the grid's bounds, so every cell lies inside the 60 x 60.
     for (std::uint32_t row = 1; row <= run.rowCount; ++row) {
-        for (std::uint32_t column = 1; column <= run.columnCount; ++column) {
-            unsigned char cell = textio::readChar(picture);
+        std::uint32_t column = 1;
+        while (column <= run.columnCount) {
+            std::uint32_t count = textio::bytesWaiting(picture);
+            if (count == 0) {
+                // Through readChar: the buffer to fill, the data ended, or the run asks for
+                // attention.
+                unsigned char cell = textio::readChar(picture);
+                if (!checkIo(run.io, AFTER_PICTURE_CELL, outcome)) return false;
+                analysis::loadCells(run.grid, row, column, &cell, 1);
+                ++column;
+                continue;
+            }
+            // The bytes waiting go in at once, up to the row's end, and their one check hears a
+            // break that came meanwhile: nothing else can fail without a read.
+            count = std::min(count, run.columnCount + 1U - column);
+            analysis::loadCells(run.grid, row, column, textio::waitingBytes(picture), count);
+            textio::takeWaiting(picture, static_cast<std::uint16_t>(count));
+            column += count;
             if (!checkIo(run.io, AFTER_PICTURE_CELL, outcome)) return false;
-            analysis::setCell(run.grid, row, column, cell == SPACE ? CELL_EMPTY : CELL_FILLED);
         }
     }
     if (observer != nullptr && observer->cellsLoaded != nullptr) {
@@ -71,7 +87,8 @@ bool readPicture(RunState& run, const RunObserver* observer, RunOutcome& outcome
 }  // namespace
 
 void resetRun(RunState& run) {
-    run.grid = analysis::Grid{};
+    // A run sets no cell but its picture's and the border row and column its walks mark.
+    analysis::clearPicture(run.grid, run.rowCount, run.columnCount);
     run.figures = analysis::Figures{};
     run.rowCount = 0;
     run.columnCount = 0;

@@ -84,7 +84,11 @@ enum CheckLocation : std::uint32_t {
     AFTER_CLOSE_RESULT = 0x0001000C,
 };
 
-// Makes the state all zero again, as a static one is when the process starts.
+// Makes the state all zero again, as a static one is when the process starts, given that it
+// was all zero when its last run began (a new state, or one reset since): of the grid, only the
+// cells that run's counts let it set are cleared. A state that is not static must be made all
+// zero where it is made (RunState{}, or make_unique): one left as the stack or the heap had it
+// is not made whole by this.
 void resetRun(RunState& run);
 
 // Points a state that is all zero at the file services, with both files of the run unbound.

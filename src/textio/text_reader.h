@@ -36,6 +36,24 @@ inline unsigned char readChar(TextFile& reader) {
     return readCharSlowPath(reader);
 }
 
+// For a caller that takes many single bytes as they come, as readChar would give them: how
+// many wait in the buffer, to be taken straight (waitingBytes) and consumed together
+// (takeWaiting). None while the run asks for attention, so that a failure, a break and an
+// observer are met by readChar, byte by byte, as ever; the caller asks again after every batch.
+inline std::uint16_t bytesWaiting(const TextFile& reader) {
+    if (wantsAttention(*reader.io) || reader.bufferPosition >= reader.bufferEnd) return 0;
+    return static_cast<std::uint16_t>(reader.bufferEnd - reader.bufferPosition);
+}
+
+inline const unsigned char* waitingBytes(const TextFile& reader) {
+    return reader.buffer + reader.bufferPosition;
+}
+
+// Consumes count bytes of those bytesWaiting gave.
+inline void takeWaiting(TextFile& reader, std::uint16_t count) {
+    reader.bufferPosition = static_cast<std::uint16_t>(reader.bufferPosition + count);
+}
+
 // Consumes through the next carriage return and a line feed right after it; stops in front of
 // a byte 26 and at the end of the data.
 void skipLine(TextFile& reader);

@@ -44,6 +44,11 @@ listed() {
     local got=${PIPESTATUS[0]}
     [ "$got" = "$status" ] || { echo "$name: status $got, expected $status"; failures=1; }
 }
+
+# The last line of a JSON report: the summary of its list.
+record='
+\{"formatVersion":1,"summary":\{"shard":"[0-9]+/[0-9]+","list":"[0-9a-f]{64}","part":"[0-9a-f]{64}",[^
+]*\}\}'
 usage="figures-batch: .* \\(see figures-batch --help\\)"
 # The system's words for a missing file differ between systems.
 reason='[^
@@ -81,14 +86,14 @@ if [[ $emulator == *wine* ]]; then
     # Windows allows no control byte in a name: the folder cannot be made there, and the
     # batch reports it as not entered, its name escaped, whatever the list says.
     expect nameWithNewlineRuns 1 "\"odd/new\" LF \"line\": not entered: $reason" "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 1 '\{"folder":"odd/new\\nline","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"[^"]+"\}' \
+    expect jsonNameBytes 1 '\{"formatVersion":1,"folder":"odd/new\\nline","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"[^"]+"\}'"$record" \
         "$summary" -- --json $'odd/new\nline'
     newlineRun="\"odd/new\" LF \"line\": not entered: $reason"
     listStatus=1
 else
     picture $'odd/new\nline'
     expect nameWithNewlineRuns 0 '"odd/new" LF "line": 1 1' "$summary" -- --all $'odd/new\nline'
-    expect jsonNameBytes 0 '\{"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}' \
+    expect jsonNameBytes 0 '\{"formatVersion":1,"folder":"odd/new\\nline","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'"$record" \
         "$summary" -- --json $'odd/new\nline'
     newlineRun='"odd/new" LF "line": 1 1'
     listStatus=0
@@ -146,14 +151,14 @@ bothOrders() {
 mkdir warned
 printf '1 1\n#' >warned/test.dat
 "${run[@]}" warned a b >/dev/null 2>&1
-json='\{"folder":"a","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'
+json='\{"formatVersion":1,"folder":"a","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'$record
 warnedSummary="$summary
 figures-batch: folders with each warning: 1 bare-line-feed"
 bothOrders jsonOverAll 0 "$json" "$summary" '--json' '--all' a
 bothOrders compareAll 0 'a: 1 1; same
 b: 1 1; same' "$summary" '--compare' '--all' a b
-bothOrders compareJson 0 '\{"folder":"a",.*"same":true\}' "$summary" '--compare' '--json' a
-bothOrders warningsJson 0 '\{"folder":"warned",.*"warnings":\["bare-line-feed"\]\}' "$warnedSummary" \
+bothOrders compareJson 0 '\{"formatVersion":1,"folder":"a",.*"same":true\}'"$record" "$summary" '--compare' '--json' a
+bothOrders warningsJson 0 '\{"formatVersion":1,"folder":"warned",.*"warnings":\["bare-line-feed"\]\}'"$record" "$warnedSummary" \
     '--warnings' '--json' warned
 bothOrders warningsCompare 0 'warned: 1 1; same
   bare-line-feed: .*' "$warnedSummary" '--warnings' '--compare' warned
@@ -195,7 +200,7 @@ mkdir causes/resFolder/test.res
 expect causeInWords 1 'causes/datFolder: Runtime error 005 at 0001:0003. test.dat is a folder \(status 5\)
 causes/resFolder: Runtime error 005 at 0001:0004. test.res is a folder \(status 5\)' "$summary" \
     -- causes/datFolder causes/resFolder
-expect causeInJson 1 '\{"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}' \
+expect causeInJson 1 '\{"formatVersion":1,"folder":"causes/resFolder","status":5,"result":null,"message":"Runtime error 005 at 0001:0004.\\r\\n","code":\{"number":5,"name":"ACCESS_DENIED","words":"access denied"\},"cause":"test.res is a folder"\}'"$record" \
     "$summary" -- --json causes/resFolder
 
 # Names outside any one code page (Japanese, an emoji) are entered and run wherever they come
@@ -211,8 +216,8 @@ wideLines="\"$wideLines"
 LC_ALL=C.UTF-8 expect wideArguments 0 "$wideLines" "$summary" -- --all --jobs 1 \
     $'wide/\xe6\x97\xa5\xe6\x9c\xac' $'wide/\xf0\x9f\x98\x80'
 expect wideList 0 "$wideLines" "$summary" -- --all --from wideList
-expect wideTree 0 '\{"folder":"wide/\\u00E6\\u0097\\u00A5\\u00E6\\u009C\\u00AC","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}
-\{"folder":"wide/\\u00F0\\u009F\\u0098\\u0080","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}' \
+expect wideTree 0 '\{"formatVersion":1,"folder":"wide/\\u00E6\\u0097\\u00A5\\u00E6\\u009C\\u00AC","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}
+\{"formatVersion":1,"folder":"wide/\\u00F0\\u009F\\u0098\\u0080","status":0,"result":"1 1\\r\\n","message":null,"code":null,"cause":null\}'"$record" \
     "$summary" -- --json --tree wide
 
 # Both lines of a list, and NUL-separated names with a line end inside.
@@ -232,7 +237,8 @@ printf 'd\0/nonexistent/evil\na\n' >nulInLine
 expect nulInsideLine 1 '"d" NUL "/nonexistent/evil": not entered: a bad name: it holds a NUL byte
 a: 1 1' "$summary" -- --all --from nulInLine
 input=nulInLine
-expect nulInsideLineJson 1 '\{"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"a bad name: it holds a NUL byte"\}' \
+# The shard's one folder cannot be entered: 4, for a part none of whose folders was entered.
+expect nulInsideLineJson 4 '\{"formatVersion":1,"folder":"d\\u0000/nonexistent/evil","status":null,"result":null,"message":null,"code":null,"cause":null,"error":"a bad name: it holds a NUL byte"\}'"$record" \
     "$summary" -- --json --from - --shard 1/2
 input=/dev/null
 if [ -e d/test.res ]; then echo "nulInsideLine: folder d was run"; failures=1; fi
@@ -326,6 +332,53 @@ s4: 1 1" ]; then
     failures=1
 fi
 
+# Two roots of one tree that overlap: every folder below the inner one runs once, the second
+# name of it reported as the same folder, and both names in one part.
+expect overlappingTrees 0 'tree/p1: 1 1
+tree/p1: the same folder as tree/p1
+tree/p1/inner: 1 1
+tree/p1/inner: the same folder as tree/p1/inner
+tree/p15: 1 1
+tree/p2: 1 1' "figures-batch: 6 folders: 4 complete, 0 stopped, 0 not entered, 2 named again;.*" \
+    -- --all --jobs 2 --shard 0/3 --tree tree --tree tree/p1
+
+# A shard none of whose folders can be entered ends with 4, so that its task does not look
+# complete; an empty part, or a batch without --shard, as before.
+expect shardNoneEntered 4 "missing1: not entered: $reason
+missing2: not entered: $reason" "$summary" -- --shard 0/2 missing1 missing2 missing3 missing4
+expect shardSomeEntered 1 "missing: not entered: $reason" "$summary" -- --shard 0/1 a missing
+expect shardEmptyPart 0 '' "figures-batch: 0 folders: .*" -- --shard 3/4 missing
+expect noneEnteredUnsharded 1 "missing1: not entered: $reason" "$summary" -- missing1
+
+# The shards' JSON reports of one list, joined: the one report of the list, byte for byte
+# that of one run over it; a shard left out named to run again; the options of a run refused.
+printf '%s\0' tree/p3 tree/p1 tree/p4 tree/p15 tree/gone tree/p9 tree/p2 tree/p1/inner >treeList
+"${run[@]}" --json --from treeList -0 --shard 0/1 >wholeReport 2>/dev/null
+for k in 0 1 2; do
+    "${run[@]}" --json --from treeList -0 --shard "$k/3" >"shard$k.jsonl" 2>/dev/null
+done
+if [ "$(sed -n 's/.*"list":"\([0-9a-f]*\)".*/\1/p' wholeReport)" != "$(LC_ALL=C sort -z treeList | sha256sum | cut -d' ' -f1)" ]; then
+    echo "listDigest: the summary's list is not the SHA-256 of the sorted names: $(tail -n 1 wholeReport)"
+    failures=1
+fi
+expect collected 0 '.*' "figures-batch: 3 shards, 8 folders: 7 complete, 0 stopped, 1 not entered" \
+    -- --collect 3 shard2.jsonl shard0.jsonl shard1.jsonl
+cmp -s "$scratch/out" wholeReport || { echo "collected: not the whole list's report: $(diff wholeReport "$scratch/out" | head -5)"; failures=1; }
+input=shard1.jsonl
+expect collectedFromStandardInput 0 '.*' "figures-batch: 3 shards, .*" -- --quiet --collect 3 shard0.jsonl - shard2.jsonl
+input=/dev/null
+head -c 100 shard1.jsonl >shardCut.jsonl
+expect collectAShardCut 1 '1' "figures-batch: shardCut.jsonl: its last line is cut short: a shard that did not finish; left out
+figures-batch: 2 of 3 shards complete; to run again: 1" -- --collect 3 shard0.jsonl shardCut.jsonl shard2.jsonl
+expect collectNoReport 2 '' "figures-batch: no report given \(--collect N REPORT...\) \(see figures-batch --help\)" -- --collect 3
+expect collectWithTree 2 '' "figures-batch: --collect cannot go with --tree \(see figures-batch --help\)" -- --tree tree --collect 3 shard0.jsonl
+expect collectWithJson 2 '' "figures-batch: --collect cannot go with --json \(see figures-batch --help\)" -- --collect 3 --json shard0.jsonl
+expect collectNone 2 '' "figures-batch: --collect takes a number from 1 to 18446744073709551615, not '0' \(see figures-batch --help\)" -- --collect 0 shard0.jsonl
+expect collectMissing 2 '' "figures-batch: cannot read 'missing.jsonl': $reason \(see figures-batch --help\)" -- --collect 1 missing.jsonl
+expect folderTimeNone 2 '' "figures-batch: --folder-time takes a number from 1 to 1000000, not '0' \(see figures-batch --help\)" -- --folder-time 0 a
+expect folderTimeBeyond 2 '' "$usage" -- --folder-time=1000001 a
+expect folderTimeMost 0 'a: 1 1' "$summary" -- --all --folder-time 1000000 a
+
 # The report follows the list, however the workers finish: three runs over the same folders
 # print the same lines, in the list's order, a folder named twice under its first name.
 mkdir many many/{1000..2499}
@@ -389,6 +442,23 @@ if [[ $emulator != *wine* ]] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/n
         echo "unsearchedTree: status $got, printed [$text], said [$(cat "$scratch/err")]"
         failures=1
     fi
+    # Two roots that overlap reach the folder that cannot be read twice: one folder, reported
+    # once, and in one part of the list.
+    for parts in 1 2; do
+        for ((k = 0; k < parts; k++)); do
+            (cd locked && setpriv --reuid=65534 --regid=65534 --clear-groups "${run[@]:0:${#run[@]}-1}" \
+                "$scratch/batch-copy" --all --shard "$k/$parts" --tree . --tree ./unreadable)
+        done >"$scratch/out" 2>"$scratch/err"
+        text=$(tr -d '\r' <"$scratch/out" | sort)
+        pattern="^\./open: 1 1
+\./unreadable: not entered: $reason
+\./unreadable: the same folder as \./unreadable
+\./unsearchable/below: not entered: $reason\$"
+        if ! [[ $text =~ $pattern ]] || ! grep -q ', 1 named again' "$scratch/err"; then
+            echo "overlappingRoots in $parts: printed [$text], said [$(cat "$scratch/err")]"
+            failures=1
+        fi
+    done
     chmod 0755 locked/unreadable locked/unsearchable
 fi
 

@@ -21,6 +21,7 @@ its runs: every folder with a test.dat must be reported as in the list, in sorte
 left as the list's batch left it.
 """
 import concurrent.futures
+import hashlib
 import json
 import os
 import random
@@ -180,11 +181,39 @@ def options(arguments):
 
 
 def reports_by_folder(json_lines):
-    """The JSON report's objects, a line each, by their folder's name as bytes."""
+    """The JSON report's objects, a line each, by their folder's name as bytes, once its last
+    line, the summary, is found to tell the folders and their ends: the SHA-256 of the sorted
+    names each followed by NUL, their number and the counts by outcome."""
+    *lines, last = json_lines.splitlines()
     reports = {}
-    for line in json_lines.splitlines():
+    names = []
+    counts = {"complete": 0, "stopped": {}, "notEntered": 0, "namedAgain": 0, "interrupted": 0,
+              "timedOut": 0, "notStarted": 0}
+    differ = 0
+    for line in lines:
         report = json.loads(line)
-        reports[report["folder"].encode("latin-1")] = report
+        name = report["folder"].encode("latin-1")
+        names.append(name)
+        reports[name] = report
+        if "sameAs" in report:
+            counts["namedAgain"] += 1
+        elif "error" in report:
+            counts["notEntered"] += 1
+        elif report["code"] is not None:
+            code = str(report["code"]["number"])
+            counts["stopped"][code] = counts["stopped"].get(code, 0) + 1
+        elif report["status"] == 255:
+            counts["interrupted"] += 1
+        else:
+            counts["complete"] += 1
+        differ += report.get("same") is False
+    digest = hashlib.sha256(b"".join(name + b"\0" for name in sorted(names))).hexdigest()
+    summary = json.loads(last)["summary"]
+    told = {key: summary[key] for key in counts}
+    if (summary["shard"], summary["list"], summary["part"], summary["folders"], told) != (
+            "0/1", digest, digest, len(names), counts) or summary.get("differ", differ) != differ:
+        raise AssertionError(f"the summary {summary} is not that of the records: {len(names)} "
+                             f"folders of the names' digest {digest}, {counts}, {differ} differ")
     return reports
 
 
@@ -200,12 +229,13 @@ def as_a_tree(batch, scratch, together, reports, folders, lay_out):
                    if os.path.lexists(os.path.join(walked, name, b"test.dat")))
     tree_run = subprocess.run(batch + ["--json", "--tree", "walked"], cwd=scratch,
                               capture_output=True)
-    names = [json.loads(line)["folder"].encode("latin-1") for line in tree_run.stdout.splitlines()]
+    # In the report's order, its summary checked against them.
+    walked_reports = reports_by_folder(tree_run.stdout)
+    names = list(walked_reports)
     problems = []
     if names != [b"walked/" + name for name in found]:
         problems.append(f"the tree's reports are of {len(names)} folders, not of the "
                         f"{len(found)} with a picture in sorted order")
-    walked_reports = reports_by_folder(tree_run.stdout)
     for name in found:
         shown = name.decode("latin-1").encode("unicode_escape").decode()
         listed = dict(reports.get(name, {}), folder=None)

@@ -177,4 +177,22 @@ TEST(FolderList, KeepsTheErrorOfAName) {
     EXPECT_EQ(list.error(1), 13);
 }
 
+// In a sorted list a name's copies lie side by side, each told the first of them; a list not
+// sorted tells each name itself.
+TEST(FolderList, TheFirstOfEachName) {
+    batch::FolderList list;
+    for (const char* name : {"a/b", "a", "a/b", "a/b/c", "a/b", "a/b/c"}) list.add(name);
+    EXPECT_EQ(list.firstOfName(2), 2U);
+    list.sort();
+    ASSERT_EQ(namesOf(list),
+              (std::vector<std::string>{"a", "a/b", "a/b", "a/b", "a/b/c", "a/b/c"}));
+    const std::size_t first[] = {0, 1, 1, 1, 4, 4};
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.firstOfName(i), first[i]) << i;
+    // A part keeps the order, and so the copies side by side.
+    list.keepPart(1, 2);
+    EXPECT_EQ(list.firstOfName(list.size() - 1), list.size() - 2);
+    list.add("a/b/c");
+    EXPECT_EQ(list.firstOfName(list.size() - 1), list.size() - 1);
+}
+
 }  // namespace

@@ -172,20 +172,61 @@ skipping INT zero blocked
 skipping TERM zero blocked
 skipping INT zero ignored
 
+# Runs that never end, under --folder-time: each is interrupted as the key interrupts it once
+# its time is over, reported with 255 and the cause, and the batch goes on and ends with 1: a
+# FIFO that no one writes to (its opening waits), one held open that sends part of a header (a
+# read waits) and the zero device (bytes skipped without end), after six ordinary folders, on
+# two workers. The progress line on a terminal names the folder that has run longest.
+mkdir -p timed/nowriter timed/partial timed/zero
+mkfifo timed/nowriter/test.dat timed/partial/test.dat
+exec {partial}<>timed/partial/test.dat
+printf '3 ' >&$partial
+holders+=("$partial")
+ln -s /dev/zero timed/zero/test.dat
+for i in 1 2 3 4 5 6; do mkdir "timed/later$i" && printf '1 1 \r\n#' >"timed/later$i/test.dat"; done
+started=$(date +%s%N)
+timeout 30 script -qfec "$(printf '%q ' "${run[@]}") --folder-time 1 -j 2 timed/* >timed.out </dev/null" timed.typescript >/dev/null </dev/null
+status=$?
+took=$((($(date +%s%N) - started) / 1000000))
+[ "$status" = 1 ] || { echo "timed: status $status, expected 1"; failures=1; }
+[ "$took" -lt 6000 ] || { echo "timed: took $took ms for two seconds of runs"; failures=1; }
+timedExpected=""
+for name in nowriter partial zero; do
+    timedExpected+="timed/$name: interrupted: ran longer than 1 s, the time a folder may take (status 255)"$'\n'
+done
+if [ "$(cat timed.out)" != "${timedExpected%$'\n'}" ]; then
+    echo "timed: reported [$(cat timed.out)], expected [$timedExpected]"
+    failures=1
+fi
+# Each test.res as an interrupted figures leaves it: none where the picture never opened.
+if [ -e timed/nowriter/test.res ] || [ ! -f timed/partial/test.res ] || [ -s timed/partial/test.res ] ||
+    [ ! -f timed/zero/test.res ] || [ -s timed/zero/test.res ]; then
+    echo "timed: test.res files [$(ls -l timed/*/test.res 2>&1)]"
+    failures=1
+fi
+grep -aq 'figures-batch: 9 folders: 6 complete, 0 stopped, 0 not entered, 3 timed out; ' timed.typescript ||
+    { echo "timed: summary [$(tr -d '\r' <timed.typescript | tail -c 300)]"; failures=1; }
+grep -aqE 'running longest: timed/(nowriter|partial) \(1 s\)' timed.typescript ||
+    { echo "timed: no progress line names the longest run: [$(tr '\r' '\n' <timed.typescript | tail -n 5)]"; failures=1; }
+
 # Signals up to the very end: the interrupt key pressed again and again while a batch of many
 # folders runs on many threads and ends, so that some arrive as it writes its summary and
-# returns. Every run ends with 255, never by a signal of its own.
+# returns. Every run ends with 255, never by a signal of its own. The first folder's picture is
+# a FIFO that the test feeds only just before the first signal, so that a busy machine cannot
+# let the batch end before any signal reaches it (it would rightly end with 0 then).
 mkdir at-exit
 mkdir at-exit/p{0001..5000}
-for i in $(seq -w 1 5000); do
+for i in $(seq -w 2 5000); do
     printf '3 3\r\n#### ####' >"at-exit/p$i/test.dat"
 done
 for attempt in 1 2 3; do
-    rm -f at-exit/p*/test.res
+    rm -f at-exit/p*/test.res at-exit/p0001/test.dat
+    mkfifo at-exit/p0001/test.dat
     "${run[@]}" --json -q -j 15 at-exit/p* >/dev/null 2>"at-exit.err" </dev/null &
     pid=$!
-    # From the first folder run on (the batch hears the key by then) until it has ended.
-    for _ in $(seq 5000); do [ -e at-exit/p0001/test.res ] && break; sleep 0.001; done
+    # From a folder run on (the batch hears the key by then); the batch waits for the first.
+    for _ in $(seq 5000); do [ -e at-exit/p0002/test.res ] && break; sleep 0.001; done
+    printf '3 3\r\n#### ####' >at-exit/p0001/test.dat
     for _ in $(seq 20000); do kill -INT "$pid" 2>/dev/null || break; done
     wait "$pid"
     status=$?

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/report_output.h"
 #include "explain/explanation.h"
 #include "text/shown_bytes.h"
 
@@ -33,6 +34,13 @@ FolderResult missingPicture() {
 FolderResult broken() {
     return {FolderEnd::RUN, {textio::RUN_BROKEN, 255, 0x00010007}, 0, nullptr, 0, true, LINE, 0, "",
             false};
+}
+// Interrupted for the time a folder may take.
+FolderResult timedOut() {
+    FolderResult result = broken();
+    result.timedOut = true;
+    result.folderTime = 30;
+    return result;
 }
 FolderResult notEntered() {
     return {FolderEnd::NOT_ENTERED, {},   ENOENT, nullptr, 0, false, nullptr, 0,
@@ -63,6 +71,9 @@ TEST(BatchReport, TextLines) {
          "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
          "(status 106)\n"},
         {"broken", broken(), "f: interrupted (status 255)\n", "f: interrupted (status 255)\n"},
+        {"timedOut", timedOut(),
+         "f: interrupted: ran longer than 30 s, the time a folder may take (status 255)\n",
+         "f: interrupted: ran longer than 30 s, the time a folder may take (status 255)\n"},
         {"sameFolder", sameFolder(), "", "f: the same folder as \"first\" LF\n"},
     };
     for (const Case& c : cases) {
@@ -130,27 +141,32 @@ TEST(BatchReport, NamesShownAsFiguresExplainShowsThem) {
 
 TEST(BatchReport, JsonObjects) {
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", complete()),
-              "{\"folder\":\"f\",\"status\":0,\"result\":\"3 2\\r\\n\",\"message\":null,"
-              "\"code\":null,\"cause\":null}\n");
-    EXPECT_EQ(
-        reportOf(ReportStyle::JSON, "f", stopped()),
-        "{\"folder\":\"f\",\"status\":106,\"result\":\"\",\"message\":\"Runtime error 106 at "
-        "0001:0005.\\r\\n\",\"code\":{\"number\":106,\"name\":\"NOT_A_NUMBER\",\"words\":\"a "
-        "header count is not a number\"},\"cause\":\"a count in the header of test.dat is not "
-        "a number\"}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":0,\"result\":\"3 2\\r\\n\","
+              "\"message\":null,\"code\":null,\"cause\":null}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", stopped()),
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":106,\"result\":\"\","
+              "\"message\":\"Runtime error 106 at 0001:0005.\\r\\n\",\"code\":{\"number\":106,"
+              "\"name\":\"NOT_A_NUMBER\",\"words\":\"a header count is not a number\"},"
+              "\"cause\":\"a count in the header of test.dat is not a number\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", missingPicture()),
-              "{\"folder\":\"f\",\"status\":2,\"result\":null,\"message\":\"Runtime error 002 at "
-              "0001:0003.\\r\\n\",\"code\":{\"number\":2,\"name\":\"FILE_NOT_FOUND\",\"words\":"
-              "\"file not found\"},\"cause\":\"test.dat is missing\"}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":2,\"result\":null,"
+              "\"message\":\"Runtime error 002 at 0001:0003.\\r\\n\",\"code\":{\"number\":2,"
+              "\"name\":\"FILE_NOT_FOUND\",\"words\":\"file not found\"},"
+              "\"cause\":\"test.dat is missing\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", broken()),
-              "{\"folder\":\"f\",\"status\":255,\"result\":\"\",\"message\":null,\"code\":null,"
-              "\"cause\":null}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":255,\"result\":\"\","
+              "\"message\":null,\"code\":null,\"cause\":null}\n");
+    EXPECT_EQ(reportOf(ReportStyle::JSON, "f", timedOut()),
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":255,\"result\":\"\","
+              "\"message\":null,\"code\":null,"
+              "\"cause\":\"ran longer than 30 s, the time a folder may take\"}\n");
     EXPECT_EQ(reportOf(ReportStyle::JSON, "f", sameFolder()),
-              "{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,\"code\":null,"
-              "\"cause\":null,\"sameAs\":\"first\\n\"}\n");
+              "{\"formatVersion\":1,\"folder\":\"f\",\"status\":null,\"result\":null,"
+              "\"message\":null,\"code\":null,\"cause\":null,\"sameAs\":\"first\\n\"}\n");
     std::string missing = reportOf(ReportStyle::JSON, "f", notEntered());
-    EXPECT_EQ(missing.rfind("{\"folder\":\"f\",\"status\":null,\"result\":null,\"message\":null,"
-                            "\"code\":null,\"cause\":null,\"error\":\"",
+    EXPECT_EQ(missing.rfind("{\"formatVersion\":1,\"folder\":\"f\",\"status\":null,"
+                            "\"result\":null,\"message\":null,\"code\":null,\"cause\":null,"
+                            "\"error\":\"",
                             0),
               0u)
         << missing;
@@ -303,6 +319,20 @@ TEST(BatchReport, Summary) {
         << line;
     line = batch::summaryLine(12, tally, true, 1.0);
     EXPECT_NE(line.find(" not started; the report was cut; 1.000 s"), std::string::npos) << line;
+    // Timed out apart from interrupted, and said only when there are some.
+    tally.count(timedOut());
+    line = batch::summaryLine(13, tally, false, 1.0);
+    EXPECT_NE(line.find(", 1 interrupted, 4 not started, 1 timed out; 1.000 s"), std::string::npos)
+        << line;
+}
+
+// The progress line names the folder whose run has gone on longest, when one has.
+TEST(BatchReport, ProgressLine) {
+    EXPECT_EQ(batch::progressLine(49, 50, 2.0, 1),
+              "\r49 of 50 done, 24 folders per second, 1 not complete\033[K");
+    EXPECT_EQ(batch::progressLine(49, 50, 2.0, 1, "\"p\" LF \"9\"", 61.4),
+              "\r49 of 50 done, 24 folders per second, 1 not complete; running longest: \"p\" LF "
+              "\"9\" (61 s)\033[K");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ offered() {
 
 everything='-dash list.txt p.dat pics pics2 walk.svg'
 offered 'figures-batch --j' '--jobs --json'
-offered 'figures-batch -' '--all --compare --from --help --jobs --json --null --quiet --shard --tree --version --warnings -0 -h -j -q'
+offered 'figures-batch -' '--all --collect --compare --folder-time --from --help --jobs --json --null --quiet --shard --tree --version --warnings -0 -h -j -q'
 offered 'figures-batch p' 'pics pics2'
 offered 'figures-batch ' '-dash pics pics2'
 offered 'figures-batch pics --q' '--quiet'
@@ -56,6 +56,10 @@ offered 'figures-batch --from=l' 'list.txt'
 offered 'figures-batch -j ' ''
 offered 'figures-batch --jobs=' ''
 offered 'figures-batch --shard ' ''
+offered 'figures-batch --folder-time=' ''
+offered 'figures-batch --collect 6 ' "$everything"
+offered 'figures-batch --collect=6 l' 'list.txt'
+offered 'figures-batch --collect 6 -- -' '-dash'
 offered 'figures-batch -j 4 ' '-dash pics pics2'
 offered 'figures-batch --from=list.txt p' 'pics pics2'
 # "--" ends the options, but not as the value of one.

@@ -110,6 +110,18 @@ TEST(WarningKinds, TheReadmeTableTellsEachInItsWords) {
 
 TEST(WarningKinds, TheManualPageTellsEachInItsWords) { expectEachKindInItsWords(manualWarnings()); }
 
+// A kind the JSON's schema does not list makes every report that gives it fail the schema.
+TEST(WarningKinds, TheJsonSchemaListsEach) {
+    std::vector<std::string> listed = support::schemaWords(FIGURES_EXPLAIN_SCHEMA, "warningKind");
+    std::multiset<std::string> named(listed.begin(), listed.end());
+    std::set<std::string> table;
+    for (const WarningEntry& entry : WARNING_TABLE) {
+        table.insert(entry.name);
+        EXPECT_EQ(named.count(entry.name), 1U) << entry.name << " is not listed exactly once";
+    }
+    for (const std::string& word : listed) EXPECT_TRUE(table.contains(word)) << word;
+}
+
 TEST(WarningKinds, EachKindHasOneName) {
     std::set<std::string> names;
     for (const WarningEntry& entry : WARNING_TABLE) {

@@ -48,6 +48,17 @@ TEST(ProgramCodes, EveryOwnCodeHasOneEntryWithANameAndWords) {
     }
 }
 
+// The JSON's schema lets a code's name be each name of the table, and no other.
+TEST(ProgramCodes, TheJsonSchemaListsEachName) {
+    std::vector<std::string> listed = support::schemaWords(FIGURES_EXPLAIN_SCHEMA, "code");
+    std::vector<std::string> names;
+    for (const platform::ProgramCode& entry : platform::PROGRAM_CODES)
+        names.emplace_back(entry.name);
+    std::sort(listed.begin(), listed.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listed, names);
+}
+
 // One entry of the manual page's list of codes: the codes it covers and its text, flattened.
 struct ManualEntry {
     int first;

@@ -142,7 +142,10 @@ with tempfile.TemporaryDirectory() as scratch:
         problems.append(f"the check's text: status {text.returncode}, {lines}")
     shown = programs.run(programs.batch + ["--compare", "--json", "--jobs", "1"] + names, scratch)
     reports = [json.loads(line) for line in shown.stdout.splitlines()]
-    if shown.returncode != 1 or [(r["onDisk"], r.get("onDiskLonger")) for r in reports] != \
+    # The last record is the list's summary, not a folder's.
+    folders = [r for r in reports if "summary" not in r]
+    if shown.returncode != 1 or not reports or "summary" not in reports[-1] or \
+            [(r.get("onDisk"), r.get("onDiskLonger")) for r in folders] != \
             [("z" * 64, None), ("z" * 64, True)]:
         problems.append(f"the check's JSON: status {shown.returncode}, {reports}")
 

@@ -108,9 +108,13 @@ def drawing(svg):
 
 
 def batch_reports(stdout):
-    """figures-batch's JSON lines, by folder name as bytes."""
+    """figures-batch's JSON lines, by folder name as bytes; the summary record that ends them is
+    the list's, not a folder's."""
     reports = {}
-    for line in stdout.splitlines():
+    lines = stdout.splitlines()
+    if not lines or "summary" not in json.loads(lines[-1]):
+        raise ValueError("figures-batch's JSON report does not end with its summary record")
+    for line in lines[:-1]:
         report = json.loads(line)
         reports[as_bytes(report["folder"])] = report
     return reports

@@ -32,7 +32,7 @@ expect figuresResultLink 3 '^Runtime error 003 at 0001:0004\.' '' -- \
 expect batchFolder 1 "^file/x: not entered: $notDir$" '' -- "${batch[@]}" file/x
 expect batchFolderSlash 1 "^file/: not entered: $notDir$" '' -- "${batch[@]}" file/
 expect batchListedFolder 1 "^file/x: not entered: $notDir$" '' -- "${batch[@]}" --from throughFile.list
-expect batchJson 1 "^\\{\"folder\":\"file/x\",.*\"error\":\"$notDir\"\\}$" '' -- "${batch[@]}" --json file/x
+expect batchJson 1 "^\\{\"formatVersion\":1,\"folder\":\"file/x\",.*\"error\":\"$notDir\"\\}$" '' -- "${batch[@]}" --json file/x
 expect batchList 2 '' "^figures-batch: cannot read 'file/list': $notDir \\(see figures-batch --help\\)$" -- "${batch[@]}" --from file/list
 expect batchTree 1 "^file/x: not entered: $notDir$" '' -- "${batch[@]}" --tree file/x
 expect batchTreeFile 1 "^file: not entered: $notDir$" '' -- "${batch[@]}" --tree file
@@ -97,7 +97,7 @@ else
 /stop: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number (status 106)" ] ||
             fail "rootTree: printed [$(cat out)]"
         expect rootTreeSlashes 1 '' '' -- "${inRoot[@]}" /bin/figures-batch --json --tree //
-        [ "$(grep -o '^{"folder":"[^"]*"' out | tr '\n' ' ')" = '{"folder":"/" {"folder":"/a" {"folder":"/a/b" {"folder":"/stop" ' ] ||
+        [ "$(grep -o '"folder":"[^"]*"' out | tr '\n' ' ')" = '"folder":"/" "folder":"/a" "folder":"/a/b" "folder":"/stop" ' ] ||
             fail "rootTreeSlashes: printed [$(cat out)]"
         expect rootFolders 0 '' '' -- "${inRoot[@]}" /bin/figures-batch --all / // /a/..
         [ "$(tr -d '\r' <out)" = "/: 1 1

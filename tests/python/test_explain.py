@@ -34,6 +34,7 @@ def test_explain_gives_byte_strings_as_bytes_and_words_as_text():
     assert explained["grid"][0] == b"##..# "
     assert all(isinstance(warning["text"], bytes) for warning in explained["warnings"])
     assert isinstance(explained["resultWords"], str)
+    assert isinstance(explained["figures"][0]["colour"], bytes)
     step = explained["figures"][0]["steps"][0]
     assert isinstance(step["words"], str) and isinstance(step["label"], str)
     assert "\u2192" in step["label"]

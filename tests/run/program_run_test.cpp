@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,74 @@ TEST_F(ProgramRun, LoadsThePictureByTheReadingRules) {
         EXPECT_EQ(run.rowCount, c.rows);
         EXPECT_EQ(run.columnCount, c.columns);
         EXPECT_EQ(loadedRows(), c.cells);
+    }
+}
+
+// The grid as the run loaded it, before any walk.
+struct Loaded {
+    analysis::Grid grid{};
+    static void cellsLoaded(void* context, const analysis::Grid& grid) {
+        static_cast<Loaded*>(context)->grid = grid;
+    }
+    // As loadedRows shows them.
+    [[nodiscard]] std::string rows(int rowCount, int columnCount) const {
+        std::string shown;
+        for (int row = 1; row <= rowCount; ++row) {
+            if (row > 1) shown += '/';
+            for (int column = 1; column <= columnCount; ++column) {
+                shown += grid.cells[row][column] == analysis::CELL_EMPTY ? '.' : '#';
+            }
+        }
+        return shown;
+    }
+};
+
+TEST_F(ProgramRun, LoadsTheSameCellsHoweverTheBytesArrive) {
+    // The cells go in as batches of the bytes in hand, cut at each row's end and each read's:
+    // reads of every size give the cells of the bytes themselves (a byte 26, line ends and NUL
+    // included), and a picture that ends early is filled to its end.
+    std::string bytes;
+    for (int i = 0; i < 3600; ++i) {
+        const char kinds[] = {' ', '#', ' ', '\r', '\n', '\x1a', ' ', '\0', '.'};
+        bytes += kinds[(i * 7 + i / 13) % 9];
+    }
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+        std::size_t length;  // of the bytes after the header
+    };
+    const Case cases[] = {
+        {"sixtyBySixty", 60, 60, 3600},
+        {"rowsAcrossReads", 58, 59, 3600},
+        {"endsEarly", 60, 60, 1000},
+        {"oneColumn", 60, 1, 3600},
+    };
+    for (const Case& c : cases) {
+        std::string expected;
+        for (int row = 0; row < c.rows; ++row) {
+            if (row > 0) expected += '/';
+            for (int column = 0; column < c.columns; ++column) {
+                auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(c.columns) +
+                          static_cast<std::size_t>(column);
+                expected += at < c.length && bytes[at] == ' ' ? '.' : '#';
+            }
+        }
+        for (int chunk : {0, 1, 2, 59, 60, 61, 127}) {
+            SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(chunk));
+            startOver();
+            fs.readChunk = chunk;
+            fs.files["test.dat"].bytes = std::to_string(c.rows) + " " + std::to_string(c.columns) +
+                                         " \r\n" + bytes.substr(0, c.length);
+            Loaded loaded;
+            program::RunObserver observer{&loaded, nullptr, nullptr, nullptr, Loaded::cellsLoaded,
+                                          nullptr};
+            program::RunObservers observers{nullptr, nullptr, nullptr, &observer};
+            support::ProgramEnd end =
+                support::runWholeProgram(run, process, fs.services(), &observers);
+            EXPECT_EQ(end.process.status, 0);
+            EXPECT_EQ(loaded.rows(c.rows, c.columns), expected);
+        }
     }
 }
 
@@ -181,7 +250,7 @@ TEST_F(ProgramRun, DeviceResultGetsTheLineBeforeAnyClose) {
 
 TEST_F(ProgramRun, InterruptKeyEndsTheRunAtItsNextCheck) {
     // Pressed while the program waits on each read in turn: status 255, no message, nothing
-    // written, and test.res (created by then) empty.
+    // written, no further read, and test.res (created by then) empty.
     const std::string picture = "2 60 \r\n" + std::string(120, '#');
     for (int read = 1; read <= 4; ++read) {
         SCOPED_TRACE(read);
@@ -195,6 +264,9 @@ TEST_F(ProgramRun, InterruptKeyEndsTheRunAtItsNextCheck) {
         fs.readChunk = 40;
         support::ProgramEnd end = support::runWholeProgram(run, process, fs.services());
         EXPECT_EQ(end.outcome.end, textio::RUN_BROKEN);
+        // Heard by the first check after that read: the header's, or the cells' in hand.
+        EXPECT_EQ(end.outcome.location,
+                  read == 1 ? program::AFTER_HEADER_NUMBERS : program::AFTER_PICTURE_CELL);
         EXPECT_EQ(end.process.status, platform::USER_BREAK_STATUS);
         EXPECT_EQ(end.process.console, "");
         EXPECT_EQ(fs.calls(FileCall::WRITE_ONCE), 0);
@@ -226,6 +298,84 @@ TEST_F(ProgramRun, TwoRunsInOneProcessKeepApart) {
     EXPECT_EQ(other.contents("test.res"), "");
     EXPECT_EQ(fs.calls(FileCall::READ_SOME), 1);
     EXPECT_EQ(other.calls(FileCall::READ_SOME), 2);  // the second finds the token ended
+}
+
+// A picture of 60 x 60 whose cells are # where cell(row, column) holds, after a header that
+// ends in a space, so that the cells begin on the next line.
+std::string sixtyBySixty(bool (*cell)(int row, int column)) {
+    std::string picture = "60 60 \r\n";
+    for (int row = 1; row <= 60; ++row) {
+        for (int column = 1; column <= 60; ++column) picture += cell(row, column) ? '#' : ' ';
+    }
+    return picture;
+}
+
+TEST_F(ProgramRun, ResetLeavesNoCellOfTheLastRun) {
+    // After any run, complete or stopped, a reset gives back a grid all empty, though it clears
+    // only what the run's counts let it set: a stale filled cell would be a figure of the next
+    // picture, or a neighbour its walks find. Each case is made to leave cells set up to its
+    // edge: the last row or column of what a reset clears.
+    struct Case {
+        const char* name;
+        std::string picture;
+        support::FaultPlan fault;
+        int breakAtRead;  // the interrupt key pressed before this read; 0: never
+        int lastRow;      // a cell set in this row, and none below it
+        int lastColumn;   // and in this column, none right of it
+    };
+    const std::string stripes(200, '1');
+    const Case cases[] = {
+        // Restarts down from each cell of the last row mark the row below the picture.
+        {"markedBelow",
+         sixtyBySixty([](int r, int c) { return r == 60 || c == 60; }),
+         {},
+         0,
+         61,
+         60},
+        // Figure 2 moves right untested onto the blank beyond the last column.
+        {"markedRight", "2 5 \r\n##  #    #", {}, 0, 2, 6},
+        {"markedRightOfSixty",
+         sixtyBySixty([](int r, int c) { return (r == 1 && c <= 2) || (r <= 2 && c == 60); }),
+         {},
+         0,
+         2,
+         61},
+        {"full", sixtyBySixty([](int, int) { return true; }), {}, 0, 60, 60},
+        // Stopped with filled cells that no walk has visited.
+        {"stoppedLoading", "3 60 \r\n" + stripes, {FileCall::READ_SOME, 3, 162}, 0, 2, 60},
+        {"brokenLoading", "3 60 \r\n" + stripes, {}, 3, 2, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        fs.fault = c.fault;
+        fs.readChunk = 40;
+        int reads = 0;
+        fs.beforeCall = [&](FileCall call) {
+            if (call == FileCall::READ_SOME && ++reads == c.breakAtRead) process.pressBreak();
+        };
+        fs.files["test.dat"].bytes = c.picture;
+        support::runWholeProgram(run, process, fs.services());
+        int lastRow = 0;
+        int lastColumn = 0;
+        for (int row = 0; row <= static_cast<int>(analysis::Grid::LAST_ROW); ++row) {
+            for (int column = 0; column <= static_cast<int>(analysis::Grid::LAST_COLUMN);
+                 ++column) {
+                if (run.grid.cells[row][column] == analysis::CELL_EMPTY) continue;
+                lastRow = std::max(lastRow, row);
+                lastColumn = std::max(lastColumn, column);
+            }
+        }
+        EXPECT_EQ(lastRow, c.lastRow);
+        EXPECT_EQ(lastColumn, c.lastColumn);
+        program::resetRun(run);
+        const analysis::Grid empty{};
+        EXPECT_EQ(std::memcmp(run.grid.cells, empty.cells, sizeof empty.cells), 0);
+        EXPECT_EQ(run.rowCount, 0);
+        EXPECT_EQ(run.columnCount, 0);
+        EXPECT_EQ(run.figures.figureCount, 0);
+        EXPECT_EQ(run.figures.lastStep, analysis::STEP_NONE);
+    }
 }
 
 // What an observer of the run hears: each check with its location, each number with its

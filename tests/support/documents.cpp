@@ -71,4 +71,23 @@ std::vector<TaggedParagraph> taggedParagraphs(const char* path, const std::strin
     return found;
 }
 
+std::vector<std::string> schemaWords(const char* path, const std::string& definition) {
+    std::string text = fileText(path);
+    std::size_t at = text.find("\"" + definition + "\": {", text.find("\"definitions\""));
+    std::size_t list = at == std::string::npos ? at : text.find("\"enum\": [", at);
+    std::size_t end = list == std::string::npos ? list : text.find(']', list);
+    std::vector<std::string> words;
+    if (end == std::string::npos) {
+        ADD_FAILURE() << path << " has no enum in the definition " << definition;
+        return words;
+    }
+    for (std::size_t open = text.find('"', text.find('[', list)); open < end;
+         open = text.find('"', open)) {
+        std::size_t close = text.find('"', open + 1);
+        words.push_back(text.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    return words;
+}
+
 }  // namespace support

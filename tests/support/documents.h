@@ -25,4 +25,9 @@ struct TaggedParagraph {
 std::vector<TaggedParagraph> taggedParagraphs(const char* path, const std::string& section,
                                               const std::string& start = "");
 
+// The words a definition of a JSON Schema of doc/ lets a key take: its first enum, as the file
+// lists it, found by the definition's name under "definitions"; empty, with a failure, where it
+// has none.
+std::vector<std::string> schemaWords(const char* path, const std::string& definition);
+
 }  // namespace support

@@ -342,3 +342,30 @@ TEST_F(TextReader, BreakEndsASkipAtTheNextFill) {
         textio::clearIo(io);
     }
 }
+
+// A break that comes while bytes wait in the buffer lets them be taken and then asks for no
+// further fill, whichever operation meets the buffer's end.
+TEST_F(TextReader, BreakTakesTheBytesInHandAndAsksForNoMore) {
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* afterBreak;
+        std::vector<long long> results;
+    };
+    const Case cases[] = {
+        {"number", "7" + std::string(300, ' ') + "5", "i", {0}},
+        {"characters", "ab", "cc", {'b', END_OF_FILE_CHAR}},
+        {"line", "a" + std::string(300, '#'), "sc", {END_OF_FILE_CHAR}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs.reset();
+        reader = newFile();
+        open(c.data);
+        perform("c");
+        textio::requestUserBreak(io);
+        EXPECT_EQ(perform(c.afterBreak), c.results);
+        EXPECT_EQ(reads(), 1);
+        textio::clearIo(io);
+    }
+}

@@ -331,12 +331,20 @@ for (const from of ["first", "last"]) {
     await page.select("#walk-speed", "200");
     await page.click(`#walk-${from}`);
     assert.equal(await text(page, "#walk-step"), from === "first" ? `1 of ${steps}` : `${steps} of ${steps}`);
+    // Every step the counter shows from the click on, however fast the page is asked.
+    await page.evaluate(() => {
+      const counter = document.getElementById("walk-step");
+      window.stepsShown = [];
+      new MutationObserver(() => window.stepsShown.push(counter.textContent))
+        .observe(counter, { childList: true, characterData: true, subtree: true });
+    });
     await page.click("#walk-play");
-    if (from === "last") assert.equal(await text(page, "#walk-step"), `1 of ${steps}`, "rewound");
-    await page.waitForFunction(() => document.getElementById("walk-step").textContent.startsWith("2 of"), { timeout: 10000 });
     await page.waitForFunction((last) => document.getElementById("walk-step").textContent === last,
       { timeout: 10000 }, `${steps} of ${steps}`);
     await page.waitForFunction(() => document.getElementById("walk-play").textContent.includes("Play"));
+    const shown = (await page.evaluate(() => window.stepsShown)).filter((step, at, all) => step !== all[at - 1]);
+    const expected = Array.from({ length: steps }, (_, at) => `${at + 1} of ${steps}`);
+    assert.deepEqual(shown, from === "first" ? expected.slice(1) : expected, "rewound, then every step in turn");
     assert.deepEqual(page.problems, []);
     await page.close();
   });

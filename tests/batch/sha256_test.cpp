@@ -1,0 +1,68 @@
+// SHA-256 against the known digests of FIPS 180-4's examples and of messages whose lengths sit
+// at the edges of its padding, whole and added in pieces.
+#include "batch/sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string digestOf(const std::string& message) {
+    batch::Sha256 digest;
+    digest.add(message.data(), message.size());
+    return digest.finishHex();
+}
+
+TEST(Sha256, KnownDigests) {
+    struct Case {
+        std::string message;
+        const char* digest;
+    };
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqr"
+         "lmnopqrsmnopqrstnopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        // The length in the last block or in a block of its own.
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
+        // Bytes above 0x7F as bytes, whatever the sign of char.
+        {everyByte, "40aff2e9d2d8922e47afd4648e6967497158785fbd1da870e7110266bf944880"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message.size()) + " bytes");
+        EXPECT_EQ(digestOf(c.message), c.digest);
+    }
+}
+
+// However the bytes are handed in, the digest is that of the whole.
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+    std::string message;
+    for (int i = 0; i < 300; ++i) message += static_cast<char>(i * 7 + 3);
+    const std::string whole = digestOf(message);
+    for (std::size_t first = 0; first <= message.size(); first += 13) {
+        for (std::size_t second : {0U, 1U, 55U, 63U, 64U, 65U}) {
+            if (first + second > message.size()) continue;
+            batch::Sha256 digest;
+            digest.add(message.data(), first);
+            digest.add(message.data() + first, second);
+            digest.add(message.data() + first + second, message.size() - first - second);
+            EXPECT_EQ(digest.finishHex(), whole) << first << " then " << second;
+        }
+    }
+}
+
+}  // namespace

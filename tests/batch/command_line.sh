@@ -443,11 +443,14 @@ if [[ $emulator != *wine* ]] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/n
         failures=1
     fi
     # Two roots that overlap reach the folder that cannot be read twice: one folder, reported
-    # once, and in one part of the list.
-    for parts in 1 2; do
-        for ((k = 0; k < parts; k++)); do
+    # once, and in one part of the list; without parts (0), the outer root walked beside the
+    # runs and the inner one's folders going among its own.
+    for parts in 0 1 2; do
+        for ((k = 0; k < (parts > 0 ? parts : 1); k++)); do
+            shard=()
+            [ "$parts" = 0 ] || shard=(--shard "$k/$parts")
             (cd locked && setpriv --reuid=65534 --regid=65534 --clear-groups "${run[@]:0:${#run[@]}-1}" \
-                "$scratch/batch-copy" --all --shard "$k/$parts" --tree . --tree ./unreadable)
+                "$scratch/batch-copy" --all "${shard[@]}" --tree . --tree ./unreadable)
         done >"$scratch/out" 2>"$scratch/err"
         text=$(tr -d '\r' <"$scratch/out" | sort)
         pattern="^\./open: 1 1

@@ -84,8 +84,8 @@ CallResult readList(const platform::CompanionFiles& files, const std::string& na
 }
 
 bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
-            const Options& options, FolderList& list, std::vector<TreeRoot>& streamed,
-            int& status, std::string* listDigest) {
+            const Options& options, FolderList& list, std::vector<TreeRoot>& streamed, int& status,
+            std::string* listDigest) {
     for (const std::string& folder : options.folders) list.add(folder);
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {

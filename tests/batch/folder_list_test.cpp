@@ -195,4 +195,15 @@ TEST(FolderList, TheFirstOfEachName) {
     EXPECT_EQ(list.firstOfName(list.size() - 1), list.size() - 1);
 }
 
+// The very first name may have copies too; a list kept sorted as it is filled (a walk in the
+// list's order) tells them while it grows.
+TEST(FolderList, TheFirstOfANameFromTheStart) {
+    batch::FolderList list;
+    list.keepSorted();
+    for (const char* name : {"a", "a", "a", "b", "b"}) list.add(name);
+    EXPECT_TRUE(list.sorted());
+    const std::size_t first[] = {0, 0, 0, 3, 3};
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.firstOfName(i), first[i]) << i;
+}
+
 }  // namespace

@@ -19,9 +19,10 @@ void gatherWarnings(const platform::CompanionFiles& access, std::vector<explain:
     if (picture.kind == platform::FileKind::DEVICE || picture.kind == platform::FileKind::OTHER) {
         return;
     }
+    // test.res asked about as figures-explain asks, so that the run stops where its would.
     explain::Explanation explanation = explain::explainPicture(
         program::PICTURE_NAME, *access.runFiles(access.context), explain::hostedProcess(),
-        picture.kind == platform::FileKind::FOLDER);
+        picture.kind == platform::FileKind::FOLDER, {&access, program::RESULT_NAME});
     into = std::move(explanation.warnings);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/break_slot.h"
 #include "platform/companion_files.h"
 #include "platform/windows_error_codes.h"
+#include "platform/windows_verbatim_paths.h"
 #include "platform/windows_wide_names.h"
 #include "run/program_run.h"
 
@@ -55,7 +56,8 @@ std::string utf8Name(const wchar_t* wide) {
 // handle stays open and no call nests, however deep the tree.
 CallResult readTree(void* /*context*/, TreeFolder* folder, TreeListing* listing) {
     std::wstring pattern;
-    if (!wideName((folder->path + folder->separator + "*").c_str(), pattern)) {
+    if (!wideName(platform::verbatimName(folder->path + folder->separator + "*").c_str(),
+                  pattern)) {
         return platform::windowsFailure(GetLastError());
     }
     WIN32_FIND_DATAW found;
@@ -91,8 +93,9 @@ void rootName(void* /*context*/, const char* root, std::string* name, char* sepa
 CallResult openTree(void* /*context*/, const char* path, const TreeFolder* /*expected*/,
                     TreeFolder* /*folder*/) {
     std::wstring wide;
-    DWORD attributes =
-        wideName(path, wide) ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = wideName(platform::verbatimName(path).c_str(), wide)
+                           ? GetFileAttributesW(wide.c_str())
+                           : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) return platform::windowsFailure(GetLastError());
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return platform::windowsFailure(ERROR_DIRECTORY);

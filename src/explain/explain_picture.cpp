@@ -271,13 +271,16 @@ const platform::ProcessServices HOSTED_PROCESS{nullptr, readyNothing, writeNothi
 const platform::ProcessServices& hostedProcess() { return HOSTED_PROCESS; }
 
 Explanation explainPicture(const std::string& name, const platform::FileServices& services,
-                           const platform::ProcessServices& process, bool pictureIsFolder) {
+                           const platform::ProcessServices& process, bool pictureIsFolder,
+                           const ResultProbe& probe) {
     Explanation explanation;
     explanation.pictureName = name;
     explanation.pictureIsFolder = pictureIsFolder;
     explanation.bytes.keep(0, HEAD_KEPT);
 
     ExplainingServices files(services, name.c_str(), explanation.bytes);
+    files.askAbout(probe);
+    if (probe.files != nullptr) explanation.outcome.resultName = probe.name;
     auto run = std::make_unique<RunState>();
     Gatherer gatherer{explanation};
     program::RunObserver decisions{&gatherer,
@@ -302,7 +305,8 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
     if (outcome.run.end == textio::RUN_STOPPED) {
         outcome.message = textio::formatStopMessage(outcome.run.code, outcome.run.location).text;
     }
-    if (files.resultCreated) outcome.result = std::move(files.result);
+    if (files.resultCreated()) outcome.result = files.result();
+    outcome.untold = files.untold();
     // A picture never loaded has no walk to show.
     if (!explanation.pictureLoaded) explanation.cells.clear();
     findWarnings(explanation);

@@ -104,6 +104,9 @@ TEST(TreeWalk, FoldersInTheListsOrder) {
         {{"t/a/c", "t/a!/c", "t/a\x01", "t/a\xc3\xa9/c", "t/a/c/d", "t/a/c d"},
          {"t/a"},
          {"t/a\x01", "t/a!/c", "t/a/c", "t/a/c d", "t/a/c/d", "t/a\xc3\xa9/c"}},
+        // A later name that does not begin with the folder's, longer, with a byte below "/"
+        // where the folder's name ends: the folder's own folders still come first.
+        {{"t/a/c", "t/b!"}, {"t/a"}, {"t/a/c", "t/b!"}},
         {{"t", "t/x"}, {}, {"t", "t/x"}},
         {{"t/a/b/c"}, {}, {"t/a/b/c"}},
         {{}, {"t/a", "t/b/c"}, {}},
@@ -312,14 +315,17 @@ TEST(TreeWalk, HelpersThatFail) {
     EXPECT_EQ(walked(fake, failingTable(child), {"t"}, {}, 3), all);
 }
 
-// Broken off, the walk adds no folder more, but every given name, and leaves nothing open.
+// Broken off, the walk adds no folder more, of this root or a later one, but every given name,
+// and leaves nothing open.
 TEST(TreeWalk, BrokenOffWithTheGivenNamesAdded) {
     support::FakeSystem fake;
     for (int i = 0; i < 100; ++i) folder(fake, "t/" + std::to_string(1000 + i));
+    folder(fake, "v");
     batch::FolderList given;
     for (const char* name : {"a", "t/1050", "u"}) given.add(name);
     batch::FolderList list;
-    batch::TreeWalk walk(fake.batchSystem(), list, &given, {{"t", '/', "t"}}, true);
+    batch::TreeWalk walk(fake.batchSystem(), list, &given, {{"t", '/', "t"}, {"v", '/', "v"}},
+                         true);
     struct Stopping {
         batch::TreeWalk* walk;
         batch::FolderList* list;

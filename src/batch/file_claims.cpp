@@ -48,11 +48,6 @@ std::size_t placeIn(std::size_t index, std::size_t block, std::size_t first) {
 }  // namespace
 
 template <typename Record>
-FileClaims::Blocks<Record>::~Blocks() {
-    for (std::atomic<Record*>& block : blocks) delete[] block.load(std::memory_order_acquire);
-}
-
-template <typename Record>
 Record& FileClaims::Blocks<Record>::at(std::size_t index) {
     std::size_t k = blockOf(index, FIRST_NAMES);
     Record* block = blocks[k].load(std::memory_order_acquire);
@@ -122,8 +117,8 @@ void FileClaims::eachWithKey(std::uint64_t claim, Look look) const {
     if (part.slots.empty()) return;
     std::size_t mask = part.slots.size() - 1;
     for (std::size_t at = slotOf(claim, mask); part.slots[at] != 0; at = (at + 1) & mask) {
-        std::uint64_t other = entryAt(part.slots[at]);
-        if (sameKey(other, claim)) look(std::size_t{part.slots[at]} - 1, other);
+        std::uint64_t held = entryAt(part.slots[at]);
+        if (sameKey(claim, held)) look(std::size_t{part.slots[at]} - 1, held);
     }
 }
 

@@ -81,7 +81,9 @@ private:
         Blocks() = default;
         Blocks(const Blocks&) = delete;
         Blocks& operator=(const Blocks&) = delete;
-        ~Blocks();
+        ~Blocks() {
+            for (std::atomic<Record*>& block : blocks) delete[] block.load();
+        }
         // The record, its block made if need be.
         Record& at(std::size_t index);
         // The record, or null while no thread has made its block.

@@ -17,16 +17,22 @@
 #   bench/batch.sh [FOLDERS] [REPEATS]   FOLDERS (default 20000); figures-batch and the floor
 #                                        take the median of REPEATS runs (default 5), the
 #                                        recipe one run
+# With --tree it times, on tmpfs only, the same batch from a list and as a tree
+# (figures-batch --tree pictures beside --from list -0, the runs taking turns), at 1, 4 and all
+# cores on each folder count given, with the goal: the tree within 1.2 times the list.
 #   bench/batch.sh --scale [REPEATS] [COUNT...]   COUNTs default 20000 200000 1000000
+#   bench/batch.sh --tree [REPEATS] [COUNT...]    COUNTs default 20000 200000
 set -euo pipefail
-scale=no
-if [ "${1:-}" = --scale ]; then
-    scale=yes
+mode=table
+if [ "${1:-}" = --scale ] || [ "${1:-}" = --tree ]; then
+    mode=${1#--}
     shift
     repeats=${1:-5}
     shift || true
     counts=("$@")
-    [ ${#counts[@]} -gt 0 ] || counts=(20000 200000 1000000)
+    if [ ${#counts[@]} = 0 ]; then
+        if [ "$mode" = tree ]; then counts=(20000 200000); else counts=(20000 200000 1000000); fi
+    fi
     folders=${counts[0]}
 else
     folders=${1:-20000}
@@ -83,7 +89,49 @@ recipe() {
     xargs -0 -P"$1" -n50 sh -c 'for d; do (cd "$d" && figures); done' sh <list
 }
 
-if [ "$scale" = yes ]; then
+if [ "$mode" = tree ]; then
+    echo "machine: $cores cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+    echo "tmpfs $tmpfs_root; each time the median of $repeats runs, the list's and the tree's taking turns"
+    echo "load before: $(uptime)"
+    echo
+    echo "| folders | threads | --from list | --tree | tree / list |"
+    echo "|---|---|---|---|---|"
+    goals=ok
+    for folders in "${counts[@]}"; do
+        lay "$tmpfs_root"
+        cd "$tmpfs_root"
+        "$batch" --quiet --from list -0 >/dev/null 2>&1 || true
+        for threads in 1 4 "$cores"; do
+            from_times=()
+            tree_times=()
+            for round in $(seq "$repeats"); do
+                if [ $((round % 2)) = 1 ]; then
+                    from_times+=("$(seconds "$batch" --quiet --jobs "$threads" --from list -0)")
+                    tree_times+=("$(seconds "$batch" --quiet --jobs "$threads" --tree pictures)")
+                else
+                    tree_times+=("$(seconds "$batch" --quiet --jobs "$threads" --tree pictures)")
+                    from_times+=("$(seconds "$batch" --quiet --jobs "$threads" --from list -0)")
+                fi
+            done
+            from=$(printf '%s\n' "${from_times[@]}" | median)
+            tree=$(printf '%s\n' "${tree_times[@]}" | median)
+            ratio=$(echo "$tree / $from" | bc -l)
+            printf '| %s | %s | %.3f s | %.3f s | %.2f |\n' "$folders" "$threads" "$from" "$tree" "$ratio"
+            if [ "$(echo "$ratio > 1.2" | bc)" = 1 ]; then goals="missed: the tree above 1.2 times the list"; fi
+        done
+        # The tree's report is the list's, in the same order.
+        cmp -s <("$batch" --all --quiet --from list -0 2>/dev/null) <("$batch" --all --quiet --tree pictures 2>/dev/null) ||
+            { echo "the tree's report differs from the list's"; exit 1; }
+        cd "$source_dir"
+        rm -rf "$tmpfs_root/pictures" "$tmpfs_root/list"
+    done
+    echo
+    echo "load after: $(uptime)"
+    echo "goals: $goals"
+    exit 0
+fi
+
+if [ "$mode" = scale ]; then
     echo "machine: $cores cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
     echo "tmpfs $tmpfs_root; each time the median of $repeats runs"
     echo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/shard_summary.h"
+#include "batch/tree_walk.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -55,30 +56,65 @@ bool firstNames(const BatchSystem& system, const platform::CompanionFiles& files
     return true;
 }
 
+// Reads the whole list ("-": standard input) straight into the folder list, its names
+// separated by the separator, or stops once it has read more than limit bytes (a file that
+// never ends): done, or the failure. A standard input that the caller left closed holds no
+// names.
+CallResult readList(const platform::CompanionFiles& files, const std::string& name, char separator,
+                    FolderList& list, std::size_t limit, std::size_t& read) {
+    bool standard = name == "-";
+    platform::Handle handle = 0;
+    CallResult result = standard ? files.standardHandle(files.context, 0, &handle)
+                                 : files.openReading(files.context, name.c_str(), &handle);
+    if (result.failed()) return standard ? CallResult{} : result;
+    read = 0;
+    for (;;) {
+        std::size_t room = 0;
+        char* into = list.room(&room);
+        std::size_t got = 0;
+        result = files.read(files.context, handle, into, room, &got);
+        if (result.failed() || got == 0) break;
+        list.read(got, separator);
+        read += got;
+        if (read > limit) break;
+    }
+    list.endOfList(separator);
+    if (!standard) (void)files.close(files.context, handle);
+    return result;
+}
+
 bool gather(const BatchSystem& system, const platform::CompanionFiles& files,
-            const Options& options, FolderList& list, int& status, std::string* listDigest) {
+            const Options& options, FolderList& list, std::vector<TreeRoot>& streamed, int& status,
+            std::string* listDigest) {
     for (const std::string& folder : options.folders) list.add(folder);
     std::size_t room = LIST_BYTES_LIMIT;
     for (const std::string& file : options.fromFiles) {
-        std::string bytes;
-        if (CallResult read = readWholeFile(files, file, bytes, room); read.failed()) {
+        std::size_t bytes = 0;
+        if (CallResult read =
+                readList(files, file, options.nulSeparated ? '\0' : '\n', list, room, bytes);
+            read.failed()) {
             status = usageError(
                 files, "cannot read " + text::quoted(file) + ": " + reasonOf(files, read.error));
             return false;
         }
-        if (bytes.size() > room) {
+        if (bytes > room) {
             status = usageError(files, TOO_LARGE);
             return false;
         }
-        room -= bytes.size();
-        list.addSeparated(bytes, options.nulSeparated ? '\0' : '\n');
+        room -= bytes;
     }
-    for (const std::string& root : options.trees) {
-        system.walkTree(system.context, root.c_str(), &list);
-    }
-    if (!options.trees.empty() || options.sharded) list.sort();
-    if (listDigest != nullptr) *listDigest = namesDigest(list);
+    std::vector<TreeRoot> whole;
+    planRoots(system, options.trees, streamed, whole);
+    // A part is cut from the whole sorted list; without parts, the trees whose folders cannot
+    // come among another's are walked beside the runs.
     if (options.sharded) {
+        for (TreeRoot& root : streamed) whole.push_back(std::move(root));
+        streamed.clear();
+    }
+    for (const TreeRoot& root : whole) walkWhole(system, root, list);
+    if (!options.trees.empty() || options.sharded) list.sort();
+    if (options.sharded) {
+        if (listDigest != nullptr) *listDigest = namesDigest(list);
         std::vector<std::size_t> first;
         if (!firstNames(system, files, list, first, status)) return false;
         list.keepPart(options.shard, options.shards, first);
@@ -111,12 +147,14 @@ CallResult readWholeFile(const platform::CompanionFiles& files, const std::strin
 }
 
 bool folderList(const BatchSystem& system, const platform::CompanionFiles& files,
-                const Options& options, FolderList& list, int& status, std::string* listDigest) {
+                const Options& options, FolderList& list, std::vector<TreeRoot>& streamed,
+                int& status, std::string* listDigest) {
     try {
-        return gather(system, files, options, list, status, listDigest);
+        return gather(system, files, options, list, streamed, status, listDigest);
     } catch (const std::bad_alloc&) {
         // What was gathered is given back first, so that the message has room.
-        list = FolderList();
+        list.clear();
+        streamed.clear();
         status = usageError(files, TOO_LARGE);
         return false;
     }

@@ -1,10 +1,12 @@
 // figures-batch as a whole.
 #include "batch/batch_program.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "batch/batch_list.h"
 #include "batch/batch_options.h"
@@ -14,19 +16,12 @@
 #include "batch/report.h"
 #include "batch/report_output.h"
 #include "batch/shard_summary.h"
+#include "batch/tree_walk.h"
 #include "platform/program_codes.h"
 
 namespace batch {
 
 namespace {
-
-// The workers that the process's descriptors allow: each needs a few beside those the process
-// holds already, so that no folder fails for want of one that the batch itself holds.
-std::size_t workersThatFit(const BatchSystem& system, std::size_t wanted) {
-    std::size_t left = system.descriptorsLeft(system.context);
-    if (left == 0) return wanted;
-    return std::max<std::size_t>(1, std::min(wanted, left / DESCRIPTORS_PER_WORKER));
-}
 
 // Whether a report on standard output goes line by line: a terminal, and one still open.
 bool eachLine(const BatchSystem& system, const platform::CompanionFiles& files) {
@@ -48,30 +43,36 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
         status = collectProgram(files, options.collect, options.folders);
         return key.pressed() ? platform::USER_BREAK_STATUS : status;
     }
-    FolderList list;
+    FolderList given;
+    std::vector<TreeRoot> streamed;
     bool json = options.style == ReportStyle::JSON;
     std::string listDigest;
-    if (!folderList(system, files, options, list, status, json ? &listDigest : nullptr)) {
+    if (!folderList(system, files, options, given, streamed, status,
+                    json ? &listDigest : nullptr)) {
         return status;
     }
+    // With trees found beside the runs, the list is theirs and the given names go among them.
+    FolderList found;
+    std::unique_ptr<TreeWalk> walk;
+    if (!streamed.empty()) {
+        found.keepSorted();
+        walk = std::make_unique<TreeWalk>(system, found, &given, std::move(streamed), true);
+    } else {
+        given.markWhole();
+    }
+    FolderList& list = walk != nullptr ? found : given;
 
     unsigned jobs = options.jobs != 0 ? options.jobs : system.usableCores(system.context);
-    std::size_t wanted = std::min<std::size_t>(jobs, list.size());
-    std::size_t workers = workersThatFit(system, wanted);
     ReportOutput output(files, eachLine(system, files));
-    if (workers < wanted) {
-        output.tell("figures-batch: " + std::to_string(workers) + " workers, not " +
-                    std::to_string(wanted) + ": the limit of open files allows no more\n");
-    }
     bool progress = !options.quiet && system.isTerminal(system.context, 2);
     BatchChecks checks;
     checks.compare = options.compare;
     checks.warnings = options.warnings;
     checks.folderTime = options.folderTime;
-    BatchEnd end = runBatch(system, files, key, list, options.style, checks, workers, progress,
-                            output, started);
+    BatchEnd end = runBatch(system, files, key, list, walk.get(), options.style, checks, jobs,
+                            progress, output, started);
     output.clearProgress();
-    if (end.workers == 0 && workers > 0) {
+    if (end.noneStarted) {
         std::string text =
             "figures-batch: no worker could start: " + reasonOf(files, end.startError) + "\n";
         (void)writeAll(files, 2, text.data(), text.size());
@@ -82,8 +83,9 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
         ShardSummary summary;
         summary.shard = options.shard;
         summary.shards = options.shards;
-        summary.list = listDigest;
-        summary.part = options.sharded ? namesDigest(list) : listDigest;
+        // Without parts the list is whole only now, its trees walked.
+        summary.part = namesDigest(list);
+        summary.list = options.sharded ? listDigest : summary.part;
         summary.folders = list.size();
         summary.tally = end.tally;
         summary.compared = options.compare;

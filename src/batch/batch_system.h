@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "batch/folder_list.h"
 #include "platform/call_result.h"
 #include "platform/companion_files.h"
 
@@ -18,6 +18,25 @@ namespace batch {
 
 using platform::CallResult;
 using platform::FileKey;
+
+// A folder of a tree, open for reading the names in it: the system's handle for it (none where
+// folders are read by their names), its name as the report gives it, and its key, where the
+// system can tell it (keyed): known once it is read and holds folders, so that the walk comes
+// back to the very same folder.
+struct TreeFolder {
+    std::intptr_t handle = -1;
+    std::string path;
+    char separator = '/';  // joins the names of the folders in it to its own
+    FileKey key{};
+    bool keyed = false;
+};
+
+// What a folder of a tree holds: whether an entry named test.dat, and the folders in it (links
+// to folders left out), as the system gives them.
+struct TreeListing {
+    bool holdsPicture = false;
+    std::vector<std::string> folders;
+};
 
 // Each call that can fail returns its platform::CallResult. Streams are 1 (standard output) and
 // 2 (error).
@@ -31,9 +50,24 @@ struct BatchSystem {
     CallResult (*openAccess)(void* context, const std::atomic<bool>* stop, const FileKey* kept,
                              int keptCount, platform::CompanionFiles* access, bool* keptByFiles);
     void (*closeAccess)(void* context, platform::CompanionFiles* access);
-    // Adds every folder under root (root included) that holds an entry named test.dat, without
-    // following links to folders; a folder that cannot be read is added with its error.
-    void (*walkTree)(void* context, const char* root, FolderList* list);
+    // A tree's folders, one at a time. rootName is the name a root's folders are reported
+    // under (the root as given, its trailing separators left out) and the separator that joins
+    // the names below it. openTree opens a folder by its path, however long; openTreeChild the
+    // folder of that name in an open one, a link not followed; openTreeParent the folder that
+    // holds an open one, expected, through the open one where it can. The openings fill in the
+    // handle, and the key where one is expected: with expected keyed, the folder opened must be
+    // that very one, else the opening fails as stale; the path and separator are the caller's.
+    // readTree reads every name of the open folder once: done, or the failure that stopped the
+    // reading, with what was read before it; closeTree lets the folder go.
+    void (*rootName)(void* context, const char* root, std::string* name, char* separator);
+    CallResult (*openTree)(void* context, const char* path, const TreeFolder* expected,
+                           TreeFolder* folder);
+    CallResult (*openTreeChild)(void* context, const TreeFolder* parent, const char* name,
+                                const TreeFolder* expected, TreeFolder* child);
+    CallResult (*openTreeParent)(void* context, const TreeFolder* folder,
+                                 const TreeFolder* expected, TreeFolder* parent);
+    CallResult (*readTree)(void* context, TreeFolder* folder, TreeListing* listing);
+    void (*closeTree)(void* context, TreeFolder* folder);
     bool (*isTerminal)(void* context, int stream);
     // The cores the process may run on.
     unsigned (*usableCores)(void* context);

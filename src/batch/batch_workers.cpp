@@ -14,6 +14,7 @@
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "batch/report_order.h"
+#include "batch/tree_walk.h"
 #include "explain/warning_gathering.h"
 #include "platform/process_services.h"
 #include "platform/program_codes.h"
@@ -29,6 +30,14 @@ struct Batch;
 
 // The finished folders held back at most, for the report to follow the list's order.
 constexpr std::size_t REPORT_WINDOW = 4096;
+
+// What a walk beside the runs holds open at most: the folder it is in and one in it; and a
+// thread reading for it, the folder it reads in and one in it.
+constexpr std::size_t DESCRIPTORS_OF_WALK = 2;
+
+// A thread that reads for the walk, where the runs leave cores idle, for every so many workers:
+// with one for four, the walk keeps ahead of the runs without the workers' help.
+constexpr std::size_t WORKERS_PER_READER = 4;
 
 // Set in a worker's running folder once the main thread has taken its run to stop for its time.
 constexpr std::uint64_t TIMED_OUT = std::uint64_t{1} << 63;
@@ -56,6 +65,8 @@ struct Worker {
     WarningTally warned;
     char reason[256] = {};        // the words for a folder's error
     char onDiskReason[256] = {};  // and for a test.res on disk that cannot be read
+    TreeHelper helper;            // while it waits for the walk
+    bool ownTable = false;        // its descriptors in a table of its own
     void* thread = nullptr;
     Batch* batch = nullptr;
     // The folder whose run goes on, as its index + 1 (TIMED_OUT added once the main thread has
@@ -77,7 +88,8 @@ void keyCaughtByBatch(void* /*context*/, void (* /*onBreak*/)(void*), void* /*co
 struct Batch {
     const BatchSystem& system;
     const BreakKey& key;
-    const FolderList& list;
+    FolderList& list;
+    TreeWalk* walk;  // finding the list's folders beside the runs, or none
     ReportStyle style;
     BatchChecks checks;
     FolderClaims claims;
@@ -90,19 +102,22 @@ struct Batch {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> stopped{0};
+    // The workers started, and the most that may be.
+    std::atomic<std::size_t> started{0};
+    std::atomic<std::size_t> startLimit{0};
     std::mutex finishedLock;
     std::condition_variable finishedSignal;
     std::size_t finished = 0;
 
-    Batch(const BatchSystem& services, const BreakKey& breakKey, const FolderList& folders,
-          ReportStyle reportStyle, BatchChecks asked, ReportOutput& reports)
+    Batch(const BatchSystem& services, const BreakKey& breakKey, FolderList& folders,
+          TreeWalk* walking, ReportStyle reportStyle, BatchChecks asked, ReportOutput& reports)
         : system(services),
           key(breakKey),
           list(folders),
+          walk(walking),
           style(reportStyle),
           checks(asked),
-          claims(folders.size()),
-          files(folders.size(), asked.compare),
+          files(asked.compare),
           output(reports),
           order(folders, reportStyle,
                 {[&reports](std::string& lines) { reports.write(lines); }, reports.wantsEachLine()},
@@ -279,18 +294,37 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     report(batch, worker, index, result);
 }
 
+// Whether the list holds the folder of that index, once the walk has found it or ended;
+// meanwhile the worker reads folders for the walk.
+bool awaitFolder(Batch& batch, Worker& worker, std::size_t index) {
+    for (int looks = 0;;) {
+        if (index < batch.list.size()) break;
+        // Whole, the list holds every name it ever will.
+        if (batch.list.whole()) return index < batch.list.size();
+        if (batch.walk != nullptr && batch.walk->help(worker.helper)) {
+            looks = 0;
+        } else {
+            waitAMoment(looks++);
+        }
+    }
+    // A run may need every descriptor a worker may have of the process's own table; in a table
+    // of its own, the folder it helps in stays open for the next wait.
+    if (batch.walk != nullptr && !worker.ownTable) batch.walk->release(worker.helper);
+    return true;
+}
+
 void work(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     Batch& batch = *worker.batch;
     // Every descriptor the worker opens it closes again on this thread, in its own table.
-    (void)batch.system.ownDescriptors(batch.system.context);
+    worker.ownTable = batch.system.ownDescriptors(batch.system.context);
     for (;;) {
         // Reset before looking at the flag: the main thread asks the run to stop after it saw
         // the flag set, so a break after this look lands in this folder's run.
         program::resetRun(worker.run);
         if (batch.key.pressed() || batch.output.cut()) break;
         std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= batch.list.size()) break;
+        if (!awaitFolder(batch, worker, index)) break;
         batch.order.waitForRoom(index);
         if (batch.key.pressed() || batch.output.cut()) {
             claimNothing(batch, index);
@@ -299,6 +333,7 @@ void work(void* argument) {
         }
         runFolder(batch, worker, index);
     }
+    if (batch.walk != nullptr) batch.walk->release(worker.helper);
     batch.system.closeAccess(batch.system.context, &worker.access);
     std::lock_guard<std::mutex> hold(batch.finishedLock);
     ++batch.finished;
@@ -320,6 +355,45 @@ bool readyWorker(Batch& batch, Worker& worker, CallResult& error) {
     worker.process = {&worker, preparedAlready, noConsole, noProcessEnd, keyCaughtByBatch};
     worker.batch = &batch;
     return true;
+}
+
+// Wakes the main thread: the walk found a folder for a worker not started yet, or ended.
+void wakeMain(Batch& batch) {
+    std::lock_guard<std::mutex> hold(batch.finishedLock);
+    batch.finishedSignal.notify_all();
+}
+
+void foundFolder(void* context) {
+    Batch& batch = *static_cast<Batch*>(context);
+    std::size_t started = batch.started.load(std::memory_order_acquire);
+    if (started < batch.startLimit.load(std::memory_order_acquire) && batch.list.size() > started) {
+        wakeMain(batch);
+    }
+}
+
+// A thread that reads folders for the walk until it has ended.
+void readForWalk(void* argument) {
+    Batch& batch = *static_cast<Batch*>(argument);
+    (void)batch.system.ownDescriptors(batch.system.context);
+    TreeHelper helper;
+    for (int looks = 0; !batch.list.whole();) {
+        if (batch.walk->help(helper)) {
+            looks = 0;
+        } else {
+            waitAMoment(looks++);
+        }
+    }
+    batch.walk->release(helper);
+}
+
+// The walk's own thread, in a descriptor table of its own where it can: the workers started
+// meanwhile copy the process's table, which then holds none of the walk's.
+void walkBeside(void* argument) {
+    Batch& batch = *static_cast<Batch*>(argument);
+    (void)batch.system.ownDescriptors(batch.system.context);
+    batch.walk->run();
+    batch.list.markWhole();
+    wakeMain(batch);
 }
 
 // The key of a standard stream where another name for it could cut or mix the report (a file,
@@ -394,19 +468,21 @@ BreakKey::~BreakKey() { system.catchBreak(system.context, nullptr, nullptr); }
 void BreakKey::onBreak(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
 
 BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
-                  const BreakKey& key, const FolderList& list, ReportStyle style,
-                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
+                  const BreakKey& key, FolderList& list, TreeWalk* walk, ReportStyle style,
+                  BatchChecks checks, std::size_t jobs, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started) {
-    Batch run(system, key, list, style, checks, output);
+    Batch run(system, key, list, walk, style, checks, output);
     for (int stream = 1; stream <= 2; ++stream) {
         FileKey guarded{};
         if (streamKey(system, files, stream, guarded)) run.guarded[run.guardedCount++] = guarded;
     }
     BatchEnd end{};
+    void* walker = nullptr;
 
     // Workers that cannot be made or started are done without: the batch goes on with the rest.
     std::vector<std::unique_ptr<Worker>> workers;
-    for (std::size_t i = 0; i < workerCount; ++i) {
+    bool startFailed = false;
+    auto startOne = [&] {
         auto worker = std::make_unique<Worker>();
         CallResult error;
         if (!readyWorker(run, *worker, error) ||
@@ -414,27 +490,94 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
                 .failed()) {
             if (worker->files != nullptr) system.closeAccess(system.context, &worker->access);
             end.startError = error.error;
-            break;
+            startFailed = true;
+            return;
         }
         workers.push_back(std::move(worker));
+        run.started.store(workers.size(), std::memory_order_release);
+    };
+
+    // Each worker needs a few descriptors beside those the process holds already, so that no
+    // folder fails for want of one that the batch itself holds, and a walk beside as many runs
+    // as asked needs its own too: where they do not fit, the tree is walked whole first.
+    std::size_t left = system.descriptorsLeft(system.context);
+    bool walking = false;
+    std::vector<void*> readers;
+    if (walk != nullptr) {
+        walk->onFound(foundFolder, &run);
+        std::size_t cores = system.usableCores(system.context);
+        std::size_t spare = cores > jobs + 1 ? cores - jobs - 1 : 0;
+        std::size_t readerCount = std::min(spare, jobs / WORKERS_PER_READER);
+        auto fits = [&](std::size_t threads) {
+            return left == 0 ||
+                   left >= jobs * DESCRIPTORS_PER_WORKER + threads * DESCRIPTORS_OF_WALK;
+        };
+        if (!fits(1 + readerCount)) readerCount = 0;
+        // On a thread of its own, beside the runs; where none starts, it is made now.
+        walking =
+            fits(1) && !system.startThread(system.context, walkBeside, &run, &walker).failed();
+        if (!walking) {
+            walk->run();
+            list.markWhole();
+        }
+        // Readers are a help, not a need: one that cannot start is done without.
+        for (std::size_t i = 0; walking && i < readerCount; ++i) {
+            void* reader = nullptr;
+            if (system.startThread(system.context, readForWalk, &run, &reader).failed()) break;
+            readers.push_back(reader);
+        }
     }
-    end.workers = workers.size();
-    if (!workers.empty() && workers.size() < workerCount) {
-        output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
-                    std::to_string(workerCount) + " workers started (" +
-                    reasonOf(files, end.startError) + "); the batch goes on with them\n");
+    std::size_t limit = jobs;
+    if (!walking) {
+        std::size_t wanted = std::min(jobs, list.size());
+        limit = left == 0
+                    ? wanted
+                    : std::max<std::size_t>(1, std::min(wanted, left / DESCRIPTORS_PER_WORKER));
+        if (limit < wanted) {
+            output.tell("figures-batch: " + std::to_string(limit) + " workers, not " +
+                        std::to_string(wanted) + ": the limit of open files allows no more\n");
+        }
     }
+    run.startLimit.store(limit, std::memory_order_release);
+
+    // A worker for each folder found, up to the limit.
+    auto startable = [&] {
+        return !startFailed && !key.pressed() && workers.size() < limit &&
+               workers.size() < list.size();
+    };
+    bool toldStarts = false;
     {
         std::unique_lock<std::mutex> hold(run.finishedLock);
-        while (run.finished < workers.size()) {
+        for (;;) {
+            if (startable()) {
+                hold.unlock();
+                while (startable()) startOne();
+                hold.lock();
+                continue;
+            }
+            if (workers.empty() && startFailed) break;
+            if (startFailed && !toldStarts && list.whole()) {
+                toldStarts = true;
+                std::size_t asked = std::min(limit, list.size());
+                if (workers.size() < asked) {
+                    hold.unlock();
+                    output.tell("figures-batch: " + std::to_string(workers.size()) + " of " +
+                                std::to_string(asked) + " workers started (" +
+                                reasonOf(files, end.startError) +
+                                "); the batch goes on with them\n");
+                    hold.lock();
+                }
+            }
+            if (run.finished == workers.size() && list.whole()) break;
             auto wait =
                 key.pressed() ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
             run.finishedSignal.wait_for(hold, wait);
             if (key.pressed()) {
-                // Every run is asked to stop at its next check, again and again, in case one
-                // began after the last asking; a run blocked in a system call (a pipe that
-                // sends nothing) is woken to reach its check.
+                // No folder more is found; every run is asked to stop at its next check, again
+                // and again, in case one began after the last asking; a run blocked in a system
+                // call (a pipe that sends nothing) is woken to reach its check.
                 hold.unlock();
+                if (walk != nullptr) walk->stop();
                 for (auto& worker : workers) {
                     textio::requestUserBreak(worker->run.io);
                     system.wakeThread(system.context, worker->thread);
@@ -456,8 +599,14 @@ BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& fil
             }
         }
     }
+    // Without a worker the walk is of no use.
+    if (workers.empty() && walk != nullptr) walk->stop();
+    if (walking) system.joinThread(system.context, walker);
+    for (void* reader : readers) system.joinThread(system.context, reader);
     for (auto& worker : workers) system.joinThread(system.context, worker->thread);
 
+    end.workers = workers.size();
+    end.noneStarted = workers.empty() && startFailed;
     run.order.flush();
     end.tally.add(run.order.tally());
     for (auto& worker : workers) end.warnings.add(worker->warned);

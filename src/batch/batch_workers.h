@@ -11,6 +11,7 @@
 #include "batch/folder_list.h"
 #include "batch/report.h"
 #include "batch/report_output.h"
+#include "batch/tree_walk.h"
 #include "batch/warning_tally.h"
 
 namespace batch {
@@ -32,7 +33,8 @@ struct BatchEnd {
     Tally tally;  // every folder, those not started included
     WarningTally warnings;
     bool brokenOff;       // by the interrupt key
-    std::size_t workers;  // the workers that ran; 0: none could start, no folder touched
+    std::size_t workers;  // the workers that ran
+    bool noneStarted;     // none could start: no folder touched
     int startError;       // when fewer workers ran than asked: why the next could not start
 };
 
@@ -58,14 +60,17 @@ private:
     static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
-// Runs every folder of the list on up to as many workers, each folder's report to the output,
+// Runs every folder of the list on up to jobs workers, as many as the folders and the limit of
+// open files allow (said on standard error when fewer), each folder's report to the output,
 // with a progress line on standard error when asked; the interrupt key breaks the batch off,
-// and a report that cannot be written keeps new folders from starting.
-// The batch's standard output and error are guarded through the companions' files of the
-// process.
+// and a report that cannot be written keeps new folders from starting. With a walk, the list
+// grows as the walk finds its folders, on a thread of its own beside the runs, and a worker
+// starts for each folder found until there are as many as may be; the workers that wait help
+// the walk. The batch's standard output and error are guarded through the companions' files
+// of the process.
 BatchEnd runBatch(const BatchSystem& system, const platform::CompanionFiles& files,
-                  const BreakKey& key, const FolderList& list, ReportStyle style,
-                  BatchChecks checks, std::size_t workerCount, bool progress, ReportOutput& output,
+                  const BreakKey& key, FolderList& list, TreeWalk* walk, ReportStyle style,
+                  BatchChecks checks, std::size_t jobs, bool progress, ReportOutput& output,
                   std::chrono::steady_clock::time_point started);
 
 }  // namespace batch

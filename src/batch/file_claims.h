@@ -4,9 +4,12 @@
 // every name taken from the list claims its files before any later name may run, and a folder
 // that shares a file with an earlier one, one of them writing it, waits for that one to finish.
 // For a dry run, what each folder's run left in its test.res is kept for the later ones to read.
-// Safe from many threads; all the memory is taken when the table is made.
+// Safe from many threads. It needs no count of the names (a tree's may still be growing): the
+// names' records are made in blocks that never move as claims reach them, and the table of the
+// files grows with the claims.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +31,11 @@ struct LeftInFile {
 
 class FileClaims {
 public:
-    // For names numbered 0 to count - 1; keepLeft: a dry run, whose files' contents are kept.
-    FileClaims(std::size_t names, bool keepLeft);
+    // keepLeft: a dry run, whose files' contents are kept.
+    explicit FileClaims(bool keepLeft);
+    ~FileClaims();
+    FileClaims(const FileClaims&) = delete;
+    FileClaims& operator=(const FileClaims&) = delete;
 
     // The files of the folder of name number index: its picture, read, and its result, written
     // (either not known: no claim), each by its own key when it is there and by its place. Once
@@ -54,24 +60,77 @@ public:
                                                const platform::FileIdentity& file) const;
 
 private:
-    // Where a name's claims lie in entries: the picture's own key and place, then the result's.
+    // Where a name's claims lie among the entries: the picture's own key and place, then the
+    // result's.
     static constexpr std::size_t PER_NAME = 4;
+
+    // A name's record; its claims are written by the claiming thread before they are published.
+    struct Name {
+        // Each claim a hash of a key, its lowest bit set for a regular file (which two may read
+        // at once), 0 for none.
+        std::uint64_t entries[PER_NAME] = {};
+        std::atomic<bool> claimed{false};
+        std::atomic<bool> finished{false};
+    };
+
+    // Records by name number: block k holds FIRST_NAMES << k of them, made by the first thread
+    // that needs it, so that a record, once made, never moves.
+    template <typename Record>
+    class Blocks {
+    public:
+        Blocks() = default;
+        Blocks(const Blocks&) = delete;
+        Blocks& operator=(const Blocks&) = delete;
+        ~Blocks() {
+            for (std::atomic<Record*>& block : blocks) delete[] block.load();
+        }
+        // The record, its block made if need be.
+        Record& at(std::size_t index);
+        // The record, or null while no thread has made its block.
+        [[nodiscard]] Record* find(std::size_t index) const;
+
+    private:
+        static constexpr std::size_t FIRST_NAMES = 1024;
+        static constexpr std::size_t COUNT = sizeof(std::size_t) == 8 ? 40 : 22;
+        std::array<std::atomic<Record*>, COUNT> blocks{};
+    };
+
+    // The claims whose keys' hashes fall in a part, each part taken by one thread at a time: an
+    // open-addressing table of entries (name number * PER_NAME + k, plus 1; 0 for free), at
+    // most half full, on lines of its own so that two parts do not slow each other.
+    struct alignas(64) Part {
+        std::atomic<bool> taken{false};
+        std::vector<std::uint32_t> slots;
+        std::size_t used = 0;
+    };
+    static constexpr std::size_t PARTS = 64;
+
+    // Holds a part for the lifetime of the value.
+    class Holding {
+    public:
+        explicit Holding(Part& held);
+        ~Holding();
+        Holding(const Holding&) = delete;
+        Holding& operator=(const Holding&) = delete;
+
+    private:
+        Part& part;
+    };
 
     [[nodiscard]] bool turnCome(std::size_t index) const;
     static void pause(int looks);
-    [[nodiscard]] std::size_t slotOf(std::uint64_t key) const;
-    void insert(std::size_t entry);
+    [[nodiscard]] Part& partOf(std::uint64_t claim) const;
+    [[nodiscard]] std::uint64_t entryAt(std::uint32_t slot) const;
+    void insert(Part& part, std::size_t entry, std::uint64_t claim);
+    // Calls look(entry, claim) for every claim in the part's table with the key of this one.
+    template <typename Look>
+    void eachWithKey(std::uint64_t claim, Look look) const;
 
-    std::size_t count;
-    // Each claim a hash of a key, its lowest bit set for a regular file (which two may read at
-    // once), 0 for none; written before it is published.
-    std::vector<std::uint64_t> entries;
-    std::unique_ptr<std::atomic<std::uint32_t>[]> slots;  // entry + 1, or 0 for free
-    std::size_t mask;
-    std::unique_ptr<std::atomic<bool>[]> claimed;
-    std::unique_ptr<std::atomic<bool>[]> finished;
+    bool keepLeft;
+    Blocks<Name> names;
+    Blocks<LeftInFile> left;  // by name, for a dry run
+    std::unique_ptr<Part[]> parts;
     std::atomic<std::size_t> frontier{0};  // every name before it has claimed its files
-    std::vector<LeftInFile> left;          // by name, for a dry run
 };
 
 }  // namespace batch

@@ -1,6 +1,6 @@
 // figures-batch's system services over POSIX: each worker's companions' files with a folder
 // descriptor of their own, the run's files opened relative to it with the program's own POSIX
-// file services; the walk of a tree, the interrupt key and the threads.
+// file services; the folders of a tree, the interrupt key and the threads.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,33 +31,46 @@ namespace {
 
 using platform::retried;
 
-// A 32-bit system's plain calls fail with EOVERFLOW on a file system whose folder offsets need
-// 64 bits; glibc has calls with 64-bit fields on every system.
-#ifdef __GLIBC__
-using Entry = struct dirent64;
-const Entry* nextEntry(DIR* folder) { return ::readdir64(folder); }
-#else
-using Entry = struct dirent;
-const Entry* nextEntry(DIR* folder) { return ::readdir(folder); }
-#endif
+constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-bool isDirectory(int folder, const Entry* entry) {
-    if (entry->d_type == DT_DIR) return true;
-    if (entry->d_type != DT_UNKNOWN) return false;
+bool isDirectory(int folder, const char* name, unsigned char type) {
+    if (type == DT_DIR) return true;
+    if (type != DT_UNKNOWN) return false;
     platform::PosixStatus status{};
-    return platform::statusAt(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return platform::statusAt(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(status.st_mode);
 }
 
-// Reads the folder open as fd, which stays open: whether it holds test.dat, and the names of
-// the folders in it. 0, or the error that stopped the reading (some names may be read).
-int readFolder(int fd, bool& holdsPicture, std::vector<std::string>& below) {
-    holdsPicture = false;
-    below.clear();
-    int reading = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+// One name of a folder read: whether it is the picture, or a folder to walk.
+void listed(int folder, const char* name, unsigned char type, TreeListing& listing) {
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+    if (std::strcmp(name, program::PICTURE_NAME) == 0) listing.holdsPicture = true;
+    if (isDirectory(folder, name, type)) listing.folders.emplace_back(name);
+}
+
+#ifdef __GLIBC__
+// The names straight from the system, a buffer at a time: no second descriptor, no reader of
+// the C library's. 0, or the error that stopped the reading.
+int readNames(int folder, TreeListing& listing) {
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        ssize_t got = retried([&] { return ::getdents64(folder, buffer, sizeof buffer); });
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            listed(folder, entry->d_name, entry->d_type, listing);
+        }
+    }
+}
+#else
+// The C library's reader, over a second descriptor: it closes the one it is given.
+int readNames(int folder, TreeListing& listing) {
+    int reading = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (reading < 0) return errno;
-    DIR* folder = ::fdopendir(reading);
-    if (folder == nullptr) {
+    DIR* names = ::fdopendir(reading);
+    if (names == nullptr) {
         int error = errno;
         ::close(reading);
         return error;
@@ -65,131 +78,92 @@ int readFolder(int fd, bool& holdsPicture, std::vector<std::string>& below) {
     int error = 0;
     for (;;) {
         errno = 0;
-        const Entry* entry = nextEntry(folder);
+        const struct dirent* entry = ::readdir(names);
         if (entry == nullptr) {
             error = errno;
             break;
         }
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (std::strcmp(name, program::PICTURE_NAME) == 0) holdsPicture = true;
-        if (isDirectory(fd, entry)) below.emplace_back(name);
+        listed(folder, entry->d_name, entry->d_type, listing);
     }
-    ::closedir(folder);
+    ::closedir(names);
     return error;
 }
+#endif
 
-bool keyOf(int fd, FileKey& key) {
+int keyOf(int fd, FileKey& key) {
     platform::PosixStatus status{};
-    if (platform::statusOf(fd, &status) != 0) return false;
+    if (platform::statusOf(fd, &status) != 0) return errno;
     key = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    return true;
+    return 0;
 }
 
-// One folder of the way down from the root: its key, its folders not yet walked and where its
-// name ends in the path.
-struct Level {
-    FileKey key;
-    std::vector<std::string> below;
-    std::size_t next;
-    std::size_t length;
-};
-
-constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-// The tree walked with the folder in hand and, for a moment, one folder in it open: a folder
-// is opened by its name in its parent, and the way back up is its "..", checked to be the
-// parent met on the way down (else the parent is opened again by its path, in pieces). The
-// names still to walk are kept on the heap, so no call nests and no descriptor is held per
-// level. Every folder that could not be searched is added with its error.
-void walkFrom(int rootFd, std::string& path, FolderList& list) {
-    std::vector<Level> levels;
-    bool holdsPicture = false;
-    std::vector<std::string> below;
-    // The folder open as fd, called path, read and added; true when it has folders to walk.
-    auto visit = [&](int fd) {
-        int error = readFolder(fd, holdsPicture, below);
-        if (error != 0) {
-            // A folder read only in part is reported, not taken for one without pictures.
-            list.add(path, error);
-        } else if (holdsPicture) {
-            list.add(path);
-        }
-        return !below.empty();
-    };
-    int current = rootFd;
-    if (!visit(current)) {
-        ::close(current);
-        return;
-    }
-    FileKey rootKey{};
-    if (!keyOf(current, rootKey)) {
-        list.add(path, errno);
-        ::close(current);
-        return;
-    }
-    levels.push_back({rootKey, std::exchange(below, {}), 0, path.size()});
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next < level.below.size()) {
-            const std::string& name = level.below[level.next++];
-            path.resize(level.length);
-            if (path.empty() || path.back() != '/') path += '/';
-            path += name;
-            int child = ::openat(current, name.c_str(), WALK_FLAGS | O_NOFOLLOW);
-            if (child < 0) {
-                list.add(path, errno);
-                continue;
-            }
-            // A folder without folders is read and closed, its parent still in hand.
-            FileKey key{};
-            if (!visit(child)) {
-                ::close(child);
-                continue;
-            }
-            if (!keyOf(child, key)) {
-                list.add(path, errno);
-                ::close(child);
-                continue;
-            }
-            ::close(current);
-            current = child;
-            levels.push_back({key, std::exchange(below, {}), 0, path.size()});
-            continue;
-        }
-        levels.pop_back();
-        if (levels.empty()) break;
-        // Back up to the parent, the very one met on the way down.
-        Level& parent = levels.back();
-        path.resize(parent.length);
-        int up = current >= 0 ? ::openat(current, "..", WALK_FLAGS) : -1;
+// The folder just opened as fd, checked to be the one expected where a key is expected.
+CallResult opened(int fd, const TreeFolder* expected, TreeFolder* folder) {
+    if (fd < 0) return platform::posixFailure(errno);
+    if (expected != nullptr && expected->keyed) {
         FileKey key{};
-        if (up >= 0 && (!keyOf(up, key) || !(key == parent.key))) {
-            ::close(up);
-            up = -1;
+        int error = keyOf(fd, key);
+        if (error == 0 && !(key == expected->key)) error = ESTALE;
+        if (error != 0) {
+            ::close(fd);
+            return platform::posixFailure(error);
         }
-        if (up < 0) up = platform::openInPieces(AT_FDCWD, path.c_str(), WALK_FLAGS);
-        if (up >= 0 && (!keyOf(up, key) || !(key == parent.key))) {
-            ::close(up);
-            up = -1;
-            errno = ESTALE;
-        }
-        if (current >= 0) ::close(current);
-        current = up;
-        if (current < 0) {
-            // The parent cannot be reached again: the folders left in it are not searched.
-            int error = errno;
-            std::size_t length = path.size();
-            for (; parent.next < parent.below.size(); ++parent.next) {
-                path.resize(length);
-                if (path.empty() || path.back() != '/') path += '/';
-                path += parent.below[parent.next];
-                list.add(path, error);
-            }
-            path.resize(length);
+        folder->key = key;
+        folder->keyed = true;
+    }
+    folder->handle = fd;
+    return {};
+}
+
+void rootName(void* /*context*/, const char* root, std::string* name, char* separator) {
+    // The root's names are those of "root" and "root/" alike.
+    *name = root;
+    while (name->size() > 1 && name->back() == '/') name->pop_back();
+    *separator = '/';
+}
+
+CallResult openTree(void* /*context*/, const char* path, const TreeFolder* expected,
+                    TreeFolder* folder) {
+    return opened(retried([&] { return platform::openInPieces(AT_FDCWD, path, WALK_FLAGS); }),
+                  expected, folder);
+}
+
+CallResult openTreeChild(void* /*context*/, const TreeFolder* parent, const char* name,
+                         const TreeFolder* expected, TreeFolder* child) {
+    int fd = static_cast<int>(parent->handle);
+    return opened(retried([&] { return ::openat(fd, name, WALK_FLAGS | O_NOFOLLOW); }), expected,
+                  child);
+}
+
+// Back up through "..", checked to be the folder met on the way down, else by its path, in
+// pieces; so no descriptor is held per level, however deep the tree.
+CallResult openTreeParent(void* /*context*/, const TreeFolder* folder, const TreeFolder* expected,
+                          TreeFolder* parent) {
+    if (folder->handle >= 0) {
+        int fd = static_cast<int>(folder->handle);
+        if (!opened(retried([&] { return ::openat(fd, "..", WALK_FLAGS); }), expected, parent)
+                 .failed()) {
+            return {};
         }
     }
-    if (current >= 0) ::close(current);
+    return openTree(nullptr, expected->path.c_str(), expected, parent);
+}
+
+CallResult readTree(void* /*context*/, TreeFolder* folder, TreeListing* listing) {
+    int fd = static_cast<int>(folder->handle);
+    int error = readNames(fd, *listing);
+    // A folder with folders in it is known by its key, to come back to it.
+    if (error == 0 && !listing->folders.empty()) {
+        error = keyOf(fd, folder->key);
+        folder->keyed = error == 0;
+        if (error != 0) listing->folders.clear();
+    }
+    return error == 0 ? CallResult{} : platform::posixFailure(error);
+}
+
+void closeTree(void* /*context*/, TreeFolder* folder) {
+    if (folder->handle >= 0) ::close(static_cast<int>(folder->handle));
+    folder->handle = -1;
 }
 
 void onSignal(int /*signal*/) {
@@ -212,18 +186,6 @@ void closeAccess(void* /*context*/, platform::CompanionFiles* access) {
     platform::closeCompanionFiles(access);
 }
 
-void walkTree(void* /*context*/, const char* root, FolderList* list) {
-    // The root's names are those of "root" and "root/" alike.
-    std::string path = root;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    int fd = platform::openInPieces(AT_FDCWD, root, WALK_FLAGS);
-    if (fd < 0) {
-        list->add(path, errno);
-        return;
-    }
-    walkFrom(fd, path, *list);
-}
-
 bool isTerminal(void* /*context*/, int stream) { return ::isatty(stream) == 1; }
 
 unsigned usableCores(void* /*context*/) {
@@ -237,18 +199,43 @@ unsigned usableCores(void* /*context*/) {
     return all > 0 ? static_cast<unsigned>(all) : 1;
 }
 
-std::size_t descriptorsLeft(void* /*context*/) {
-    struct rlimit limit {};
-    // A limit this high leaves room for every worker that may be asked for.
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= 65536) return 0;
-    // The descriptors open now: the standard three and whatever the caller left open. One poll
-    // asks after a thousand numbers at once (a closed one comes back POLLNVAL), where asking
-    // one number at a time cost a short batch a sixth of its time under a high limit.
+#ifdef __GLIBC__
+// The descriptors open now as the system lists them, the one reading the list left out; false
+// where it cannot (no /proc, as in a small chroot).
+bool listedDescriptors(std::size_t& open) {
+    int fd = retried([] { return ::openat(AT_FDCWD, "/proc/self/fd", WALK_FLAGS); });
+    if (fd < 0) return false;
+    std::size_t names = 0;
+    alignas(struct dirent64) char buffer[4096];
+    for (;;) {
+        ssize_t got = retried([&] { return ::getdents64(fd, buffer, sizeof buffer); });
+        if (got <= 0) {
+            ::close(fd);
+            if (got < 0) return false;
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            names += entry->d_name[0] != '.';
+        }
+    }
+    open = names > 0 ? names - 1 : 0;
+    return true;
+}
+#else
+bool listedDescriptors(std::size_t& /*open*/) { return false; }
+#endif
+
+// The descriptors open now, the standard three and whatever the caller left open: one poll
+// asks after a thousand numbers at once (a closed one comes back POLLNVAL), where asking one
+// number at a time cost a short batch a sixth of its time under a high limit.
+std::size_t polledDescriptors(rlim_t limit) {
     constexpr rlim_t AT_ONCE = 1024;
     pollfd asked[AT_ONCE];
     std::size_t open = 0;
-    for (rlim_t first = 0; first < limit.rlim_cur; first += AT_ONCE) {
-        rlim_t count = limit.rlim_cur - first < AT_ONCE ? limit.rlim_cur - first : AT_ONCE;
+    for (rlim_t first = 0; first < limit; first += AT_ONCE) {
+        rlim_t count = limit - first < AT_ONCE ? limit - first : AT_ONCE;
         for (rlim_t at = 0; at < count; ++at) asked[at] = {static_cast<int>(first + at), 0, 0};
         int answered = retried([&] { return ::poll(asked, static_cast<nfds_t>(count), 0); });
         for (rlim_t at = 0; at < count; ++at) {
@@ -257,6 +244,17 @@ std::size_t descriptorsLeft(void* /*context*/) {
             if (isOpen) ++open;
         }
     }
+    return open;
+}
+
+std::size_t descriptorsLeft(void* /*context*/) {
+    struct rlimit limit {};
+    // A limit this high leaves room for every worker that may be asked for.
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= 65536) return 0;
+    // The system's list of them costs a few calls at any limit, where polling every number
+    // took a quarter of a millisecond under a limit of 20,000.
+    std::size_t open = 0;
+    if (!listedDescriptors(open)) open = polledDescriptors(limit.rlim_cur);
     return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 1;
 }
 
@@ -317,8 +315,9 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
 }
 
 const BatchSystem POSIX_BATCH = {
-    nullptr,        openAccess, closeAccess, walkTree,   isTerminal, usableCores, descriptorsLeft,
-    ownDescriptors, catchBreak, startThread, joinThread, wakeThread, arguments};
+    nullptr,        openAccess, closeAccess, rootName,   openTree,    openTreeChild,
+    openTreeParent, readTree,   closeTree,   isTerminal, usableCores, descriptorsLeft,
+    ownDescriptors, catchBreak, startThread, joinThread, wakeThread,  arguments};
 
 }  // namespace
 

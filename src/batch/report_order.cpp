@@ -23,15 +23,41 @@ OrderedReport::OrderedReport(const FolderList& folders, ReportStyle reportStyle,
     : list(folders),
       style(reportStyle),
       output(std::move(sink)),
-      // No more slots than folders: a short batch makes no window it cannot fill.
-      window(std::max<std::size_t>(std::min(windowSize, folders.size()), 1)),
-      held(std::make_unique<Held[]>(window)),
+      // No more slots than folders: a short batch makes no window it cannot fill. A list that
+      // still grows may fill it.
+      window(std::max<std::size_t>(
+          folders.whole() ? std::min(windowSize, folders.size()) : windowSize, 1)),
+      parts(std::make_unique<std::atomic<Held*>[]>((window + SLOTS_PER_PART - 1) / SLOTS_PER_PART)),
       awaited(NOTHING_AWAITED) {
     lines.reserve(WRITE_AT * 2);
 }
 
+OrderedReport::~OrderedReport() {
+    for (std::size_t part = 0; part * SLOTS_PER_PART < window; ++part) delete[] parts[part].load();
+}
+
+OrderedReport::Held* OrderedReport::madeSlot(std::size_t index) const {
+    std::size_t at = index % window;
+    Held* part = parts[at / SLOTS_PER_PART].load(std::memory_order_acquire);
+    return part == nullptr ? nullptr : part + at % SLOTS_PER_PART;
+}
+
+OrderedReport::Held& OrderedReport::makeSlot(std::size_t index) {
+    if (Held* made = madeSlot(index); made != nullptr) return *made;
+    // Two workers may make one part at once: the first to put it in place keeps it.
+    std::size_t at = index % window;
+    auto* part = new Held[SLOTS_PER_PART];
+    Held* none = nullptr;
+    if (!parts[at / SLOTS_PER_PART].compare_exchange_strong(none, part,
+                                                            std::memory_order_acq_rel)) {
+        delete[] part;
+    }
+    return *madeSlot(index);
+}
+
 bool OrderedReport::holds(std::size_t index) const {
-    return slotOf(index).index.load(std::memory_order_seq_cst) == index + 1;
+    const Held* slot = madeSlot(index);
+    return slot != nullptr && slot->index.load(std::memory_order_seq_cst) == index + 1;
 }
 
 void OrderedReport::waitForRoom(std::size_t index) {
@@ -47,7 +73,7 @@ void OrderedReport::waitForRoom(std::size_t index) {
 }
 
 void OrderedReport::finish(std::size_t index, const FolderResult& result, std::size_t owner) {
-    Held& slot = slotOf(index);
+    Held& slot = makeSlot(index);
     slot.started = true;
     slot.result = result;
     slot.owner = owner;
@@ -81,7 +107,7 @@ void OrderedReport::finish(std::size_t index, const FolderResult& result, std::s
 }
 
 void OrderedReport::skip(std::size_t index) {
-    Held& slot = slotOf(index);
+    Held& slot = makeSlot(index);
     slot.started = false;
     slot.index.store(index + 1, std::memory_order_seq_cst);
     writeDue();

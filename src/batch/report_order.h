@@ -34,6 +34,7 @@ public:
                   std::size_t windowSize);
     OrderedReport(const OrderedReport&) = delete;
     OrderedReport& operator=(const OrderedReport&) = delete;
+    ~OrderedReport();
 
     // Before the folder of that index runs: waits while it is beyond the window.
     void waitForRoom(std::size_t index);
@@ -65,7 +66,12 @@ private:
         std::string line;  // its report as its worker wrote it, told unless renamed
     };
 
-    [[nodiscard]] Held& slotOf(std::size_t index) const { return held[index % window]; }
+    // The window's slots, made a part at a time when a folder in the part first ends, so that
+    // a batch's start makes none: the slot of an index, once made, or null; and made.
+    static constexpr std::size_t SLOTS_PER_PART = 64;
+    [[nodiscard]] Held* madeSlot(std::size_t index) const;
+    [[nodiscard]] Held& slotOf(std::size_t index) const { return *madeSlot(index); }
+    Held& makeSlot(std::size_t index);
     [[nodiscard]] bool holds(std::size_t index) const;
     [[nodiscard]] bool headIsDue() const;
     void writeDue();
@@ -78,7 +84,7 @@ private:
     ReportStyle style;
     Sink output;
     std::size_t window;
-    std::unique_ptr<Held[]> held;
+    std::unique_ptr<std::atomic<Held*>[]> parts;
     std::atomic<std::size_t> reported{0};  // every folder before this is reported
     std::atomic<bool> writing{false};      // taken by the one worker writing the due lines
     // The later name whose run the head of the order waits for, or NOTHING_AWAITED.

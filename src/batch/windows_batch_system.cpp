@@ -1,6 +1,6 @@
 // figures-batch's system services over Windows: each worker's companions' files, which enter a
 // folder by its name and open the run's files by the folder's name joined to theirs with the
-// program's own Windows file services; the walk of a tree, the interrupt key and the threads.
+// program's own Windows file services; the folders of a tree, the interrupt key and the threads.
 #define WIN32_LEAN_AND_MEAN
 #include <pthread.h>
 #include <windows.h>
@@ -52,39 +52,70 @@ std::string utf8Name(const wchar_t* wide) {
     return name;
 }
 
-// Reads one folder: adds it when it holds test.dat, or with its error when it cannot be read,
-// and gives the folders in it to walk. No handle stays open and no call nests, however deep
-// the tree.
-void readFolder(const std::string& path, char separator, FolderList& list,
-                std::vector<std::string>& pending) {
+// The names of one folder, by its path: whether it holds test.dat, and the folders in it. No
+// handle stays open and no call nests, however deep the tree.
+CallResult readTree(void* /*context*/, TreeFolder* folder, TreeListing* listing) {
     std::wstring pattern;
-    if (!wideName(platform::verbatimName(path + separator + "*").c_str(), pattern)) {
-        list.add(path, static_cast<int>(GetLastError()));
-        return;
+    if (!wideName(platform::verbatimName(folder->path + folder->separator + "*").c_str(),
+                  pattern)) {
+        return platform::windowsFailure(GetLastError());
     }
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        list.add(path, static_cast<int>(GetLastError()));
-        return;
-    }
-    bool holdsPicture = false;
-    std::string prefix = path;
-    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += separator;
+    if (search == INVALID_HANDLE_VALUE) return platform::windowsFailure(GetLastError());
     do {
         const wchar_t* name = found.cFileName;
         if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
         std::string named = utf8Name(name);
-        if (_stricmp(named.c_str(), program::PICTURE_NAME) == 0) holdsPicture = true;
+        if (_stricmp(named.c_str(), program::PICTURE_NAME) == 0) listing->holdsPicture = true;
         // A link to a folder (a junction, a symbolic link) is not followed.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            pending.push_back(prefix + named);
+            listing->folders.push_back(std::move(named));
         }
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    if (holdsPicture) list.add(path);
+    return {};
 }
+
+void rootName(void* /*context*/, const char* root, std::string* name, char* separator) {
+    *name = root;
+    // The root's names are those of "root" and "root/" alike (but for a drive's own root).
+    while (name->size() > 1 && (name->back() == '/' || name->back() == '\\') &&
+           (*name)[name->size() - 2] != ':') {
+        name->pop_back();
+    }
+    // Names joined as the root is written: with backslashes only when it has one.
+    *separator = name->find('\\') != std::string::npos ? '\\' : '/';
+}
+
+// A folder is read by its path: opening one only checks that the path leads to a folder.
+CallResult openTree(void* /*context*/, const char* path, const TreeFolder* /*expected*/,
+                    TreeFolder* /*folder*/) {
+    std::wstring wide;
+    DWORD attributes = wideName(platform::verbatimName(path).c_str(), wide)
+                           ? GetFileAttributesW(wide.c_str())
+                           : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return platform::windowsFailure(GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return platform::windowsFailure(ERROR_DIRECTORY);
+    }
+    return {};
+}
+
+// A folder of a folder is read by the path it is given, and one that cannot be read fails
+// there.
+CallResult openTreeChild(void* /*context*/, const TreeFolder* /*parent*/, const char* /*name*/,
+                         const TreeFolder* /*expected*/, TreeFolder* /*child*/) {
+    return {};
+}
+
+CallResult openTreeParent(void* /*context*/, const TreeFolder* /*folder*/,
+                          const TreeFolder* /*expected*/, TreeFolder* /*parent*/) {
+    return {};
+}
+
+void closeTree(void* /*context*/, TreeFolder* /*folder*/) {}
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
@@ -101,35 +132,6 @@ CallResult openAccess(void* /*context*/, const std::atomic<bool>* stop, const Fi
 
 void closeAccess(void* /*context*/, platform::CompanionFiles* access) {
     platform::closeCompanionFiles(access);
-}
-
-void walkTree(void* /*context*/, const char* root, FolderList* list) {
-    std::wstring wide;
-    DWORD attributes = wideName(platform::verbatimName(root).c_str(), wide)
-                           ? GetFileAttributesW(wide.c_str())
-                           : INVALID_FILE_ATTRIBUTES;
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        list->add(std::string(root), static_cast<int>(GetLastError()));
-        return;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        list->add(std::string(root), ERROR_DIRECTORY);
-        return;
-    }
-    std::string path = root;
-    // The root's names are those of "root" and "root/" alike (but for a drive's own root).
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
-           path[path.size() - 2] != ':') {
-        path.pop_back();
-    }
-    // Names joined as the root is written: with backslashes only when it has one.
-    char separator = path.find('\\') != std::string::npos ? '\\' : '/';
-    std::vector<std::string> pending{path};
-    while (!pending.empty()) {
-        std::string folder = std::move(pending.back());
-        pending.pop_back();
-        readFolder(folder, separator, *list, pending);
-    }
 }
 
 bool isTerminal(void* /*context*/, int stream) {
@@ -191,8 +193,9 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
 }
 
 const BatchSystem WINDOWS_BATCH = {
-    nullptr,        openAccess, closeAccess, walkTree,   isTerminal, usableCores, descriptorsLeft,
-    ownDescriptors, catchBreak, startThread, joinThread, wakeThread, arguments};
+    nullptr,        openAccess, closeAccess, rootName,   openTree,    openTreeChild,
+    openTreeParent, readTree,   closeTree,   isTerminal, usableCores, descriptorsLeft,
+    ownDescriptors, catchBreak, startThread, joinThread, wakeThread,  arguments};
 
 }  // namespace
 

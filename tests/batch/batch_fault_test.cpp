@@ -323,12 +323,14 @@ TEST(BatchFaults, GoesOnWithTheWorkersThatStarted) {
         int status;
         const char* said;  // before the summary
     };
+    // The first thread is the tree's walk: without it the tree is walked before the runs.
     const Case cases[] = {
-        {"3", 2, 1,
-         "figures-batch: 1 of 3 workers started (error 11); the batch goes on with them\n"},
         {"3", 3, 1,
+         "figures-batch: 1 of 3 workers started (error 11); the batch goes on with them\n"},
+        {"3", 4, 1,
          "figures-batch: 2 of 3 workers started (error 11); the batch goes on with them\n"},
-        {"2", 1, 2, "figures-batch: no worker could start: error 11\n"},
+        {"2", 2, 2, "figures-batch: no worker could start: error 11\n"},
+        {"2", 1, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.jobs) + " jobs, thread " + std::to_string(c.failing));
@@ -348,6 +350,22 @@ TEST(BatchFaults, GoesOnWithTheWorkersThatStarted) {
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, linesOf(CLEAN_OUT));
     }
+}
+
+// The walk's calls, made on a thread of its own beside the runs.
+bool isTreeCall(FileCall call) {
+    return call == FileCall::OPEN_TREE || call == FileCall::READ_TREE;
+}
+
+// The calls of the log up to its index at (all with at past its end) that are the walk's, or
+// that are not.
+std::vector<support::CallRecord> callsOfItsKind(const std::vector<support::CallRecord>& log,
+                                                std::size_t at, bool tree) {
+    std::vector<support::CallRecord> kept;
+    for (std::size_t i = 0; i < log.size() && i <= at; ++i) {
+        if (isTreeCall(log[i].kind) == tree) kept.push_back(log[i]);
+    }
+    return kept;
 }
 
 TEST(BatchFaults, EveryCallFailedInTurn) {
@@ -388,11 +406,15 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
             Ended end = runJob(fake);
             ++trials;
             EXPECT_EQ(fake.faultsFired, 1);
-            // Up to the failing call, the batch did what the clean one did.
-            ASSERT_GT(fake.log.size(), at);
-            for (std::size_t i = 0; i <= at; ++i) {
-                ASSERT_EQ(fake.log[i].kind, calls[i].kind) << i;
-                ASSERT_EQ(fake.log[i].name, calls[i].name) << i;
+            // Up to the failing call, the batch did what the clean one did: the walk's calls in
+            // their order, and the others in theirs.
+            bool tree = isTreeCall(call.kind);
+            std::vector<support::CallRecord> before = callsOfItsKind(calls, at, tree);
+            std::vector<support::CallRecord> now = callsOfItsKind(fake.log, fake.log.size(), tree);
+            ASSERT_GE(now.size(), before.size());
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                ASSERT_EQ(now[i].kind, before[i].kind) << i;
+                ASSERT_EQ(now[i].name, before[i].name) << i;
             }
 
             std::string reason = "error " + std::to_string(e.error);
@@ -408,8 +430,11 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
             Ended want = clean;
             bool noFolderTouched = false;
             switch (call.kind) {
-                case FileCall::OPEN_ACCESS:
                 case FileCall::START_THREAD:
+                    // The walk's: the tree is walked before the runs instead.
+                    if (faultAt(calls, at, {}).occurrence == 1) break;
+                    [[fallthrough]];
+                case FileCall::OPEN_ACCESS:
                     want = {2, "", "figures-batch: no worker could start: " + reason + "\n"};
                     noFolderTouched = true;
                     break;
@@ -421,9 +446,13 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                                 " (see figures-batch --help)\n"};
                     noFolderTouched = true;
                     break;
-                case FileCall::WALK_TREE: {
+                case FileCall::OPEN_TREE:
+                case FileCall::READ_TREE: {
+                    // The folder that cannot be opened or read is reported in its place: the
+                    // root in place of the folder below it.
                     std::string out = CLEAN_OUT;
-                    out.replace(out.find("t/d: 1 1\n"), 9, "t: not entered: " + reason + "\n");
+                    out.replace(out.find("t/d: 1 1\n"), 9,
+                                call.name + ": not entered: " + reason + "\n");
                     want = {1, out, summaryOf(out)};
                     break;
                 }

@@ -288,6 +288,31 @@ if [ "$(cut -d: -f1 first | tr '\n' ' ')" != "tree/p1 tree/p1/inner tree/p15 tre
     failures=1
 fi
 
+# A tree's folders come in the sorted list's order, found beside the runs: whole names byte by
+# byte ("a b" and "a-b" before "a/c", "a0" after it), with the names given and a root inside the
+# tree among them, the same name twice told as the same folder; on one worker and on many.
+for name in "a" "a b" "a-b" "a.x" "a/c" "a0" "a/c d" "a/c/e" "b"; do picture "walked/$name"; done
+mkdir walked/a/none
+printf 'walked/a x\nwalked/a/c\nwalked/z\n' >walkedList
+for jobs in 1 15; do
+    expect "treeInOrder$jobs" 1 "walked/0: not entered: $reason
+walked/a: 1 1
+walked/a b: 1 1
+walked/a b: the same folder as walked/a b
+walked/a x: not entered: $reason
+walked/a-b: 1 1
+walked/a\.x: 1 1
+walked/a/c: 1 1
+walked/a/c: the same folder as walked/a/c
+walked/a/c d: 1 1
+walked/a/c/e: 1 1
+walked/a0: 1 1
+walked/b: 1 1
+walked/z: not entered: $reason" \
+        "figures-batch: 14 folders: 9 complete, 0 stopped, 3 not entered, 2 named again;.*" \
+        -- --all --jobs "$jobs" --tree walked --tree "walked/a b" --from walkedList walked/0
+done
+
 # A folder named more than once (the same name, another path, a link) is in one part only,
 # whatever part its names would fall in one by one; and the parts are those of the sorted list
 # of folders, whatever order the list gives them in.
@@ -419,11 +444,14 @@ if [[ $emulator != *wine* ]] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/n
         failures=1
     fi
     # Two roots that overlap reach the folder that cannot be read twice: one folder, reported
-    # once, and in one part of the list.
-    for parts in 1 2; do
-        for ((k = 0; k < parts; k++)); do
+    # once, and in one part of the list; without parts (0), the outer root walked beside the
+    # runs and the inner one's folders going among its own.
+    for parts in 0 1 2; do
+        for ((k = 0; k < (parts > 0 ? parts : 1); k++)); do
+            shard=()
+            [ "$parts" = 0 ] || shard=(--shard "$k/$parts")
             (cd locked && setpriv --reuid=65534 --regid=65534 --clear-groups "${run[@]:0:${#run[@]}-1}" \
-                "$scratch/batch-copy" --all --shard "$k/$parts" --tree . --tree ./unreadable)
+                "$scratch/batch-copy" --all "${shard[@]}" --tree . --tree ./unreadable)
         done >"$scratch/out" 2>"$scratch/err"
         text=$(tr -d '\r' <"$scratch/out" | sort)
         pattern="^\./open: 1 1

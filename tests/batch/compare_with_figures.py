@@ -15,6 +15,10 @@ pictures, folders in place of either file, test.res a link to test.dat or to the
 names with odd bytes (under Wine only those a Windows name may hold), and (run as an
 unprivileged user when the tests run as root) an unreadable picture, a read-only test.res, a
 folder that cannot be written and one that cannot be entered. Under Wine the permission cases are left out: its files have no POSIX modes.
+
+Then the same batch over a third copy as a tree (--tree), whose folders the batch finds beside
+its runs: every folder with a test.dat must be reported as in the list, in sorted order, and
+left as the list's batch left it.
 """
 import concurrent.futures
 import hashlib
@@ -216,6 +220,41 @@ def reports_by_folder(json_lines):
     return reports
 
 
+def as_a_tree(batch, scratch, together, reports, folders, lay_out):
+    """The same batch as a tree over a third copy of the folders, found beside the runs: the
+    problems, where it is not a report for every folder with an entry test.dat, in sorted
+    order, each the list's own, with the same folders after it."""
+    walked = os.path.join(scratch, "walked").encode()
+    os.mkdir(walked)
+    os.chmod(walked, 0o755)
+    lay_out(walked)
+    found = sorted(name for name, _ in folders
+                   if os.path.lexists(os.path.join(walked, name, b"test.dat")))
+    tree_run = subprocess.run(batch + ["--json", "--tree", "walked"], cwd=scratch,
+                              capture_output=True)
+    # In the report's order, its summary checked against them.
+    walked_reports = reports_by_folder(tree_run.stdout)
+    names = list(walked_reports)
+    problems = []
+    if names != [b"walked/" + name for name in found]:
+        problems.append(f"the tree's reports are of {len(names)} folders, not of the "
+                        f"{len(found)} with a picture in sorted order")
+    for name in found:
+        shown = name.decode("latin-1").encode("unicode_escape").decode()
+        listed = dict(reports.get(name, {}), folder=None)
+        as_found = dict(walked_reports.get(b"walked/" + name, {}), folder=None)
+        if listed != as_found:
+            problems.append(f"{shown}: reported {as_found} in the tree, {listed} in the list")
+        path = os.path.join(walked, name)
+        os.chmod(path, 0o777)
+        if folder_state(path) != folder_state(os.path.join(together, name)):
+            problems.append(f"{shown}: the tree's folder is not the list's after the batch")
+    failures = sum(1 for name in found if walked_reports.get(b"walked/" + name, {}).get("status") != 0)
+    if tree_run.returncode != (1 if failures else 0):
+        problems.append(f"figures-batch over the tree ended with {tree_run.returncode}")
+    return problems
+
+
 def remove_scratch(scratch):
     """Removes the scratch folder, whatever modes the cases left on its folders."""
     for top, names, _ in os.walk(scratch):
@@ -312,6 +351,9 @@ def main():
                     problems.append(f"{shown}: reported result {written!r}, test.res {kept[1]!r}")
         if len(reports) != len(folders):
             problems.append(f"{len(reports)} reports for {len(folders)} folders")
+        problems += as_a_tree(runner + emulator + [batch], scratch, together, reports, folders,
+                              lambda root: make_folders(root, cases, int(count), not wine,
+                                                        random.Random(seed), part))
         failures = sum(1 for report in reports.values() if report["status"] != 0)
         expected_status = 1 if failures else 0
         if batch_run.returncode != expected_status:

@@ -66,7 +66,7 @@ TEST(FileClaims, WhoWaitsForWhom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        batch::FileClaims claims(2, false);
+        batch::FileClaims claims(false);
         claims.claim(1, c.secondPicture, c.secondResult);
         // Nothing runs before every earlier name has claimed its files.
         EXPECT_FALSE(turnNow(claims, 1));
@@ -91,7 +91,7 @@ batch::LeftInFile leftOf(const char* bytes, bool created = true, bool untold = f
 // A dry run finds what the latest earlier folder that made or truncated the file left there;
 // one that never made it leaves nothing, and one that cannot be told is told on.
 TEST(FileClaims, WhatEarlierFoldersLeft) {
-    batch::FileClaims claims(5, true);
+    batch::FileClaims claims(true);
     FileIdentity shared = fileOf(7);
     claims.claim(0, fileOf(1), shared);
     claims.claim(1, fileOf(2), shared);
@@ -114,7 +114,7 @@ TEST(FileClaims, WhatEarlierFoldersLeft) {
     EXPECT_TRUE(claims.leftBefore(4, shared)->untold);
     EXPECT_EQ(claims.leftBefore(4, fileOf(5)), nullptr);
     // A plain batch keeps nothing.
-    batch::FileClaims plain(2, false);
+    batch::FileClaims plain(false);
     plain.claim(0, fileOf(1), shared);
     plain.claim(1, shared, fileOf(2));
     plain.finish(0, &first);
@@ -126,7 +126,7 @@ TEST(FileClaims, WhatEarlierFoldersLeft) {
 // list's order, and every name runs.
 TEST(FileClaims, SharedFilesRunInTheListsOrder) {
     constexpr std::size_t NAMES = 4000;
-    batch::FileClaims claims(NAMES, false);
+    batch::FileClaims claims(false);
     std::atomic<std::size_t> next{0};
     std::mutex lock;
     std::vector<std::vector<std::size_t>> ended(NAMES);  // by file: the names in ending order

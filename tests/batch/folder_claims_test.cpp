@@ -10,7 +10,7 @@
 namespace {
 
 TEST(FolderClaims, FirstNameOfAFolderRunsIt) {
-    batch::FolderClaims claims(4);
+    batch::FolderClaims claims;
     std::size_t owner = 99;
     EXPECT_TRUE(claims.claim(2, {1, 7}, owner));
     EXPECT_TRUE(claims.claim(0, {2, 7}, owner));  // the same inode on another device
@@ -18,7 +18,7 @@ TEST(FolderClaims, FirstNameOfAFolderRunsIt) {
     EXPECT_EQ(owner, 2u);
     EXPECT_TRUE(claims.claim(1, {1, 8}, owner));
     // One inode number on many devices: their probes cross, and each is a folder of its own.
-    batch::FolderClaims devices(64);
+    batch::FolderClaims devices;
     for (std::size_t device = 0; device < 64; ++device) {
         EXPECT_TRUE(devices.claim(device, {device, 7}, owner)) << "device " << device;
     }
@@ -29,7 +29,7 @@ TEST(FolderClaims, FirstNameOfAFolderRunsIt) {
 TEST(FolderClaims, ManyThreadsOneWinnerEach) {
     constexpr std::size_t NAMES = 20000;
     constexpr std::size_t FOLDERS = 1000;
-    batch::FolderClaims claims(NAMES);
+    batch::FolderClaims claims;
     auto keyOf = [](std::size_t name) {
         return batch::FileKey{name % 3, (name % FOLDERS) * 0x10000 + 5};
     };

@@ -1,9 +1,14 @@
-// The folder list: names from separated bytes, sorting, and the parts of a sharded list.
+// The folder list: names from separated bytes, also read straight into its blocks, sorting, the
+// parts of a sharded list, and names read while they are added.
 #include "batch/folder_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +40,68 @@ TEST(FolderList, SeparatedNamesPassOverEmptyOnes) {
     EXPECT_EQ(bad.error(0), batch::NAME_WITH_NUL);
     EXPECT_EQ(bad.error(1), 0);
     EXPECT_EQ(bad.error(2), batch::NAME_WITH_NUL);
+}
+
+// A list read into the list's own blocks, a read of any size at a time, names the bytes as
+// they are split whole: names cut by the end of a block (the first holds 64 KB) moved whole,
+// one longer than a block, a NUL in a line, empty names, and a last name without a separator.
+TEST(FolderList, ReadInPlaceAsSplitWhole) {
+    std::string lines;
+    for (std::size_t i = 0; i < 6000; ++i) {
+        lines += std::string(1 + (i * 37) % 90, static_cast<char>('a' + i % 26)) +
+                 std::to_string(i) + (i % 50 == 0 ? "\n\n" : "\n");
+    }
+    lines += std::string(70000, 'L') + "\n" + std::string("with\0nul", 8) + "\nlast";
+    for (char separator : {'\n', '\0'}) {
+        std::string bytes = lines;
+        if (separator == '\0') std::replace(bytes.begin(), bytes.end(), '\n', '\0');
+        batch::FolderList whole;
+        whole.addSeparated(bytes, separator);
+        for (std::size_t most :
+             {std::size_t{1}, std::size_t{7}, std::size_t{4099}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::to_string(most) + " bytes at most a read");
+            batch::FolderList read;
+            for (std::size_t at = 0; at < bytes.size();) {
+                std::size_t room = 0;
+                char* into = read.room(&room);
+                ASSERT_GT(room, 0u);
+                std::size_t got = std::min({room, most, bytes.size() - at});
+                std::memcpy(into, bytes.data() + at, got);
+                read.read(got, separator);
+                at += got;
+            }
+            read.endOfList(separator);
+            ASSERT_EQ(namesOf(read), namesOf(whole));
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                ASSERT_EQ(read.error(i), whole.error(i)) << i;
+            }
+        }
+    }
+}
+
+// Names read on another thread while they are added: each one counted is there, whole, and
+// stays where it is.
+TEST(FolderList, NamesReadWhileAdded) {
+    constexpr std::size_t NAMES = 200000;
+    batch::FolderList list;
+    std::atomic<std::size_t> wrong{0};
+    std::thread reader([&] {
+        std::size_t seen = 0;
+        const char* first = nullptr;
+        while (seen < NAMES) {
+            std::size_t now = list.size();
+            for (; seen < now; ++seen) {
+                if (list.name(seen) != "n" + std::to_string(seen)) wrong.fetch_add(1);
+            }
+            if (first == nullptr && seen > 0) first = list.name(0);
+        }
+        if (first != list.name(0)) wrong.fetch_add(1);
+    });
+    for (std::size_t i = 0; i < NAMES; ++i) list.add("n" + std::to_string(i));
+    list.markWhole();
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_TRUE(list.whole());
 }
 
 TEST(FolderList, SortsByBytes) {
@@ -126,6 +193,17 @@ TEST(FolderList, TheFirstOfEachName) {
     EXPECT_EQ(list.firstOfName(list.size() - 1), list.size() - 2);
     list.add("a/b/c");
     EXPECT_EQ(list.firstOfName(list.size() - 1), list.size() - 1);
+}
+
+// The very first name may have copies too; a list kept sorted as it is filled (a walk in the
+// list's order) tells them while it grows.
+TEST(FolderList, TheFirstOfANameFromTheStart) {
+    batch::FolderList list;
+    list.keepSorted();
+    for (const char* name : {"a", "a", "a", "b", "b"}) list.add(name);
+    EXPECT_TRUE(list.sorted());
+    const std::size_t first[] = {0, 0, 0, 3, 3};
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.firstOfName(i), first[i]) << i;
 }
 
 }  // namespace

@@ -53,11 +53,13 @@ signalled() {
     [ "$status" = 255 ] || { echo "$case: status $status, expected 255"; failures=1; }
 }
 
-# interrupt SIGNAL JOBS WAITING LATER [OPTION]: JOBS workers, WAITING folders of FIFOs first,
-# then LATER ordinary folders; OPTION (--warnings) given to the batch too.
+# interrupt SIGNAL JOBS WAITING LATER [tree | OPTION]: JOBS workers, WAITING folders of FIFOs
+# first, then LATER ordinary folders; named, or found as a tree beside the runs (tree), or named
+# with OPTION (--warnings) given to the batch too.
 interrupt() {
-    local signal=$1 jobs=$2 waiting=$3 later=$4 case=$1-$2${5:-}
-    local extra=("${@:5}")
+    local signal=$1 jobs=$2 waiting=$3 later=$4 case=$1-$2-${5:-named}
+    local how=named extra=()
+    if [ "${5:-}" = tree ]; then how=tree; elif [ -n "${5:-}" ]; then extra=("$5"); fi
     mkdir "$case"
     local list=() fd=10
     for i in $(seq "$waiting"); do
@@ -76,6 +78,7 @@ interrupt() {
         printf '1 1 \r\n#' >"$case/later$i/test.dat"
         list+=("$case/later$i")
     done
+    if [ "$how" = tree ]; then list=(--tree "$case"); fi
     "${run[@]}" --jobs "$jobs" "${extra[@]}" "${list[@]}" >"$case.out" 2>"$case.err" </dev/null &
     local pid=$!
     # Every worker has started a FIFO folder once as many test.res files exist, and waits in
@@ -124,6 +127,8 @@ interrupt() {
 interrupt INT 2 3 40
 interrupt TERM 3 3 10
 interrupt INT 1 1 5
+interrupt INT 2 3 40 tree
+interrupt TERM 3 3 10 tree
 # Every folder started before the key: none is left to count as not started.
 interrupt INT 3 3 0
 # The warnings heard from the same runs, which the key stops as soon.

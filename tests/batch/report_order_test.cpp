@@ -56,6 +56,7 @@ std::string expectedReport() {
 TEST(OrderedReport, ListOrderWhateverOrderTheWorkersFinishIn) {
     batch::FolderList list;
     for (std::size_t i = 0; i < FOLDERS; ++i) list.add("f" + std::to_string(i));
+    list.markWhole();
     std::vector<std::string> results(FOLDERS);
     for (std::size_t i = 0; i < FOLDERS; ++i) results[i] = resultOf(i);
     const std::string expected = expectedReport();
@@ -74,7 +75,7 @@ TEST(OrderedReport, ListOrderWhateverOrderTheWorkersFinishIn) {
                                          eachLine},
                                         window);
             std::atomic<std::size_t> next{0};
-            batch::FolderClaims claims(FOLDERS);
+            batch::FolderClaims claims;
             auto work = [&](unsigned seed) {
                 std::minstd_rand random(seed);
                 for (;;) {
@@ -143,6 +144,7 @@ TEST(OrderedReport, ListOrderWhateverOrderTheWorkersFinishIn) {
 TEST(OrderedReport, FolderRunUnderALaterNameKeepsItsOwnWords) {
     batch::FolderList list;
     for (const char* name : {"x", "y"}) list.add(name);
+    list.markWhole();
     batch::ExistingFile unreadable;
     unreadable.kind = batch::ExistingFile::Kind::UNREADABLE;
     const unsigned char result[] = "1 1\r\n";

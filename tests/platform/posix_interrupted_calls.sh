@@ -86,10 +86,21 @@ interrupted batch.run /dev/null openat,read,write "${folders[@]}" -- \
     "$batch" --all -j 2 a --from L
 interrupted batch.compare /dev/null openat,read,write "${folders[@]}" -- \
     "$batch" --compare --all -j 2 a c
+# The walk of a tree, its own reading of the folders among them.
+interrupted batch.tree /dev/null openat,getdents64,read,write "${folders[@]}" -- \
+    "$batch" --all -j 2 --tree .
 printf 'a\nc\n' >"$scratch/list"
 interrupted batch.standardInput "$scratch/list" read "$scratch/list" -- "$batch" --all --from -
-# Under a limit of open files the batch counts its open descriptors with poll.
-interrupted batch.openFiles /dev/null poll -- bash -c 'ulimit -n 2000 && exec "$0" --all a c' \
-    "$batch"
+# Under a limit of open files the batch counts its open descriptors: in the system's list of
+# them, and where there is none (no /proc: a tmpfs over it, in a mount namespace) with poll.
+interrupted batch.openFiles /dev/null getdents64 -- \
+    bash -c 'ulimit -n 2000 && exec "$0" --all a c' "$batch"
+if ldd "$batch" | grep -q 'lib[a-z]*san\.'; then
+    echo "batch.openFilesPolled: skipped, a sanitizer's runtime needs /proc"
+else
+    if [ "$(id -u)" = 0 ]; then mount_as=(unshare -m); else mount_as=(unshare -rm); fi
+    interrupted batch.openFilesPolled /dev/null poll -- "${mount_as[@]}" \
+        bash -c 'mount -t tmpfs tmpfs /proc && ulimit -n 2000 && exec "$0" --all a c' "$batch"
+fi
 
 exit "$failures"

@@ -417,23 +417,28 @@ def check_case(name, make, real, told, system, user, runner, scratch):
 
 def shared_files(runner, scratch, user):
     """Pairs of folders that share a file: the batch leaves each as figures run folder by folder
-    in the list's order would, and --compare foretells each folder as that run finds it."""
+    in the list's order would, and --compare foretells each folder as that run finds it; the
+    same folders as a tree, whose names the workers claim while the walk still adds more."""
     top = os.path.join(scratch, user, "shared")
     lists = {}
-    for tree in ("batch", "alone"):
+    for tree in ("batch", "tree", "alone"):
         base = os.path.join(top, tree)
         os.makedirs(base)
         names = []
         for pair in range(60):
             a, b = f"{pair:02}a", f"{pair:02}b"
+            # Wine shows a Windows program a link whose target is missing as a missing file,
+            # which cannot be told from another.
+            how = pair % (2 if programs.wine else 4)
+            # A tree lists a folder with test.dat when the walk reaches it, which may be before
+            # or after another folder's run makes it: the tree has none such.
+            if how == 3 and tree == "tree":
+                continue
             for name, picture in ((a, b"2 5 \r\n##..#....#"), (b, PICTURE)):
                 os.mkdir(os.path.join(base, name))
                 os.chmod(os.path.join(base, name), 0o777)
                 # Writable by the user, since another folder's run writes some of them.
                 write(os.path.join(base, name, "test.dat"), picture, 0o666)
-            # Wine shows a Windows program a link whose target is missing as a missing file,
-            # which cannot be told from another.
-            how = pair % (2 if programs.wine else 4)
             if how == 0:  # one test.res, two names
                 write(os.path.join(base, a, "test.res"), b"", 0o666)
                 os.link(os.path.join(base, a, "test.res"), os.path.join(base, b, "test.res"))
@@ -454,6 +459,18 @@ def shared_files(runner, scratch, user):
                                                         "-"], base, input=listing)
     plain = programs.run(runner + programs.batch + ["-q", "-j", "8", "--from", "-"], base,
                          input=listing)
+    walked = os.path.join(top, "tree")
+    predicted_tree = programs.run(runner + programs.batch + ["--compare", "--json", "-j", "8",
+                                                             "--tree", "."], walked)
+    plain_tree = programs.run(runner + programs.batch + ["-q", "-j", "8", "--tree", "."], walked)
+    # The tree's names are the list's below "./", in the same order, each foretold alike.
+    def reports(output, prefix):
+        return [dict(report, folder=report["folder"][len(prefix):])
+                for report in map(json.loads, output.splitlines()) if "folder" in report]
+    if reports(predicted_tree.stdout, "./") != [report for report in reports(predicted.stdout, "")
+                                                if report["folder"] in lists["tree"]]:
+        problems.append(f"shared files ({user}): --compare over the tree gave "
+                        f"{predicted_tree.stdout!r}, over the list {predicted.stdout!r}")
     alone = os.path.join(top, "alone")
     for name in lists["alone"]:
         folder = os.path.join(alone, name)
@@ -471,18 +488,21 @@ def shared_files(runner, scratch, user):
             problems.append(f"shared files ({user}), {name}: foretold {report}, the run gave "
                             f"{ended} and changed test.res from {before!r} to {after!r}")
     # Every file as the folders run one by one left it, each test.res read through its links.
-    for name in lists["batch"] + ["common"]:
-        for file in ("test.dat", "test.res") if name != "common" else ("",):
-            mine = os.path.join(base, name, file)
-            theirs = os.path.join(alone, name, file)
-            held = [open(path, "rb").read() if os.path.exists(path) else None
-                    for path in (mine, theirs)]
-            if held[0] != held[1]:
-                problems.append(f"shared files ({user}): {name}/{file} holds {held[0]!r}, run "
-                                f"folder by folder {held[1]!r}")
-    if plain.returncode != 0:
-        problems.append(f"shared files ({user}): the batch ended with {plain.returncode}: "
-                        f"{plain.stdout!r}")
+    for ran, how, names in ((base, "the list", lists["batch"]),
+                            (walked, "the tree", lists["tree"])):
+        for name in names + ["common"]:
+            for file in ("test.dat", "test.res") if name != "common" else ("",):
+                mine = os.path.join(ran, name, file)
+                theirs = os.path.join(alone, name, file)
+                held = [open(path, "rb").read() if os.path.exists(path) else None
+                        for path in (mine, theirs)]
+                if held[0] != held[1]:
+                    problems.append(f"shared files ({user}), {how}: {name}/{file} holds "
+                                    f"{held[0]!r}, run folder by folder {held[1]!r}")
+    for ended, how in ((plain, "the list"), (plain_tree, "the tree")):
+        if ended.returncode != 0:
+            problems.append(f"shared files ({user}): the batch over {how} ended with "
+                            f"{ended.returncode}: {ended.stdout!r}")
 
 
 mounts = []

@@ -33,24 +33,72 @@ void closeAccess(void* /*context*/, platform::CompanionFiles* access) {
     access->context = nullptr;
 }
 
-// Every folder under the root, the root too, that holds a test.dat.
-void walkTree(void* context, const char* root, batch::FolderList* list) {
+// The folders of a tree: the paths that hold files, each opened on a handle of its own.
+bool isFolder(const FakeSystem& system, const std::string& path) {
+    auto after = system.files.upper_bound(path + "/");
+    return after != system.files.end() && after->first.rfind(path + "/", 0) == 0;
+}
+
+void rootName(void* /*context*/, const char* root, std::string* name, char* separator) {
+    *name = root;
+    while (name->size() > 1 && name->back() == '/') name->pop_back();
+    *separator = '/';
+}
+
+CallResult openFolder(FakeSystem& system, std::string path, batch::TreeFolder* folder) {
+    std::lock_guard<std::recursive_mutex> hold(system.lock);
+    CallResult failed;
+    if (system.fails(FileCall::OPEN_TREE, path, "", &failed)) return failed;
+    // "a/" is "a", as a system takes it.
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (!isFolder(system, path)) {
+        return {platform::CODE_FILE_NOT_FOUND, system.files.count(path) != 0 ? ENOTDIR : ENOENT};
+    }
+    folder->handle = system.hand(path);
+    return {};
+}
+
+CallResult openTree(void* context, const char* path, const batch::TreeFolder* /*expected*/,
+                    batch::TreeFolder* folder) {
+    return openFolder(systemOf(context), path, folder);
+}
+
+CallResult openTreeChild(void* context, const batch::TreeFolder* /*parent*/, const char* /*name*/,
+                         const batch::TreeFolder* /*expected*/, batch::TreeFolder* child) {
+    return openFolder(systemOf(context), child->path, child);
+}
+
+CallResult openTreeParent(void* context, const batch::TreeFolder* /*folder*/,
+                          const batch::TreeFolder* expected, batch::TreeFolder* parent) {
+    return openFolder(systemOf(context), expected->path, parent);
+}
+
+// The names right under the folder: test.dat, and the first part of every longer name.
+CallResult readTree(void* context, batch::TreeFolder* folder, batch::TreeListing* listing) {
     FakeSystem& system = systemOf(context);
     std::lock_guard<std::recursive_mutex> hold(system.lock);
     CallResult failed;
-    if (system.fails(FileCall::WALK_TREE, root, "", &failed)) {
-        list->add(std::string(root), failed.error);
-        return;
-    }
-    const std::string picture = "/test.dat";
-    for (const auto& [path, file] : system.files) {
-        if (path.size() <= picture.size() ||
-            path.compare(path.size() - picture.size(), picture.size(), picture) != 0) {
-            continue;
+    if (system.fails(FileCall::READ_TREE, folder->path, "", &failed)) return failed;
+    if (!system.isOpen(folder->handle)) return {platform::CODE_INVALID_HANDLE, EBADF};
+    const std::string prefix = folder->path + "/";
+    for (auto at = system.files.upper_bound(prefix);
+         at != system.files.end() && at->first.rfind(prefix, 0) == 0; ++at) {
+        std::string rest = at->first.substr(prefix.size());
+        std::size_t slash = rest.find('/');
+        if (slash == std::string::npos) {
+            listing->holdsPicture |= rest == "test.dat";
+        } else if (listing->folders.empty() || listing->folders.back() != rest.substr(0, slash)) {
+            listing->folders.push_back(rest.substr(0, slash));
         }
-        std::string folder = path.substr(0, path.size() - picture.size());
-        if (folder == root || folder.rfind(std::string(root) + "/", 0) == 0) list->add(folder);
     }
+    return {};
+}
+
+void closeTree(void* context, batch::TreeFolder* folder) {
+    FakeSystem& system = systemOf(context);
+    std::lock_guard<std::recursive_mutex> hold(system.lock);
+    if (folder->handle >= 0) system.takeBack(folder->handle);
+    folder->handle = -1;
 }
 
 bool isTerminal(void* context, int stream) {
@@ -89,9 +137,9 @@ void arguments(void* /*context*/, int argc, char** argv, std::vector<std::string
 }  // namespace
 
 const batch::BatchSystem& FakeSystem::batchSystem() {
-    batchTable = {this,        openAccess,      closeAccess,    walkTree,   isTerminal,
-                  usableCores, descriptorsLeft, ownDescriptors, catchBreak, startThread,
-                  joinThread,  wakeThread,      arguments};
+    batchTable = {this,           openAccess, closeAccess, rootName,   openTree,    openTreeChild,
+                  openTreeParent, readTree,   closeTree,   isTerminal, usableCores, descriptorsLeft,
+                  ownDescriptors, catchBreak, startThread, joinThread, wakeThread,  arguments};
     return batchTable;
 }
 

@@ -468,7 +468,8 @@ const char* callName(FileCall call) {
                                         "removeFile",
                                         "cut",
                                         "openAccess",
-                                        "walkTree",
+                                        "openTree",
+                                        "readTree",
                                         "startThread",
                                         "check",
                                         "any"};

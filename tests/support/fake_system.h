@@ -53,7 +53,8 @@ enum class FileCall : std::uint8_t {
     CUT,
     // figures-batch's own.
     OPEN_ACCESS,
-    WALK_TREE,
+    OPEN_TREE,  // a tree's folder opened, by its path, its name or its parent
+    READ_TREE,
     START_THREAD,
     CHECK,  // not a call: a check of the run, logged when the log listens to checks
     ANY

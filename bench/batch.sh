@@ -179,8 +179,11 @@ for root in "$tmpfs_root" "$disk_root"; do
     "$batch" --quiet --from list -0 >/dev/null 2>&1
     # The list read to its end: a reader that stopped early would fail tr with 141.
     first=$(tr '\0' '\n' <list | sed -n 1p)
-    cmp -s "$first/test.res" <(cd "$first" && "$figures_dir/figures" && cat test.res) \
+    # The batch's result kept aside first: figures truncates it as it starts.
+    cp "$first/test.res" "$first/batch.res"
+    (cd "$first" && "$figures_dir/figures") && cmp -s "$first/batch.res" "$first/test.res" \
         || { echo "figures-batch and figures disagree"; exit 1; }
+    rm "$first/batch.res"
     cd "$source_dir"
     rm -rf "$root/pictures"
 done

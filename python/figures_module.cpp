@@ -121,8 +121,9 @@ py::object run(const std::optional<py::bytes>& picture, const std::optional<py::
     process.raiseIfBroken();
 
     py::object result = py::none();
-    if (files.resultCreated) {
-        result = py::bytes(reinterpret_cast<const char*>(files.result.data()), files.result.size());
+    if (files.resultCreated()) {
+        result =
+            py::bytes(reinterpret_cast<const char*>(files.result().data()), files.result().size());
     } else if (oldResult) {
         result = *oldResult;
     }

@@ -115,7 +115,8 @@ int batchProgram(const BatchSystem& system, const platform::CompanionFiles& file
     bool ran = end.tally.complete + stopped + end.tally.interrupted + end.tally.timedOut > 0;
     if (options.sharded && !ran && end.tally.notEntered > 0) return EXIT_NONE_ENTERED;
     bool allComplete = end.tally.complete + end.tally.sameFolder == list.size();
-    return allComplete && end.tally.differ == 0 ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
+    bool allTold = end.tally.differ == 0 && end.tally.untold == 0;
+    return allComplete && allTold ? EXIT_ALL_COMPLETE : EXIT_SOME_FAILED;
 }
 
 }  // namespace batch

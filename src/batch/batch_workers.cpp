@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/compare_files.h"
+#include "batch/file_claims.h"
 #include "batch/folder_claims.h"
 #include "batch/recording_files.h"
 #include "batch/report_order.h"
@@ -80,6 +81,7 @@ struct Batch {
     ReportStyle style;
     BatchChecks checks;
     FolderClaims claims;
+    FileClaims files;
     ReportOutput& output;
     OrderedReport order;
     // The batch's standard output and error, which no run may truncate as its test.res.
@@ -100,6 +102,7 @@ struct Batch {
           style(reportStyle),
           checks(asked),
           claims(folders.size()),
+          files(folders.size(), asked.compare),
           output(reports),
           order(folders, reportStyle,
                 {[&reports](std::string& lines) { reports.write(lines); }, reports.wantsEachLine()},
@@ -121,9 +124,18 @@ void report(Batch& batch, Worker& worker, std::size_t index, FolderResult& resul
     }
     if (result.warnings != nullptr) worker.warned.count(*result.warnings);
     if (!completed(result)) batch.stopped.fetch_add(1, std::memory_order_relaxed);
+    batch.done.fetch_add(1, std::memory_order_relaxed);
     batch.order.finish(index, result, owner);
 }
 
+// A folder that runs no run claims no file: the names after it need not wait for it.
+void claimNothing(Batch& batch, std::size_t index) {
+    batch.files.claim(index, {}, {});
+    batch.files.finish(index, nullptr);
+}
+
+// Runs the folder of the list's name number index and reports it; one that waited for an earlier
+// folder that shares its files when the batch was broken off never starts.
 void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     FolderResult result{};
     result.compared = batch.checks.compare;
@@ -132,6 +144,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     // A folder not entered is reported once, under the first of its names: a name it has
     // again (two roots of a tree that overlap) is the same folder as that one.
     auto notEntered = [&](int error) {
+        claimNothing(batch, index);
         std::size_t first = batch.list.firstOfName(index);
         if (first != index) {
             result.end = FolderEnd::SAME_FOLDER;
@@ -156,6 +169,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     }
     std::size_t owner = 0;
     if (!batch.claims.claim(index, folder.key, owner)) {
+        claimNothing(batch, index);
         access.leave(access.context);
         result.end = FolderEnd::SAME_FOLDER;
         result.sameAs = batch.list.name(owner);
@@ -163,9 +177,27 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         report(batch, worker, index, result, owner);
         return;
     }
+    // The folder's files, which another folder's run may read or write too: that one runs
+    // first when it comes first in the list. A file that cannot be told apart is no claim.
+    platform::FileIdentity picture;
+    platform::FileIdentity resultFile;
+    (void)access.identity(access.context, program::PICTURE_NAME, &picture);
+    (void)access.identity(access.context, program::RESULT_NAME, &resultFile);
+    batch.files.claim(index, picture, resultFile);
+    if (!batch.files.waitForTurn(index,
+                                 [&batch] { return batch.key.pressed() || batch.output.cut(); })) {
+        batch.files.finish(index, nullptr);
+        access.leave(access.context);
+        batch.order.skip(index);
+        return;
+    }
     worker.files->clear();
     CompareFiles* compare = worker.compare.get();
-    if (compare != nullptr) compare->clear();
+    if (compare != nullptr) {
+        compare->clear();
+        compare->readsLeft(batch.files.leftBefore(index, picture),
+                           batch.files.leftBefore(index, resultFile), picture.sameFile(resultFile));
+    }
     const platform::FileServices* files =
         compare != nullptr ? &compare->files() : &worker.files->files();
     // The warnings are gathered from this very run, which hears the break as any other.
@@ -192,7 +224,13 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
     result.folderTime = batch.checks.folderTime;
     // A run that stopped leaves its files open, as the process that ends would.
     worker.files->releaseLeftovers();
-    if (compare != nullptr) compare->readOnDisk();
+    if (compare != nullptr) {
+        compare->readOnDisk();
+        LeftInFile left = compare->left();
+        batch.files.finish(index, &left);
+    } else {
+        batch.files.finish(index, nullptr);
+    }
     // A file the system refused to open or create: its name may be a folder, or, for the
     // picture, the folder may not be searched, and then it cannot be entered.
     const program::CheckPlace* place =
@@ -230,6 +268,7 @@ void runFolder(Batch& batch, Worker& worker, std::size_t index) {
         result.resultLength = compare->resultLength();
         result.onDisk = &compare->onDisk();
         result.same = compare->same();
+        result.untold = compare->untold();
     } else {
         result.end = FolderEnd::RUN;
         result.outcome = outcome;
@@ -254,11 +293,11 @@ void work(void* argument) {
         if (index >= batch.list.size()) break;
         batch.order.waitForRoom(index);
         if (batch.key.pressed() || batch.output.cut()) {
+            claimNothing(batch, index);
             batch.order.skip(index);
             break;
         }
         runFolder(batch, worker, index);
-        batch.done.fetch_add(1, std::memory_order_relaxed);
     }
     batch.system.closeAccess(batch.system.context, &worker.access);
     std::lock_guard<std::mutex> hold(batch.finishedLock);

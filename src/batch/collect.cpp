@@ -101,6 +101,10 @@ bool readSummary(const JsonValue& record, ShardSummary& summary) {
         if (!readCount(differ, tally.differ)) return false;
         summary.compared = true;
     }
+    // Left out by a figures-batch that could tell every folder: then none was untold.
+    if (const JsonValue* untold = inner->find("untold"); untold != nullptr) {
+        if (!summary.compared || !readCount(untold, tally.untold)) return false;
+    }
     if (const JsonValue* warnings = inner->find("warnings"); warnings != nullptr) {
         if (warnings->kind != JsonValue::Kind::OBJECT) return false;
         for (std::size_t i = 0; i < warnings->keys.size(); ++i) {

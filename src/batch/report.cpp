@@ -5,9 +5,11 @@
 
 #include "batch/batch_system.h"
 #include "batch/warning_tally.h"
+#include "explain/dry_result.h"
 #include "json/json_string.h"
 #include "platform/program_codes.h"
 #include "run/check_places.h"
+#include "run/program_run.h"
 #include "text/shown_bytes.h"
 
 namespace batch {
@@ -55,6 +57,12 @@ constexpr OwnCause OWN_CAUSES[] = {
      "the picture in test.dat does not fit the grid"},
 };
 
+// Compared: what the run would leave cannot be told without writing, or it is not the same.
+bool cannotTell(const FolderResult& result) {
+    return result.compared && result.end == FolderEnd::RUN &&
+           result.untold != platform::Untold::NOTHING;
+}
+
 // Why a run was interrupted that the interrupt key did not stop: "ran longer than 30 s".
 std::string timedOutWords(const FolderResult& result) {
     std::string words = "ran longer than ";
@@ -64,7 +72,7 @@ std::string timedOutWords(const FolderResult& result) {
 }
 
 bool differs(const FolderResult& result) {
-    return result.compared && result.end == FolderEnd::RUN && !result.same;
+    return result.compared && result.end == FolderEnd::RUN && !result.same && !cannotTell(result);
 }
 
 // A file's bytes in the words names are shown in when they are not plain (printable runs in
@@ -82,6 +90,11 @@ void appendFileBytes(std::string& lines, const unsigned char* bytes, int length)
 }
 
 void appendComparison(std::string& lines, const FolderResult& result) {
+    if (cannotTell(result)) {
+        lines += "; cannot be told without writing: ";
+        lines += explain::untoldWords(result.untold, program::RESULT_NAME);
+        return;
+    }
     if (result.same) {
         lines += "; same";
         return;
@@ -111,7 +124,10 @@ void appendComparison(std::string& lines, const FolderResult& result) {
 void appendText(std::string& lines, ReportStyle style, const char* folder, std::size_t length,
                 const FolderResult& result) {
     bool mistaken = result.warnings != nullptr && hasMistake(*result.warnings);
-    if (style != ReportStyle::ALL && completed(result) && !differs(result) && !mistaken) return;
+    if (style != ReportStyle::ALL && completed(result) && !differs(result) && !cannotTell(result) &&
+        !mistaken) {
+        return;
+    }
     text::appendShownName(lines, folder, length);
     lines += ": ";
     switch (result.end) {
@@ -157,7 +173,7 @@ void appendText(std::string& lines, ReportStyle style, const char* folder, std::
 // A folder not run has nothing to compare: both null.
 void appendJsonComparison(std::string& lines, const FolderResult& result) {
     if (result.end != FolderEnd::RUN) {
-        lines += R"(,"onDisk":null,"same":null)";
+        lines += R"(,"onDisk":null,"same":null,"untold":null)";
         return;
     }
     const ExistingFile& onDisk = *result.onDisk;
@@ -174,7 +190,13 @@ void appendJsonComparison(std::string& lines, const FolderResult& result) {
         lines += ",\"onDiskError\":";
         appendJsonString(lines, reason, std::char_traits<char>::length(reason));
     }
-    lines += result.same ? ",\"same\":true" : ",\"same\":false";
+    if (cannotTell(result)) {
+        lines += R"(,"same":null,"untold":)";
+        std::string words = explain::untoldWords(result.untold, program::RESULT_NAME);
+        appendJsonString(lines, words.data(), words.size());
+        return;
+    }
+    lines += result.same ? R"(,"same":true,"untold":null)" : R"(,"same":false,"untold":null)";
 }
 
 void appendJson(std::string& lines, const char* folder, std::size_t length,
@@ -284,6 +306,7 @@ void appendJsonString(std::string& lines, const char* bytes, std::size_t length)
 
 void Tally::count(const FolderResult& result) {
     if (differs(result)) ++differ;
+    if (cannotTell(result)) ++untold;
     switch (result.end) {
         case FolderEnd::RUN:
             switch (result.outcome.end) {
@@ -314,6 +337,7 @@ void Tally::add(const Tally& other) {
     notEntered += other.notEntered;
     sameFolder += other.sameFolder;
     differ += other.differ;
+    untold += other.untold;
     timedOut += other.timedOut;
 }
 
@@ -361,6 +385,11 @@ std::string tallyWords(const Tally& tally, bool compared) {
         line += ", ";
         appendNumber(line, tally.differ);
         line += tally.differ == 1 ? " differs from its test.res" : " differ from their test.res";
+        if (tally.untold > 0) {
+            line += ", ";
+            appendNumber(line, tally.untold);
+            line += " cannot be told without writing";
+        }
     }
     return line;
 }

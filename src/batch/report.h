@@ -51,6 +51,9 @@ struct FolderResult {
     const ExistingFile* onDisk = nullptr;
     const char* onDiskReason = "";  // the system's words when it cannot be read
     bool same = true;
+    // Why only writing could tell what the run would do with test.res: then neither same nor
+    // differing.
+    platform::Untold untold = platform::Untold::NOTHING;
     // --warnings: asked for; and, RUN, figures-explain's warnings for the picture, with its fix
     // (for the JSON).
     bool warningsAsked = false;
@@ -96,6 +99,7 @@ struct Tally {
     std::size_t sameFolder = 0;
     std::size_t notStarted = 0;
     std::size_t differ = 0;    // compared, and not the same
+    std::size_t untold = 0;    // compared, and what the run does cannot be told without writing
     std::size_t timedOut = 0;  // interrupted by the time a folder may take
 
     void count(const FolderResult& result);

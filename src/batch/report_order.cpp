@@ -117,9 +117,14 @@ bool OrderedReport::reportHead() {
     if (slot.started) {
         FolderResult result = slot.result;
         bool renamed = false;
+        // Told as the same folder as an earlier name, with the checks' keys of any name of it.
         auto named = [&](std::size_t first) {
             renamed = true;
+            bool compared = result.compared;
+            bool warningsAsked = result.warningsAsked;
             result = {};
+            result.compared = compared;
+            result.warningsAsked = warningsAsked;
             result.end = FolderEnd::SAME_FOLDER;
             result.sameAs = list.name(first);
             result.sameAsLength = list.nameLength(first);

@@ -73,7 +73,10 @@ void appendSummaryRecord(std::string& lines, const ShardSummary& summary) {
     appendCount(lines, "interrupted", tally.interrupted);
     appendCount(lines, "timedOut", tally.timedOut);
     appendCount(lines, "notStarted", tally.notStarted);
-    if (summary.compared) appendCount(lines, "differ", tally.differ);
+    if (summary.compared) {
+        appendCount(lines, "differ", tally.differ);
+        appendCount(lines, "untold", tally.untold);
+    }
     if (summary.warned) {
         lines += R"(,"warnings":{)";
         first = true;

@@ -27,14 +27,14 @@ struct ShardSummary {
     std::string part;  // the digest of the part's own names
     std::uint64_t folders = 0;
     Tally tally;
-    bool compared = false;  // --compare: "differ" counted
+    bool compared = false;  // --compare: "differ" and "untold" counted
     bool warned = false;    // --warnings: the folders with each warning
     WarningTally warnings;
 };
 
 // {"formatVersion":1,"summary":{"shard":"K/N","list":...,"part":...,"folders":...,
 // "complete":...,"stopped":{"CODE":COUNT,...},"notEntered":...,"namedAgain":...,
-// "interrupted":...,"timedOut":...,"notStarted":...[,"differ":...]
+// "interrupted":...,"timedOut":...,"notStarted":...[,"differ":...,"untold":...]
 // [,"warnings":{"NAME":COUNT,...}]}} and a line end.
 void appendSummaryRecord(std::string& lines, const ShardSummary& summary);
 

@@ -19,6 +19,7 @@
 #include "platform/break_slot.h"
 #include "platform/companion_files.h"
 #include "platform/windows_error_codes.h"
+#include "platform/windows_verbatim_paths.h"
 #include "platform/windows_wide_names.h"
 #include "run/program_run.h"
 
@@ -57,7 +58,7 @@ std::string utf8Name(const wchar_t* wide) {
 void readFolder(const std::string& path, char separator, FolderList& list,
                 std::vector<std::string>& pending) {
     std::wstring pattern;
-    if (!wideName((path + separator + "*").c_str(), pattern)) {
+    if (!wideName(platform::verbatimName(path + separator + "*").c_str(), pattern)) {
         list.add(path, static_cast<int>(GetLastError()));
         return;
     }
@@ -104,8 +105,9 @@ void closeAccess(void* /*context*/, platform::CompanionFiles* access) {
 
 void walkTree(void* /*context*/, const char* root, FolderList* list) {
     std::wstring wide;
-    DWORD attributes =
-        wideName(root, wide) ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = wideName(platform::verbatimName(root).c_str(), wide)
+                           ? GetFileAttributesW(wide.c_str())
+                           : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         list->add(std::string(root), static_cast<int>(GetLastError()));
         return;

@@ -155,9 +155,10 @@ const Command BATCH_COMMAND = {
     .exitStatus =
         "Exit status: 0 when every folder completed, 1 when any stopped, timed out or "
         "could not be entered or (--compare) would leave a test.res other than the one on "
-        "disk, 2 for bad usage, 3 when the report could not be written, 4 when no folder "
-        "of a --shard could be entered, 255 after an interrupt; --collect: 0 when the "
-        "reports make the whole list, 1 when shards must run again.",
+        "disk or cannot be told without writing, 2 for bad usage, 3 when the report could "
+        "not be written, 4 when no folder of a --shard could be entered, 255 after an "
+        "interrupt; --collect: 0 when the reports make the whole list, 1 when shards must "
+        "run again.",
 };
 
 }  // namespace command_line

@@ -279,7 +279,10 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
     const platform::FileServices& pictureFiles =
         options.picture == "-" ? *files.inputFiles(files.context) : *files.runFiles(files.context);
     bool isFolder = picture.status && picture.status->kind == platform::FileKind::FOLDER;
-    Explanation explanation = explainPicture(options.picture, pictureFiles, process, isFolder);
+    // The test.res figures would write, beside the picture, asked about as a dry run asks.
+    ResultProbe probe{&files, resultBeside(options.picture)};
+    Explanation explanation =
+        explainPicture(options.picture, pictureFiles, process, isFolder, probe);
     if (options.haveSvg) {
         bool folderRefused = false;
         CallResult error = writeWholeFile(ownSystem, files, options.svgFile, svgReport(explanation),
@@ -324,8 +327,11 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
     CallResult error = writeWhole(system, STANDARD_OUTPUT, report);
     if (error.failed()) return unwritten(system, "the report", error);
     if (options.haveFix) return fix ? STATUS_CLEAN : STATUS_WARNED;
-    // A note alone (a harmless line end after the last cell) leaves the picture clean.
-    bool clean = explanation.outcome.run.end == textio::RUN_COMPLETE && !explanation.hasMistake();
+    // A note alone (a harmless line end after the last cell) leaves the picture clean; a run
+    // that only writing could tell is not known to complete.
+    bool clean = explanation.outcome.run.end == textio::RUN_COMPLETE &&
+                 explanation.outcome.untold == platform::Untold::NOTHING &&
+                 !explanation.hasMistake();
     return clean ? STATUS_CLEAN : STATUS_WARNED;
 }
 

@@ -372,11 +372,16 @@ void finishExplanation(Explanation& explanation, const textio::RunOutcome& run) 
 }
 
 // One run over the picture, gathered whole or for its warnings alone.
+// Given a probe, test.res is asked about through it; without one, as for a picture in memory,
+// every creation succeeds.
 Explanation gather(const std::string& name, const platform::FileServices& services,
-                   const platform::ProcessServices& process, bool pictureIsFolder, bool whole) {
+                   const platform::ProcessServices& process, bool pictureIsFolder, bool whole,
+                   const ResultProbe& probe) {
     Explanation explanation;
     startExplanation(explanation, name, pictureIsFolder);
     ExplainingServices files(services, name.c_str(), explanation.bytes);
+    files.askAbout(probe);
+    if (probe.files != nullptr) explanation.outcome.resultName = probe.name;
     auto run = std::make_unique<RunState>();
     Gatherer gatherer{explanation};
     GatheringObservers observers(gatherer, whole);
@@ -385,9 +390,28 @@ Explanation gather(const std::string& name, const platform::FileServices& servic
     // The state goes with this call: from now on the key ends the process without a run to stop.
     process.catchUserBreak(process.context, nullptr, nullptr);
     files.finish();
-    if (files.resultCreated) explanation.outcome.result = std::move(files.result);
+    if (files.resultCreated()) explanation.outcome.result = files.result();
+    explanation.outcome.untold = files.untold();
     finishExplanation(explanation, outcome);
     return explanation;
+}
+
+// A run that could not create test.res stopped before it read a byte of the picture, which
+// the look past its cells has read on through the run's handle: its warnings (and, asked for,
+// its fix) are those of the picture as read, so that a folder that refuses test.res still
+// tells the picture's mistakes. False for any other run, or a picture not read whole.
+bool warnedAsReadWhole(Explanation& explanation, bool withFix) {
+    const textio::RunOutcome& outcome = explanation.outcome.run;
+    const program::CheckPlace* place =
+        outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
+    if (place == nullptr || place->phase != program::RunPhase::CREATING_RESULT) return false;
+    std::optional<Bytes> file = wholeFile(explanation.bytes);
+    if (!file) return false;
+    Explanation alone = warningsOf(*file);
+    if (withFix) offerFix(alone);
+    explanation.warnings = std::move(alone.warnings);
+    explanation.fix = std::move(alone.fix);
+    return true;
 }
 
 unsigned readyNothing(void* /*context*/) { return 0; }
@@ -403,9 +427,10 @@ const platform::ProcessServices HOSTED_PROCESS{nullptr, readyNothing, writeNothi
 const platform::ProcessServices& hostedProcess() { return HOSTED_PROCESS; }
 
 Explanation explainPicture(const std::string& name, const platform::FileServices& services,
-                           const platform::ProcessServices& process, bool pictureIsFolder) {
-    Explanation explanation = gather(name, services, process, pictureIsFolder, true);
-    offerFix(explanation);
+                           const platform::ProcessServices& process, bool pictureIsFolder,
+                           const ResultProbe& probe) {
+    Explanation explanation = gather(name, services, process, pictureIsFolder, true, probe);
+    if (!warnedAsReadWhole(explanation, true)) offerFix(explanation);
     completeModel(explanation);
     return explanation;
 }
@@ -413,7 +438,7 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
 Explanation warningsOf(const Bytes& picture) {
     // An empty picture is one all the same: a null pointer would be no test.dat.
     MemoryPicture memory(picture.empty() ? &NO_BYTE : picture.data(), picture.size());
-    return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false);
+    return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false, {});
 }
 
 // The batch's gathering: the run's own files passed through, with the picture's reads kept.
@@ -515,21 +540,7 @@ void WarningGathering::end(const textio::RunOutcome& outcome, bool pictureIsFold
     Explanation& explanation = state->explanation;
     explanation.pictureIsFolder = pictureIsFolder;
     finishExplanation(explanation, outcome);
-    // A run that could not create test.res stopped before it read a byte of the picture, which
-    // figures-explain (whose test.res is in memory) reads all the same: its warnings are those
-    // of the picture as read on through the run's handle.
-    const program::CheckPlace* place =
-        outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
-    if (place != nullptr && place->phase == program::RunPhase::CREATING_RESULT) {
-        if (std::optional<Bytes> file = wholeFile(explanation.bytes)) {
-            Explanation alone = warningsOf(*file);
-            if (withFix) offerFix(alone);
-            explanation.warnings = std::move(alone.warnings);
-            explanation.fix = std::move(alone.fix);
-            return;
-        }
-    }
-    if (withFix) offerFix(explanation);
+    if (!warnedAsReadWhole(explanation, withFix) && withFix) offerFix(explanation);
 }
 
 const Explanation& WarningGathering::explanation() const { return state->explanation; }

@@ -9,11 +9,14 @@ using platform::Handle;
 
 ExplainingServices::ExplainingServices(const platform::FileServices& system, const char* picture,
                                        PictureBytes& kept)
-    : systemFiles(system), pictureName(picture), keptBytes(kept), table{this,     open,   create,
-                                                                        read,     write,  release,
-                                                                        isDevice, nullptr} {}
+    : systemFiles(system),
+      pictureName(picture),
+      keptBytes(kept),
+      pictureTable{this, open, nullptr, read, write, release, isDevice, nullptr},
+      dry(pictureTable) {}
 
 void ExplainingServices::finish() {
+    dry.finish();
     if (!pictureOpen) return;
     learnSize();
     pictureOpen = false;
@@ -37,20 +40,9 @@ int ExplainingServices::open(void* context, const char* /*test.dat*/, Handle* ha
     return code;
 }
 
-int ExplainingServices::create(void* context, const char* /*test.res*/, Handle* handle,
-                               bool* permanent) {
-    ExplainingServices& self = of(context);
-    self.resultCreated = true;
-    self.result.clear();
-    *handle = RESULT_HANDLE;
-    *permanent = false;
-    return 0;
-}
-
 int ExplainingServices::read(void* context, Handle handle, unsigned char* into, int capacity,
                              int* count) {
     ExplainingServices& self = of(context);
-    if (handle == RESULT_HANDLE) return platform::CODE_NOT_OPEN_FOR_READING;
     int code = self.systemFiles.readSome(self.systemFiles.context, handle, into, capacity, count);
     // The reader takes nothing from a read that failed or claims more than it was asked for.
     bool delivered = code == 0 && *count > 0 && *count <= capacity;
@@ -59,18 +51,14 @@ int ExplainingServices::read(void* context, Handle handle, unsigned char* into, 
     return code;
 }
 
-int ExplainingServices::write(void* context, Handle handle, const unsigned char* from, int count,
-                              int* written) {
-    ExplainingServices& self = of(context);
-    if (handle != RESULT_HANDLE) return platform::CODE_NOT_OPEN_FOR_WRITING;
-    self.result.insert(self.result.end(), from, from + count);
-    *written = count;
-    return 0;
+// Only the picture is open here, for reading.
+int ExplainingServices::write(void* /*context*/, Handle /*handle*/, const unsigned char* /*from*/,
+                              int /*count*/, int* /*written*/) {
+    return platform::CODE_NOT_OPEN_FOR_WRITING;
 }
 
 int ExplainingServices::release(void* context, Handle handle) {
     ExplainingServices& self = of(context);
-    if (handle == RESULT_HANDLE) return 0;
     if (self.pictureOpen && handle == self.pictureHandle) {
         self.learnSize();
         self.pictureOpen = false;
@@ -80,10 +68,6 @@ int ExplainingServices::release(void* context, Handle handle) {
 
 int ExplainingServices::isDevice(void* context, Handle handle, bool* answer) {
     ExplainingServices& self = of(context);
-    if (handle == RESULT_HANDLE) {
-        *answer = false;
-        return 0;
-    }
     return self.systemFiles.isDevice(self.systemFiles.context, handle, answer);
 }
 

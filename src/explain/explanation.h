@@ -13,6 +13,7 @@
 
 #include "analysis/figure_walk.h"
 #include "analysis/size_summary.h"
+#include "explain/dry_result.h"
 #include "explain/picture_bytes.h"
 #include "explain/warning_kinds.h"
 #include "platform/file_services.h"
@@ -128,6 +129,10 @@ struct Outcome {
     int status = 0;
     std::optional<Bytes> result;         // test.res afterwards; none when it would not be created
     std::optional<std::string> message;  // the stop message with its CR LF
+    // The test.res asked about, and why the run's outcome with it cannot be told without
+    // writing (NOTHING: it can).
+    std::string resultName = "test.res";
+    platform::Untold untold = platform::Untold::NOTHING;
 };
 
 // The corrected picture figures-explain offers for a picture with mistakes.
@@ -190,9 +195,10 @@ const platform::ProcessServices& hostedProcess();
 // run goes through the one entry with the process services given; the interrupt key stops it
 // as it stops figures. pictureIsFolder is the system's answer for the picture's name, which
 // the run itself cannot tell from a file it may not read.
+// Given a probe, test.res is asked about through it as a dry run asks (explain/dry_result.h).
 Explanation explainPicture(const std::string& name, const platform::FileServices& services,
                            const platform::ProcessServices& process = hostedProcess(),
-                           bool pictureIsFolder = false);
+                           bool pictureIsFolder = false, const ResultProbe& probe = {});
 
 // The warnings and the outcome of the picture with these bytes, as test.dat, gathered without
 // the walk and without a fix of its own: how a fix is proven.

@@ -394,6 +394,10 @@ void report(Json& json, const Explanation& explanation) {
     } else {
         json.null();
     }
+    // Only where writing alone could tell what the run does with test.res.
+    if (outcome.untold != platform::Untold::NOTHING) {
+        json.key("untold").words(untoldWords(outcome.untold, shownName(outcome.resultName)));
+    }
     bool counted = explanation.header.countsAccepted;
     json.key("rows");
     counted ? json.number(explanation.rowCount) : json.null();

@@ -245,22 +245,32 @@ void outcomePart(Words& out, const Explanation& explanation, const Paint& paint)
     out << '\n';
     paint.heading(out, "Outcome");
     out << '\n';
+    std::string file = shownName(outcome.resultName);
+    // Where only writing tells, what follows is the run's if the writing goes through.
+    bool untold = outcome.untold != platform::Untold::NOTHING;
+    if (untold) {
+        out << "  cannot be told without writing: " << Text(untoldWords(outcome.untold, file))
+            << '\n';
+    }
+    Literal figures =
+        untold ? Literal("  if the writing goes through, figures ") : Literal("  figures ");
     if (outcome.message) {
         std::string_view message(*outcome.message);
-        out << "  figures stops: \"" << Text(message.substr(0, message.size() - 2))
+        out << figures << "stops: \"" << Text(message.substr(0, message.size() - 2))
             << "\" CR LF, exit status " << outcome.status << '\n';
         out << "  code " << outcome.run.code << ": " << Text(platform::codeWords(outcome.run.code))
             << ", found after " << Text(locationWord(outcome.run.location)) << '\n';
     } else {
-        out << "  figures completes, exit status 0\n";
+        out << figures << "completes, exit status 0\n";
     }
     if (!outcome.result) {
-        out << "  test.res: not created (one already there is left as it was)\n";
+        out << "  " << Text(file) << ": not created (one already there is left as it was)\n";
     } else if (outcome.result->empty()) {
-        out << "  test.res: created and left empty\n";
+        out << "  " << Text(file) << ": created and left empty\n";
     } else {
-        out << "  test.res: " << Text(describeBytes(*outcome.result, 0, outcome.result->size()))
-            << " (" << outcome.result->size() << " bytes)\n";
+        out << "  " << Text(file) << ": "
+            << Text(describeBytes(*outcome.result, 0, outcome.result->size())) << " ("
+            << outcome.result->size() << " bytes)\n";
     }
 }
 

@@ -49,6 +49,65 @@ struct FileStart {
     bool longer = false;  // the file holds more than these
 };
 
+// Why a dry run cannot tell, without writing, what creating the file or writing the line to it
+// would do.
+enum class Untold : std::uint8_t {
+    NOTHING,          // it can tell
+    FIFO,             // the line would go to whatever reads the FIFO, or the run would wait
+    SOCKET,           // only opening it tells what it does
+    DEVICE,           // only writing to it tells what it takes (the null device aside)
+    SHARED_FOLDER,    // a link to follow or a file to open in a folder others may write to
+    NO_UNNAMED_FILE,  // the file system makes no unnamed file to try the creation on
+    FULL,             // the file system has little room, and the file frees its blocks first
+    ACCESS_CHECK,     // the system's access check refuses, but a privileged user may pass
+    HIDDEN_FILE,      // Windows: a hidden or system file, which creating may refuse
+    LINK,             // a link whose target is missing, or changes while it is looked at
+    NO_DISK_FILE,     // Windows: no file on a disk (a device, a pipe), and it is never opened
+    EARLIER_FOLDER,   // a companion's own: an earlier folder writes it, and that cannot be told
+};
+
+// What creating or truncating a file would do, found without changing it. The run's writes
+// then go through probeWrite, its closing through probeEnd.
+struct CreationProbe {
+    FileKind kind = FileKind::NONE;  // what the name leads to now; NONE: a file would be made
+    bool nullDevice = false;         // the null device, which takes every byte
+    Untold untold = Untold::NOTHING;
+    // An unnamed file where the file is or would be, which takes the writes to try the room.
+    bool spare = false;
+    Handle spareHandle = 0;
+    // An existing file that holds blocks: its truncation frees them, so a write refused for
+    // want of room cannot be told.
+    bool freesBlocks = false;
+};
+
+// Which file a name leads to, links followed, so that two names of one file can be told: the
+// file's own key when it is there, and its place, the key of the folder it lies or would be made
+// in and its name there (hashed), which stays the same once the file is made. Not known when the
+// name cannot be looked up.
+struct FileIdentity {
+    bool known = false;
+    FileKind kind = FileKind::NONE;  // NONE: not there now
+    FileKey key{};                   // the file's own, when it is there
+    FileKey folder{};
+    std::uint64_t name = 0;
+    bool operator==(const FileIdentity&) const = default;
+    // One file under two names: the same file there, or the same place.
+    [[nodiscard]] bool sameFile(const FileIdentity& other) const {
+        if (!known || !other.known) return false;
+        bool there = kind != FileKind::NONE && other.kind != FileKind::NONE;
+        return (there && key == other.key) || (folder == other.folder && name == other.name);
+    }
+};
+
+// A name's hash, for FileIdentity: never 0.
+inline std::uint64_t nameHash(const char* name) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char* at = name; *at != '\0'; ++at) {
+        hash = (hash ^ static_cast<unsigned char>(*at)) * 0x100000001B3ULL;
+    }
+    return hash | 1;
+}
+
 // Where a companions' table begins: the current folder, the call that a signal broke off made
 // again unless stop is set (a host that breaks its runs off), and the files of the host's own
 // that the run's files refuse to create as in use (32), such as its report on its standard
@@ -99,9 +158,20 @@ struct CompanionFiles {
     // a device or a pipe may do something.
     CallResult (*readStart)(void* context, const char* name, FileStart* start);
     // What creating or truncating the file would fail with, as the run's file services would
-    // report it, found without creating it or opening it for writing: done, with *device when
-    // the name leads to a character device.
-    CallResult (*creation)(void* context, const char* name, bool* device);
+    // report it, asked of the system through the calls and flags their opening makes, minus
+    // their effect: an existing file opened for writing without truncating it, a new one made
+    // as an unnamed file in its folder; a FIFO, a socket or a device is never opened. Done, with
+    // what the probe found, and why it cannot tell where it cannot.
+    CallResult (*probeCreation)(void* context, const char* name, CreationProbe* probe);
+    // One of the run's writes to the file probed: tried on its unnamed file where it has one,
+    // else taken whole. A write refused for want of room where truncating the file would free
+    // blocks is taken, and the probe says it cannot tell.
+    CallResult (*probeWrite)(void* context, CreationProbe* probe, const void* from,
+                             std::size_t count, std::size_t* written);
+    // Lets the probe's unnamed file go: its closing's failure, as the run's release would meet.
+    CallResult (*probeEnd)(void* context, CreationProbe* probe);
+    // Which file the name leads to (links followed), and where it lies or would be made.
+    CallResult (*identity)(void* context, const char* name, FileIdentity* identity);
     // The system's words for one of its error numbers, in the buffer or in static storage.
     const char* (*errorWords)(void* context, int error, char* buffer, std::size_t size);
 };

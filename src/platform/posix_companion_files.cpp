@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,10 @@ struct PosixCompanion {
     FileServices inputFiles{};
     FileKey kept[2] = {};
     unsigned closed = 0;
+    // The folder the names are taken in, as entering it found it (or, for the current folder,
+    // as first asked).
+    PosixStatus folderStatus{};
+    bool folderKnown = false;
 };
 
 PosixCompanion& recordOf(void* context) { return *static_cast<PosixCompanion*>(context); }
@@ -55,9 +60,11 @@ void closedAtStart(void* context, unsigned closed) {
 }
 
 void leave(void* context) {
-    PosixFiles& files = recordOf(context).files;
+    PosixCompanion& record = recordOf(context);
+    PosixFiles& files = record.files;
     if (files.folder >= 0) ::close(files.folder);
     files.folder = AT_FDCWD;
+    record.folderKnown = false;
 }
 
 CallResult enter(void* context, const char* name, FileStatus* folder) {
@@ -72,6 +79,8 @@ CallResult enter(void* context, const char* name, FileStatus* folder) {
     }
     *folder = fileStatus(status);
     record.files.folder = fd;
+    record.folderStatus = status;
+    record.folderKnown = true;
     return {};
 }
 
@@ -185,27 +194,323 @@ CallResult readStart(void* context, const char* name, FileStart* start) {
     return {};
 }
 
-// The run's creation follows links, refuses the open picture (32), a folder, a file it may not
-// write and a new name in a folder it may not write to, in that order.
-CallResult creation(void* context, const char* name, bool* device) {
-    const PosixFiles& files = recordOf(context).files;
-    *device = false;
-    PosixStatus status{};
-    if (int error = statusFollowing(files.folder, name, &status); error != 0) {
-        if (error != ENOENT) return posixFailure(error, true);
-        if (::faccessat(files.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-            return posixFailure(errno, true);
+// The file where a name's links lead, followed by hand: the folder the last link's target lies
+// in, held open when it is another than the table's, and the target's name there.
+struct Place {
+    int folder = AT_FDCWD;
+    bool own = false;
+    std::string name;
+    bool throughShared = false;  // a link followed lies in a sticky folder
+    bool found = false;          // the name at the end is there (and no link)
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place() { release(); }
+    void release() {
+        if (own) ::close(folder);
+        own = false;
+    }
+};
+
+// The links the system follows in one name at most.
+constexpr int MOST_LINKS = 40;
+
+bool isSticky(const PosixStatus& folder) { return (folder.st_mode & S_ISVTX) != 0; }
+
+// Moves the place to the folder of path (from base, or from the root when it begins with a
+// slash), opened as the system would reach it: 0, or errno. A name that ends in a slash is a
+// folder to the system, which makes no file there.
+int moveTo(Place* place, const std::string& path, const std::atomic<bool>* stop) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        place->name = path;
+        return 0;
+    }
+    std::string way = slash == 0 ? std::string("/") : path.substr(0, slash);
+    int base = path[0] == '/' ? AT_FDCWD : place->folder;
+    int next = retried([&] { return openInPieces(base, way.c_str(), FOLDER_FLAGS); }, stop);
+    if (next < 0) return errno;
+    place->release();
+    place->folder = next;
+    place->own = true;
+    place->name = path.substr(slash + 1);
+    return place->name.empty() ? EISDIR : 0;
+}
+
+// Follows the links from name in folder, as an opening would: 0, or errno as it would meet it.
+// A folder on the way is opened by the system, which applies its protections itself; only the
+// links whose targets are read here escape them, so whether any lies in a sticky folder is kept.
+int followLinks(int folder, const char* name, const std::atomic<bool>* stop, Place* place) {
+    place->folder = folder;
+    if (int error = moveTo(place, name, stop); error != 0) return error;
+    for (int hop = 0; hop <= MOST_LINKS; ++hop) {
+        PosixStatus status{};
+        const char* at = place->name.c_str();
+        if (retried([&] { return statusAt(place->folder, at, &status, AT_SYMLINK_NOFOLLOW); }) !=
+            0) {
+            return errno == ENOENT ? 0 : errno;
         }
+        if (!S_ISLNK(status.st_mode)) {
+            place->found = true;
+            return 0;
+        }
+        if (hop == MOST_LINKS) return ELOOP;
+        PosixStatus holder{};
+        if (retried([&] { return statusAt(place->folder, ".", &holder, 0); }) != 0) return errno;
+        if (isSticky(holder)) place->throughShared = true;
+        char target[4096];
+        ssize_t length =
+            retried([&] { return ::readlinkat(place->folder, at, target, sizeof target); });
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) == sizeof target) return ENAMETOOLONG;
+        if (int error = moveTo(place, std::string(target, static_cast<std::size_t>(length)), stop);
+            error != 0) {
+            return error;
+        }
+    }
+    return ELOOP;
+}
+
+bool sameFile(const PosixStatus& status, std::uint64_t device, std::uint64_t file) {
+    return static_cast<std::uint64_t>(status.st_dev) == device &&
+           static_cast<std::uint64_t>(status.st_ino) == file;
+}
+
+// The run's own refusal before it opens anything: a name that leads to the picture it holds open
+// or to one of the host's kept files is a file in use.
+bool inUse(const PosixFiles& files, const PosixStatus& status) {
+    if (files.pictureOpen && S_ISREG(status.st_mode) &&
+        sameFile(status, files.pictureDevice, files.pictureInode)) {
+        return true;
+    }
+    for (int i = 0; i < files.keptCount; ++i) {
+        if (sameFile(status, files.keptFiles[i].device, files.keptFiles[i].file)) return true;
+    }
+    return false;
+}
+
+// An unnamed file in the folder, made as the run's opening would make the file there: 0, or
+// errno. One the file system cannot make is told apart.
+int unnamedFileIn(int folder, const std::atomic<bool>* stop, int* fd, bool* unsupported) {
+    *unsupported = false;
+#ifdef O_TMPFILE
+    int error = openAt(folder, ".", O_TMPFILE | O_WRONLY, stop, fd);
+    // Without unnamed files a system opens the folder itself, or refuses the flag.
+    *unsupported = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+    return error;
+#else
+    (void)folder;
+    (void)stop;
+    *fd = -1;
+    *unsupported = true;
+    return EOPNOTSUPP;
+#endif
+}
+
+// Where a write of the result line fits without asking: the room left to the user, in bytes,
+// is far beyond a line's block. Below it the line is tried on an unnamed file.
+constexpr std::uint64_t ROOM_FOR_SURE = std::uint64_t{1} << 20;
+
+bool roomForSure(int fd) {
+    struct statvfs room {};
+    if (retried([&] { return ::fstatvfs(fd, &room); }) != 0) return false;
+    return static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize >= ROOM_FOR_SURE;
+}
+
+// A new file, made as an unnamed one in the folder where the opening would make it.
+CallResult probeNewFile(const PosixFiles& files, int folder, CreationProbe* probe) {
+    int fd = -1;
+    bool unsupported = false;
+    if (int error = unnamedFileIn(folder, files.stop, &fd, &unsupported); error != 0) {
+        if (unsupported) {
+            probe->untold = Untold::NO_UNNAMED_FILE;
+            return {};
+        }
+        return posixFailure(error, true);
+    }
+    probe->spare = true;
+    probe->spareHandle = fd;
+    return {};
+}
+
+// The folder the names are taken in: 0, or errno.
+int folderOf(PosixCompanion& record, PosixStatus* status) {
+    if (!record.folderKnown) {
+        if (retried([&] { return statusAt(record.files.folder, ".", &record.folderStatus, 0); }) !=
+            0) {
+            return errno;
+        }
+        record.folderKnown = true;
+    }
+    *status = record.folderStatus;
+    return 0;
+}
+
+// An existing regular file, opened for writing without truncating it (never waiting, never a
+// terminal of the process's), in place's folder. Writing it needs room only when the file
+// system has little.
+CallResult probeExistingFile(PosixCompanion& record, const char* name, const Place& place,
+                             const PosixStatus& status, CreationProbe* probe) {
+    const PosixFiles& files = record.files;
+    int fd = -1;
+    if (int error = openAt(files.folder, name, O_WRONLY | O_NOCTTY | O_NONBLOCK, files.stop, &fd);
+        error != 0) {
+        return posixFailure(error, true);
+    }
+    // Creating over another user's file in a sticky folder the system may refuse, where opening
+    // it for writing alone passes.
+    PosixStatus holder{};
+    int looked =
+        place.folder == files.folder
+            ? folderOf(record, &holder)
+            : (retried([&] { return statusAt(place.folder, ".", &holder, 0); }) == 0 ? 0 : errno);
+    if (looked == 0 && isSticky(holder) && status.st_uid != ::geteuid() &&
+        status.st_uid != holder.st_uid) {
+        probe->untold = Untold::SHARED_FOLDER;
+    }
+    bool enough = roomForSure(fd);
+    ::close(fd);
+    if (enough || probe->untold != Untold::NOTHING) return {};
+    probe->freesBlocks = status.st_blocks > 0;
+    int spare = -1;
+    bool unsupported = false;
+    PosixStatus made{};
+    if (unnamedFileIn(place.folder, files.stop, &spare, &unsupported) != 0 ||
+        statusOfHandle(spare, &made) != 0 || made.st_dev != status.st_dev) {
+        if (spare >= 0) ::close(spare);
+        probe->untold = Untold::FULL;
         return {};
     }
-    if (S_ISDIR(status.st_mode)) return posixFailure(EISDIR, true);
-    if (files.pictureOpen && S_ISREG(status.st_mode) &&
-        static_cast<std::uint64_t>(status.st_dev) == files.pictureDevice &&
-        static_cast<std::uint64_t>(status.st_ino) == files.pictureInode) {
-        return {CODE_FILE_IN_USE, ETXTBSY};
+    probe->spare = true;
+    probe->spareHandle = spare;
+    return {};
+}
+
+// The null device's number, looked up once.
+bool isNullDevice(const PosixStatus& status) {
+    static const dev_t nullDevice = [] {
+        PosixStatus null{};
+        return statusFollowing(AT_FDCWD, "/dev/null", &null) == 0 && S_ISCHR(null.st_mode)
+                   ? null.st_rdev
+                   : dev_t{0};
+    }();
+    return S_ISCHR(status.st_mode) && nullDevice != 0 && status.st_rdev == nullDevice;
+}
+
+CallResult probeCreation(void* context, const char* name, CreationProbe* probe) {
+    PosixCompanion& record = recordOf(context);
+    const PosixFiles& files = record.files;
+    *probe = CreationProbe{};
+    PosixStatus status{};
+    // Most names are no link and name no folder: the one look then tells what the opening
+    // would meet, in the table's folder.
+    bool inFolder = std::strchr(name, '/') == nullptr;
+    Place place;
+    place.folder = files.folder;
+    place.name = name;
+    if (retried([&] { return statusAt(files.folder, name, &status, AT_SYMLINK_NOFOLLOW); }) != 0) {
+        if (errno != ENOENT) return posixFailure(errno, true);
+        if (!inFolder) {
+            if (int followed = followLinks(files.folder, name, files.stop, &place); followed != 0) {
+                return posixFailure(followed, true);
+            }
+        }
+        return probeNewFile(files, place.folder, probe);
     }
+    if (S_ISLNK(status.st_mode)) {
+        int error = statusFollowing(files.folder, name, &status);
+        if (error == 0 && inUse(files, status)) return {CODE_FILE_IN_USE, ETXTBSY};
+        if (error != 0 && error != ENOENT) return posixFailure(error, true);
+        if (int followed = followLinks(files.folder, name, files.stop, &place); followed != 0) {
+            return posixFailure(followed, true);
+        }
+        if (error == ENOENT) {
+            // The opening would follow the links and make their target.
+            if (place.throughShared) {
+                probe->untold = Untold::SHARED_FOLDER;
+                return {};
+            }
+            if (place.found) {
+                // Made meanwhile: only the opening tells what it is now.
+                probe->untold = Untold::LINK;
+                return {};
+            }
+            return probeNewFile(files, place.folder, probe);
+        }
+    } else if (inUse(files, status)) {
+        return {CODE_FILE_IN_USE, ETXTBSY};
+    } else if (!inFolder && S_ISREG(status.st_mode)) {
+        if (int followed = followLinks(files.folder, name, files.stop, &place); followed != 0) {
+            return posixFailure(followed, true);
+        }
+    }
+    if (S_ISDIR(status.st_mode)) return posixFailure(EISDIR, true);
+    probe->kind = fileStatus(status).kind;
+    if (S_ISREG(status.st_mode)) return probeExistingFile(record, name, place, status, probe);
+    // Opening a FIFO, a socket or a device may do something: the system's access check alone.
     if (::faccessat(files.folder, name, W_OK, AT_EACCESS) != 0) return posixFailure(errno, true);
-    *device = S_ISCHR(status.st_mode);
+    probe->nullDevice = isNullDevice(status);
+    if (!probe->nullDevice) {
+        probe->untold = S_ISFIFO(status.st_mode)   ? Untold::FIFO
+                        : S_ISSOCK(status.st_mode) ? Untold::SOCKET
+                                                   : Untold::DEVICE;
+    }
+    return {};
+}
+
+CallResult probeWrite(void* context, CreationProbe* probe, const void* from, std::size_t count,
+                      std::size_t* written) {
+    *written = count;
+    if (!probe->spare || probe->untold != Untold::NOTHING) return {};
+    int error = writeSomeTo(descriptor(probe->spareHandle), from, count,
+                            recordOf(context).files.stop, written);
+    if ((error == ENOSPC || error == EDQUOT) && probe->freesBlocks) {
+        probe->untold = Untold::FULL;
+        *written = count;
+        return {};
+    }
+    return error == 0 ? CallResult{} : posixFailure(error);
+}
+
+CallResult probeEnd(void* /*context*/, CreationProbe* probe) {
+    if (!probe->spare) return {};
+    probe->spare = false;
+    int error = closeDescriptor(descriptor(probe->spareHandle));
+    return error == 0 ? CallResult{} : posixFailure(error);
+}
+
+CallResult identity(void* context, const char* name, FileIdentity* found) {
+    PosixCompanion& record = recordOf(context);
+    const PosixFiles& files = record.files;
+    *found = FileIdentity{};
+    PosixStatus status{};
+    PosixStatus folder{};
+    // Most names are no link and name no folder: the one look then tells, and the place is the
+    // folder entered.
+    bool there =
+        retried([&] { return statusAt(files.folder, name, &status, AT_SYMLINK_NOFOLLOW); }) == 0;
+    if (!there && errno != ENOENT) return {};
+    bool link = there && S_ISLNK(status.st_mode);
+    if (link) there = statusFollowing(files.folder, name, &status) == 0;
+    if (there) {
+        found->kind = fileStatus(status).kind;
+        found->key = fileStatus(status).key;
+    }
+    if (!link && std::strchr(name, '/') == nullptr) {
+        if (folderOf(record, &folder) != 0) return {};
+        found->known = true;
+        found->folder = fileStatus(folder).key;
+        found->name = nameHash(name);
+        return {};
+    }
+    Place place;
+    if (followLinks(files.folder, name, files.stop, &place) != 0 ||
+        retried([&] { return statusAt(place.folder, ".", &folder, 0); }) != 0) {
+        return {};
+    }
+    found->known = true;
+    found->folder = fileStatus(folder).key;
+    found->name = nameHash(place.name.c_str());
     return {};
 }
 
@@ -288,9 +593,10 @@ CallResult openCompanionFiles(const CompanionStart& start, CompanionFiles* files
     record->runFiles = posixFileServices(record->files);
     record->inputFiles = record->runFiles;
     record->inputFiles.openExisting = openStandardInput;
-    *files = {record,     closedAtStart, enter,        leave,          searchable,  runFiles,
-              inputFiles, status,        handleStatus, standardHandle, openReading, openWriting,
-              read,       write,         close,        readStart,      creation,    errorWords};
+    *files = {record,     closedAtStart, enter,        leave,          searchable,    runFiles,
+              inputFiles, status,        handleStatus, standardHandle, openReading,   openWriting,
+              read,       write,         close,        readStart,      probeCreation, probeWrite,
+              probeEnd,   identity,      errorWords};
     if (keptByFiles != nullptr) *keptByFiles = count == start.keptCount;
     return {};
 }

@@ -15,6 +15,7 @@
 #include "platform/windows_calls.h"
 #include "platform/windows_error_codes.h"
 #include "platform/windows_file_services.h"
+#include "platform/windows_verbatim_paths.h"
 #include "platform/windows_wide_names.h"
 
 namespace platform {
@@ -27,6 +28,12 @@ struct WindowsCompanion {
     FileServices runFiles{};
     FileServices inputFiles{};
     unsigned closed = 0;
+    // The host's files that the probe refuses as in use, as the host refuses them to the run.
+    FileKey kept[2] = {};
+    int keptCount = 0;
+    // The folder entered, which a missing name would be made in.
+    FileKey folderKey{};
+    bool folderKnown = false;
 };
 
 WindowsCompanion& recordOf(void* context) { return *static_cast<WindowsCompanion*>(context); }
@@ -124,17 +131,26 @@ void closedAtStart(void* context, unsigned closed) {
     record.files.inputClosed = (closed & closedStream(0)) != 0;
 }
 
-void leave(void* context) { recordOf(context).files.folderLength = 0; }
+void leave(void* context) {
+    recordOf(context).files.folderLength = 0;
+    recordOf(context).folderKnown = false;
+}
 
+// The folder is named to the system as it is given (platform/windows_verbatim_paths.h), and so
+// are the names in it: "a." is no other name of "a", and CON is a folder like any other.
 CallResult enter(void* context, const char* name, FileStatus* folder) {
     WindowsFiles& files = recordOf(context).files;
     files.folderLength = 0;
-    std::size_t length = std::strlen(name);
+    std::string path = verbatimName(name);
+    std::size_t length = path.size();
     if (length + 2 > sizeof files.folder) return windowsFailure(ERROR_FILENAME_EXCED_RANGE);
-    if (DWORD error = statusOfPath(name, folder); error != 0) return windowsFailure(error);
+    if (DWORD error = statusOfPath(path, folder); error != 0) return windowsFailure(error);
     if (folder->kind != FileKind::FOLDER) return windowsFailure(ERROR_DIRECTORY);
-    std::memcpy(files.folder, name, length);
-    char last = length > 0 ? name[length - 1] : '\0';
+    WindowsCompanion& record = recordOf(context);
+    record.folderKey = folder->key;
+    record.folderKnown = folder->identified;
+    std::memcpy(files.folder, path.data(), length);
+    char last = length > 0 ? path[length - 1] : '\0';
     if (last != '\\' && last != '/' && last != ':') files.folder[length++] = '\\';
     files.folderLength = static_cast<int>(length);
     return {};
@@ -260,39 +276,173 @@ CallResult readStart(void* context, const char* name, FileStart* start) {
     return {};
 }
 
-// Whether the path is a character device (a console, the null device), asking no access.
-bool isCharacterDevice(const std::string& path) {
-    FileStatus found;
-    return statusOfPath(path, &found) == 0 && found.kind == FileKind::DEVICE;
+// The folder the names are taken in, for the calls that want one: the folder entered, or the
+// current one.
+std::string folderPath(const WindowsCompanion& record) {
+    return record.files.folderLength > 0
+               ? std::string(record.files.folder,
+                             static_cast<std::size_t>(record.files.folderLength))
+               : std::string(".");
 }
 
-// The run's creation refuses a folder or a read-only file (access denied) and a file that is
-// the picture it holds open (a sharing violation).
-CallResult creation(void* context, const char* name, bool* device) {
+// Whether the system's access check gives this process's user the access to the file or folder
+// at the path: 0 with the answer, or the error that kept it from asking.
+DWORD accessAllowed(const std::wstring& path, DWORD access, bool* allowed) {
+    *allowed = false;
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    (void)GetFileSecurityW(path.c_str(), parts, nullptr, 0, &size);
+    if (size == 0) return GetLastError();
+    std::string security(size, '\0');
+    if (!GetFileSecurityW(path.c_str(), parts, security.data(), size, &size)) return GetLastError();
+    HANDLE process = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process)) {
+        return GetLastError();
+    }
+    HANDLE token = nullptr;
+    BOOL duplicated = DuplicateToken(process, SecurityImpersonation, &token);
+    DWORD error = duplicated ? 0 : GetLastError();
+    CloseHandle(process);
+    if (!duplicated) return error;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    MapGenericMask(&access, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL passed = FALSE;
+    if (!AccessCheck(security.data(), token, access, &mapping, &privileges, &privilegesSize,
+                     &granted, &passed)) {
+        error = GetLastError();
+    }
+    CloseHandle(token);
+    *allowed = error == 0 && passed;
+    return error;
+}
+
+// The result line fits without asking where the room left to the user is far beyond it.
+constexpr ULONGLONG ROOM_FOR_SURE = 1ULL << 20;
+
+bool roomForSure(const std::string& folder) {
+    std::wstring wide;
+    ULARGE_INTEGER available{};
+    return wideName(folder, wide) == 0 &&
+           GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr) &&
+           available.QuadPart >= ROOM_FOR_SURE;
+}
+
+// A new file in the folder. Windows makes no unnamed file, and one made with a name, even to be
+// removed at its closing, changes the folder: the system's access check is asked instead, and
+// where it refuses, a privileged user might pass all the same.
+CallResult probeNewFile(const WindowsCompanion& record, CreationProbe* probe) {
+    std::string folder = folderPath(record);
+    std::wstring wide;
+    if (DWORD error = wideName(folder, wide); error != 0) return windowsFailure(error);
+    bool allowed = false;
+    if (accessAllowed(wide, FILE_ADD_FILE, &allowed) != 0 || !allowed) {
+        probe->untold = Untold::ACCESS_CHECK;
+        return {};
+    }
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    DWORD flags = 0;
+    if (openPath(folder, 0, SHARE_ALL, FILE_FLAG_BACKUP_SEMANTICS, &opened) == 0) {
+        if (!GetVolumeInformationByHandleW(opened, nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                           0)) {
+            flags = 0;
+        }
+        CloseHandle(opened);
+    }
+    if ((flags & FILE_READ_ONLY_VOLUME) != 0) return windowsFailure(ERROR_WRITE_PROTECT);
+    if (!roomForSure(folder)) probe->untold = Untold::FULL;
+    return {};
+}
+
+// The run's creation refuses a folder, a read-only file (access denied) and the picture it holds
+// open (a sharing violation, which an opening for writing meets too).
+CallResult probeCreation(void* context, const char* name, CreationProbe* probe) {
     const WindowsCompanion& record = recordOf(context);
-    *device = false;
+    *probe = CreationProbe{};
     std::string path = inFolder(record, name);
     std::wstring wide;
-    if (wideName(path, wide) != 0) return windowsFailure(ERROR_FILENAME_EXCED_RANGE);
+    if (DWORD error = wideName(path, wide); error != 0) return windowsFailure(error);
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return {};
-        // A device has no attributes to give, and opens all the same.
-        *device = isCharacterDevice(path);
-        return *device ? CallResult{} : windowsFailure(error);
+        if (error == ERROR_FILE_NOT_FOUND) return probeNewFile(record, probe);
+        if (error == ERROR_PATH_NOT_FOUND) return windowsFailure(error);
+        // No attributes to give: no file on a disk, which is never opened here.
+        probe->untold = Untold::NO_DISK_FILE;
+        return {};
     }
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link) {
         return windowsFailure(ERROR_ACCESS_DENIED);
     }
-    *device = isCharacterDevice(path);
-    FileStatus result{};
-    FileStatus picture{};
-    if (record.files.pictureOpen && statusOfPath(path, &result) == 0 &&
-        statusOfHandle(native(record.files.pictureHandle), &picture) == 0 && result.identified &&
-        picture.identified && result.key == picture.key) {
-        return windowsFailure(ERROR_SHARING_VIOLATION);
+    // What a link leads to, or which file a kept one is, asking no access.
+    FileStatus found;
+    found.kind = FileKind::REGULAR;
+    if (link || record.keptCount > 0) {
+        if (DWORD looked = statusOfPath(path, &found); looked != 0) {
+            probe->untold = isMissing(looked) ? Untold::LINK : Untold::NO_DISK_FILE;
+            return {};
+        }
     }
+    for (int i = 0; i < record.keptCount; ++i) {
+        if (found.identified && found.key == record.kept[i]) {
+            return windowsFailure(ERROR_SHARING_VIOLATION);
+        }
+    }
+    probe->kind = found.kind;
+    if (found.kind == FileKind::FOLDER) return windowsFailure(ERROR_ACCESS_DENIED);
+    if (found.kind != FileKind::REGULAR) {
+        probe->untold = Untold::NO_DISK_FILE;
+        return {};
+    }
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    if (DWORD refused =
+            openPath(path, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, &opened);
+        refused != 0) {
+        return windowsFailure(refused);
+    }
+    CloseHandle(opened);
+    if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+        probe->untold = Untold::HIDDEN_FILE;
+    } else if (!roomForSure(folderPath(record))) {
+        probe->freesBlocks = true;
+        probe->untold = Untold::FULL;
+    }
+    return {};
+}
+
+// Windows has no unnamed file to try the writes on: they are taken.
+CallResult probeWrite(void* /*context*/, CreationProbe* /*probe*/, const void* /*from*/,
+                      std::size_t count, std::size_t* written) {
+    *written = count;
+    return {};
+}
+
+CallResult probeEnd(void* /*context*/, CreationProbe* /*probe*/) { return {}; }
+
+CallResult identity(void* context, const char* name, FileIdentity* found) {
+    const WindowsCompanion& record = recordOf(context);
+    *found = FileIdentity{};
+    std::string path = inFolder(record, name);
+    std::wstring wide;
+    if (wideName(path, wide) != 0 || !record.folderKnown) return {};
+    // A name with no attributes to give is no file on a disk, which is never opened here. A link
+    // is not followed to its place: the folder entered stands for it.
+    FileStatus status;
+    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (statusOfPath(path, &status) != 0 || !status.identified) return {};
+        found->kind = status.kind;
+        found->key = status.key;
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return {};
+    }
+    found->known = true;
+    found->folder = record.folderKey;
+    found->name = nameHash(name);
     return {};
 }
 
@@ -326,16 +476,19 @@ int openStandardInput(void* context, const char* /*name*/, Handle* handle, bool*
 
 }  // namespace
 
-CallResult openCompanionFiles(const CompanionStart& /*start*/, CompanionFiles* files,
+CallResult openCompanionFiles(const CompanionStart& start, CompanionFiles* files,
                               bool* keptByFiles) {
     auto* record = new (std::nothrow) WindowsCompanion;
     if (record == nullptr) return windowsFailure(ERROR_NOT_ENOUGH_MEMORY);
+    record->keptCount = start.keptCount < 2 ? start.keptCount : 2;
+    for (int i = 0; i < record->keptCount; ++i) record->kept[i] = start.kept[i];
     record->runFiles = windowsFileServices(record->files);
     record->inputFiles = record->runFiles;
     record->inputFiles.openExisting = openStandardInput;
-    *files = {record,     closedAtStart, enter,        leave,          searchable,  runFiles,
-              inputFiles, status,        handleStatus, standardHandle, openReading, openWriting,
-              read,       write,         close,        readStart,      creation,    errorWords};
+    *files = {record,     closedAtStart, enter,        leave,          searchable,    runFiles,
+              inputFiles, status,        handleStatus, standardHandle, openReading,   openWriting,
+              read,       write,         close,        readStart,      probeCreation, probeWrite,
+              probeEnd,   identity,      errorWords};
     // The run's files on Windows do not look at a name before creating it.
     if (keptByFiles != nullptr) *keptByFiles = false;
     return {};

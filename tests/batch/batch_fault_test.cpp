@@ -147,6 +147,58 @@ TEST(BatchFaults, CheckingJob) {
         << warned.errors();
 }
 
+// A folder whose test.res only writing could tell: its line says why, whatever its run did,
+// the summary counts it, and the status is 1 even where every other folder is the same.
+TEST(BatchFaults, CheckingJobTellsWhatItCannot) {
+    FakeBatch fake;
+    for (const char* folder : {"a", "c", "e", "t/d"}) {
+        fake.files[std::string(folder) + "/test.res"].bytes = "1 1\r\n";
+    }
+    fake.files["b/test.res"].bytes = "";
+    fake.files["c/test.res"].untold = platform::Untold::FIFO;
+    Ended checked = runJob(fake, "1", {"--compare"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find("c: 1 1; cannot be told without writing: test.res is a FIFO: the "
+                               "line would go to whatever reads it, or the run would wait for a "
+                               "reader\n"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_EQ(checked.out.find("a: 1 1; same\n"), 0U) << checked.out;
+    EXPECT_NE(checked.err.find(", 0 differ from their test.res, 1 cannot be told without writing"),
+              std::string::npos)
+        << checked.err;
+    EXPECT_EQ(fake.result("c"), "1 1\r\n");
+}
+
+// Folders that share a file, as a checking job foretells them: c's picture is a's result, which
+// c reads as a's run would leave it, and e's result is a's too; one that cannot be told makes
+// the later ones that share it cannot be told either.
+TEST(BatchFaults, CheckingJobForetellsSharedFiles) {
+    FakeBatch fake;
+    for (const char* file : {"a/test.res", "c/test.dat", "e/test.res"}) fake.files[file].inode = 9;
+    // c's own picture stops with 106; a's line makes it one that completes.
+    fake.files["c/test.dat"].bytes = STOPS;
+    Ended told = runJob(fake, "1", {"--compare"});
+    EXPECT_NE(told.out.find("\nc: 1 1; differs: run \"1\" SP \"1\" CR LF, on disk \"old\"\n"),
+              std::string::npos)
+        << told.out;
+    // e's test.res holds a's line by then: the same.
+    EXPECT_NE(told.out.find("\ne: 1 1; same\n"), std::string::npos) << told.out;
+    FakeBatch untold;
+    for (const char* file : {"a/test.res", "c/test.dat", "e/test.res"}) {
+        untold.files[file].inode = 9;
+    }
+    untold.files["a/test.res"].untold = platform::Untold::FIFO;
+    Ended checked = runJob(untold, "1", {"--compare"});
+    const std::string earlier =
+        "cannot be told without writing: an earlier folder of the list writes this folder's "
+        "test.dat or test.res, and what it leaves there cannot be told\n";
+    EXPECT_NE(checked.out.find("\nc: 1 1; " + earlier), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("\ne: 1 1; " + earlier), std::string::npos) << checked.out;
+    EXPECT_NE(checked.err.find(", 3 cannot be told without writing"), std::string::npos)
+        << checked.err;
+}
+
 // The fault that fails the call at the log's index, as the n-th of its kind.
 support::FaultPlan faultAt(const std::vector<support::CallRecord>& log, std::size_t at,
                            CallResult failure, int shortBy = 0) {
@@ -187,6 +239,9 @@ TEST(BatchFaults, CheckingCallsFailedInTurn) {
          {platform::CODE_FILE_IN_USE, ETXTBSY},
          "Runtime error 032 at 0001:0004."},
         {FileCall::CREATION, {platform::CODE_DISK_FULL, ENOSPC}, "Runtime error 101 at 0001:0004."},
+        {FileCall::PROBE_WRITE,
+         {platform::CODE_DISK_FULL, ENOSPC},
+         "Runtime error 101 at 0001:000C."},
         {FileCall::READ_START,
          {platform::CODE_ACCESS_DENIED, EACCES},
          "on disk unreadable: error 13"},
@@ -222,7 +277,9 @@ TEST(BatchFaults, CheckingCallsFailedInTurn) {
             }
         }
     }
-    EXPECT_EQ(trials, 25);  // five folders entered, each asked both questions once
+    // Five folders entered, each asked both questions once, and the line of the four that
+    // write it tried once.
+    EXPECT_EQ(trials, 29);
 }
 
 // A standard stream that the caller left closed: the report cannot be written there, and a
@@ -381,6 +438,7 @@ TEST(BatchFaults, EveryCallFailedInTurn) {
                 }
                 case FileCall::CLOSE:          // the list's, which is read whole already
                 case FileCall::STATUS:         // a result file not asked about is created as always
+                case FileCall::IDENTITY:       // a file not told apart is shared with no folder
                 case FileCall::HANDLE_STATUS:  // a stream not told apart is not guarded
                     break;
                 case FileCall::STANDARD_HANDLE:

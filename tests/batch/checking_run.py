@@ -36,14 +36,16 @@ from explain_status import expected_status  # noqa: E402
 
 
 def snapshot(tree):
-    """Everything about the tree a write could change but the access times."""
+    """Everything about the tree a write could change but the access times (a tree named as
+    bytes or as text)."""
     state = {}
     for top, names, files in os.walk(tree):
-        for name in [b"."] + sorted(names) + sorted(files):
+        for name in [b"." if isinstance(top, bytes) else "."] + sorted(names) + sorted(files):
             path = os.path.join(top, name)
             info = os.lstat(path)
-            entry = [stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_size,
-                     info.st_mtime_ns, info.st_ctime_ns, info.st_nlink]
+            entry = [stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_uid,
+                     info.st_gid, info.st_size, info.st_mtime_ns, info.st_ctime_ns,
+                     info.st_nlink]
             if stat.S_ISLNK(info.st_mode):
                 entry.append(os.readlink(path))
             elif stat.S_ISREG(info.st_mode):
@@ -194,6 +196,7 @@ def main():
         if len(reports) != len(folders):
             problems.append(f"{len(reports)} reports for {len(folders)} folders")
         differing = set()
+        untold = set()
         for name, kind in folders:
             shown = name.decode("latin-1").encode("unicode_escape").decode()
             report = reports.get(name)
@@ -206,6 +209,12 @@ def main():
                 continue
             if report["same"] is False:
                 differing.add(name)
+            # A folder that only writing could tell says so, and is neither same nor differing.
+            if report["untold"] is not None:
+                untold.add(name)
+                if report["same"] is not None:
+                    problems.append(f"{shown}: cannot be told, but same is {report['same']}")
+                continue
             alone = model_runs[name]
             if report["status"] != alone.returncode:
                 problems.append(f"{shown}: status {report['status']}, the run's "
@@ -220,7 +229,7 @@ def main():
                 on_disk = on_disk[:64] if isinstance(on_disk, bytes) and len(on_disk) > 64 else 0
             if isinstance(on_disk, bytes) and shown_on_disk != on_disk:
                 problems.append(f"{shown}: on disk {on_disk!r}, reported {shown_on_disk!r}")
-        for name in sorted(differing ^ model_differs):
+        for name in sorted((differing ^ model_differs) - untold):
             problems.append(f"{name!r}: reported as {'differing' if name in differing else 'same'}"
                             f", but the run {'changes' if name in model_differs else 'keeps'} "
                             f"its test.res")
@@ -228,14 +237,14 @@ def main():
             problems.append("no changed result that the run would put right")
 
         stopped = sum(1 for report in reports.values() if report["status"] != 0)
-        expected = 1 if stopped or differing else 0
+        expected = 1 if stopped or differing or untold else 0
         for style, done in checks.items():
             if done.returncode != expected:
                 problems.append(f"--compare {style} ended with {done.returncode}, not {expected}")
         lines = len(checks[""].stdout.splitlines())
         not_right = sum(1 for report in reports.values()
                         if report["same"] is False or report["status"] not in (0, None)
-                        or "error" in report)
+                        or "error" in report or report["untold"] is not None)
         if lines != not_right:
             problems.append(f"{lines} report lines, {not_right} folders differ or did not "
                             f"complete")
@@ -269,7 +278,7 @@ def main():
                                     f"{report['fix']!r}, {report.get('fixLeftOut')!r}")
             elif report["fix"] != fix or "fixLeftOut" in report:
                 problems.append(f"{name!r}: fix {report['fix']!r}, figures-explain's {fix!r}")
-            for key in ("status", "result", "message", "onDisk", "same"):
+            for key in ("status", "result", "message", "onDisk", "same", "untold"):
                 if report[key] != reports[name][key]:
                     problems.append(f"{name!r}: {key} {report[key]!r} with --warnings, "
                                     f"{reports[name][key]!r} without")
@@ -281,7 +290,8 @@ def main():
             print(problem)
         print(f"part {part[0]} of {part[1]}: {len(folders)} folders, {len(changed)} results "
               f"changed by a byte, "
-              f"{len(model_differs)} the run would change, {len(differing)} reported; "
+              f"{len(model_differs)} the run would change, {len(differing)} reported, "
+              f"{len(untold)} that cannot be told; "
               f"{len(problems)} problems; the check said: "
               f"{checks['--warnings --json'].stderr.decode(errors='replace').strip()}")
         return 1 if problems else 0

@@ -73,9 +73,15 @@ std::string reportOf(const Shard& shard) {
     std::string report;
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::string name(list.name(i), list.nameLength(i));
-        if (shard.compared) {
-            report +=
-                recordOf(name, (std::string(COMPLETE) + R"(,"onDisk":null,"same":false)").c_str());
+        if (shard.compared && name == "p/13") {
+            report += recordOf(
+                name, (std::string(COMPLETE) + R"(,"onDisk":null,"same":null,"untold":"a FIFO")")
+                          .c_str());
+            ++summary.tally.untold;
+        } else if (shard.compared) {
+            report += recordOf(
+                name,
+                (std::string(COMPLETE) + R"(,"onDisk":null,"same":false,"untold":null)").c_str());
             ++summary.tally.differ;
         } else {
             report += recordOf(name, shard.end);
@@ -207,6 +213,23 @@ const Job JOBS[] = {
      [] {
          std::string report = shardReport(1);
          report.replace(report.find(",\"notStarted\":0"), 15, "");
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+     },
+     "1", "b: no summary at its end: a shard that did not finish; left out\n"},
+    {"a summary's untold without differ", 3,
+     [] {
+         std::string report = shardReport(1);
+         report.replace(report.find(",\"notStarted\":0"), 15, ",\"notStarted\":0,\"untold\":0");
+         return std::vector<ReportFile>{
+             {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
+     },
+     "1", "b: no summary at its end: a shard that did not finish; left out\n"},
+    {"a summary's untold not a count", 3,
+     [] {
+         std::string report = shardReport(1);
+         report.replace(report.find(",\"notStarted\":0"), 15,
+                        ",\"notStarted\":0,\"differ\":0,\"untold\":-1");
          return std::vector<ReportFile>{
              {"a", shardReport(0)}, {"b", report}, {"c", shardReport(2)}};
      },
@@ -394,6 +417,29 @@ TEST(Collect, EachJob) {
             EXPECT_EQ(collected.report, "");
         }
     }
+}
+
+// Checking shards: the joined summary counts the folders that differ and those only writing
+// could tell as one checking run over the whole list does.
+TEST(Collect, CheckingShardsKeepTheirCounts) {
+    std::vector<ReportFile> files;
+    for (std::uint64_t k = 0; k < 3; ++k) {
+        Shard checking;
+        checking.k = k;
+        checking.compared = true;
+        files.push_back({std::string(1, static_cast<char>('a' + k)), reportOf(checking)});
+    }
+    Shard whole;
+    whole.n = 1;
+    whole.compared = true;
+    batch::Collected collected = batch::collectReports(3, files);
+    ASSERT_TRUE(collected.complete) << collected.told;
+    EXPECT_EQ(collected.report, reportOf(whole));
+    EXPECT_NE(collected.report.find(R"("differ":11,"untold":1)"), std::string::npos);
+    EXPECT_NE(
+        collected.told.find("11 differ from their test.res, 1 cannot be told without writing"),
+        std::string::npos)
+        << collected.told;
 }
 
 // The shards to run again, as sbatch --array takes them, from the first shard to the last of

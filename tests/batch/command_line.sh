@@ -157,7 +157,7 @@ figures-batch: folders with each warning: 1 bare-line-feed"
 bothOrders jsonOverAll 0 "$json" "$summary" '--json' '--all' a
 bothOrders compareAll 0 'a: 1 1; same
 b: 1 1; same' "$summary" '--compare' '--all' a b
-bothOrders compareJson 0 '\{"formatVersion":1,"folder":"a",.*"same":true\}'"$record" "$summary" '--compare' '--json' a
+bothOrders compareJson 0 '\{"formatVersion":1,"folder":"a",.*"same":true,"untold":null\}'"$record" "$summary" '--compare' '--json' a
 bothOrders warningsJson 0 '\{"formatVersion":1,"folder":"warned",.*"warnings":\["bare-line-feed"\],"fix":"1 1 \\r\\n#"\}'"$record" \
     "$warnedSummary" \
     '--warnings' '--json' warned

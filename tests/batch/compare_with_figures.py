@@ -185,7 +185,7 @@ def reports_by_folder(json_lines):
     names = []
     counts = {"complete": 0, "stopped": {}, "notEntered": 0, "namedAgain": 0, "interrupted": 0,
               "timedOut": 0, "notStarted": 0}
-    differ = 0
+    differ = untold = 0
     for line in lines:
         report = json.loads(line)
         name = report["folder"].encode("latin-1")
@@ -203,13 +203,16 @@ def reports_by_folder(json_lines):
         else:
             counts["complete"] += 1
         differ += report.get("same") is False
+        untold += report.get("untold") is not None
     digest = hashlib.sha256(b"".join(name + b"\0" for name in sorted(names))).hexdigest()
     summary = json.loads(last)["summary"]
     told = {key: summary[key] for key in counts}
     if (summary["shard"], summary["list"], summary["part"], summary["folders"], told) != (
-            "0/1", digest, digest, len(names), counts) or summary.get("differ", differ) != differ:
+            "0/1", digest, digest, len(names), counts) or \
+            (summary.get("differ", differ), summary.get("untold", untold)) != (differ, untold):
         raise AssertionError(f"the summary {summary} is not that of the records: {len(names)} "
-                             f"folders of the names' digest {digest}, {counts}, {differ} differ")
+                             f"folders of the names' digest {digest}, {counts}, {differ} differ, "
+                             f"{untold} cannot be told")
     return reports
 
 

@@ -198,4 +198,53 @@ TEST(OrderedReport, FolderRunUnderALaterNameKeepsItsOwnWords) {
     }
 }
 
+// A folder named twice reads alike whichever of its names ran it: the later name's record has
+// the checks' keys too, as it has when the first name ran the folder.
+TEST(OrderedReport, FolderNamedTwiceToldAlikeWhicheverNameRanIt) {
+    batch::FolderList list;
+    for (const char* name : {"x", "y"}) list.add(name);
+    const unsigned char result[] = "1 1\r\n";
+    batch::ExistingFile onDisk;
+    onDisk.kind = batch::ExistingFile::Kind::REGULAR;
+    onDisk.length = 5;
+    std::memcpy(onDisk.bytes, result, 5);
+    const std::vector<explain::Warning> noWarnings;
+    auto reportOf = [&](std::size_t runner) {
+        std::string written;
+        batch::OrderedReport report(list, batch::ReportStyle::JSON,
+                                    {[&](std::string& lines) {
+                                         written += lines;
+                                         lines.clear();
+                                     },
+                                     false},
+                                    2);
+        FolderResult ran{};
+        ran.compared = true;
+        ran.warningsAsked = true;
+        ran.end = FolderEnd::RUN;
+        ran.outcome = {textio::RUN_COMPLETE, 0, 0};
+        ran.resultCreated = true;
+        ran.result = result;
+        ran.resultLength = 5;
+        ran.onDisk = &onDisk;
+        ran.warnings = &noWarnings;
+        FolderResult same{};
+        same.compared = true;
+        same.warningsAsked = true;
+        same.end = FolderEnd::SAME_FOLDER;
+        same.sameAs = list.name(runner);
+        same.sameAsLength = list.nameLength(runner);
+        report.finish(runner, ran);
+        report.finish(1 - runner, same, runner);
+        report.flush();
+        return written;
+    };
+    std::string firstRan = reportOf(0);
+    EXPECT_NE(firstRan.find(R"("sameAs":"x","onDisk":null,"same":null,"untold":null,)"
+                            R"("warnings":null})"),
+              std::string::npos)
+        << firstRan;
+    EXPECT_EQ(reportOf(1), firstRan);
+}
+
 }  // namespace

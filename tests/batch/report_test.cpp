@@ -189,11 +189,18 @@ batch::ExistingFile regularFile(const char* bytes, int length, bool longer = fal
     return file;
 }
 
+FolderResult cannotTell(FolderResult result, platform::Untold why) {
+    result.untold = why;
+    return result;
+}
+
 TEST(BatchReport, Compared) {
+    using platform::Untold;
     // The results point at these, which outlive them.
     const batch::ExistingFile sameBytes = regularFile("3 2\r\n", 5);
     const batch::ExistingFile other = regularFile("3 1\r\n", 5);
     const batch::ExistingFile odd = regularFile("\\\x01", 2, true);
+    const batch::ExistingFile oneByte = regularFile("3", 1);
     const batch::ExistingFile none;
     batch::ExistingFile device;
     device.kind = batch::ExistingFile::Kind::OTHER;
@@ -206,19 +213,23 @@ TEST(BatchReport, Compared) {
     };
     const Case cases[] = {
         {"same", compared(complete(), sameBytes, true), "", "f: 3 2; same\n",
-         ",\"onDisk\":\"3 2\\r\\n\",\"same\":true}"},
+         ",\"onDisk\":\"3 2\\r\\n\",\"same\":true,\"untold\":null}"},
         {"differs", compared(complete(), other, false),
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\" SP \"1\" CR LF\n",
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\" SP \"1\" CR LF\n",
-         ",\"onDisk\":\"3 1\\r\\n\",\"same\":false}"},
+         ",\"onDisk\":\"3 1\\r\\n\",\"same\":false,\"untold\":null}"},
         {"none on disk", compared(complete(), none, false),
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk none\n",
-         ",\"onDisk\":null,\"same\":false}"},
+         ",\"onDisk\":null,\"same\":false,\"untold\":null}"},
+        {"one byte", compared(complete(), oneByte, false),
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\"\n",
+         "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"3\"\n",
+         ",\"onDisk\":\"3\",\"same\":false,\"untold\":null}"},
         {"longer, escaped", compared(complete(), odd, false),
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
          "f: 3 2; differs: run \"3\" SP \"2\" CR LF, on disk \"\\\" 0x01 and more\n",
-         ",\"onDisk\":\"\\\\\\u0001\",\"onDiskLonger\":true,\"same\":false}"},
+         ",\"onDisk\":\"\\\\\\u0001\",\"onDiskLonger\":true,\"same\":false,\"untold\":null}"},
         {"stopped, emptied", compared(stopped(), other, false),
          "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
          "(status 106); differs: run empty, on disk "
@@ -226,16 +237,33 @@ TEST(BatchReport, Compared) {
          "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
          "(status 106); differs: run empty, on disk "
          "\"3\" SP \"1\" CR LF\n",
-         ",\"onDisk\":\"3 1\\r\\n\",\"same\":false}"},
+         ",\"onDisk\":\"3 1\\r\\n\",\"same\":false,\"untold\":null}"},
         {"not created", compared(missingPicture(), other, true),
          "f: Runtime error 002 at 0001:0003. test.dat is missing (status 2); same\n",
          "f: Runtime error 002 at 0001:0003. test.dat is missing (status 2); same\n",
-         ",\"onDisk\":\"3 1\\r\\n\",\"same\":true}"},
+         ",\"onDisk\":\"3 1\\r\\n\",\"same\":true,\"untold\":null}"},
         {"device", compared(complete(), device, true), "", "f: 3 2; same\n",
-         ",\"onDisk\":null,\"same\":true}"},
+         ",\"onDisk\":null,\"same\":true,\"untold\":null}"},
+        // Where only writing tells, the line says so whatever the run did, and never same.
+        {"cannot be told", cannotTell(compared(complete(), sameBytes, true), Untold::FIFO),
+         "f: 3 2; cannot be told without writing: test.res is a FIFO: the line would go to "
+         "whatever reads it, or the run would wait for a reader\n",
+         "f: 3 2; cannot be told without writing: test.res is a FIFO: the line would go to "
+         "whatever reads it, or the run would wait for a reader\n",
+         ",\"onDisk\":\"3 2\\r\\n\",\"same\":null,\"untold\":\"test.res is a FIFO: the line "
+         "would go to whatever reads it, or the run would wait for a reader\"}"},
+        {"cannot be told, stopped", cannotTell(compared(stopped(), none, false), Untold::FULL),
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106); cannot be told without writing: the file system of test.res has little "
+         "room left, and only writing tells whether the line fits\n",
+         "f: Runtime error 106 at 0001:0005. a count in the header of test.dat is not a number "
+         "(status 106); cannot be told without writing: the file system of test.res has little "
+         "room left, and only writing tells whether the line fits\n",
+         ",\"onDisk\":null,\"same\":null,\"untold\":\"the file system of test.res has little "
+         "room left, and only writing tells whether the line fits\"}"},
         {"same folder", compared(sameFolder(), none, true), "",
          "f: the same folder as \"first\" LF\n",
-         ",\"sameAs\":\"first\\n\",\"onDisk\":null,\"same\":null}"},
+         ",\"sameAs\":\"first\\n\",\"onDisk\":null,\"same\":null,\"untold\":null}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,10 +277,17 @@ TEST(BatchReport, Compared) {
     }
     batch::Tally tally;
     for (const Case& c : cases) tally.count(c.result);
-    EXPECT_EQ(tally.differ, 4u);
-    std::string line = batch::summaryLine(8, tally, false, 1.0, true);
-    EXPECT_NE(line.find(", 4 differ from their test.res; "), std::string::npos) << line;
-    EXPECT_EQ(batch::summaryLine(8, tally, false, 1.0).find("differ"), std::string::npos);
+    EXPECT_EQ(tally.differ, 5u);
+    EXPECT_EQ(tally.untold, 2u);
+    std::string line = batch::summaryLine(10, tally, false, 1.0, true);
+    EXPECT_NE(line.find(", 5 differ from their test.res, 2 cannot be told without writing; "),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(batch::summaryLine(10, tally, false, 1.0).find("differ"), std::string::npos);
+    batch::Tally told;
+    told.count(cases[0].result);
+    EXPECT_EQ(batch::summaryLine(1, told, false, 1.0, true).find("cannot be told"),
+              std::string::npos);
 }
 
 // Two stops with one code tell their causes apart: which file, and what about it.

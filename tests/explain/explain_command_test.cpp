@@ -172,6 +172,27 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
             std::string at = std::string(job.name) + ", call " + std::to_string(call) + ", " +
                              support::callName(kind) + " " + record.name;
 
+            // The dry run's questions about test.res: a failure is the run's own stop, where
+            // creating or closing test.res would meet it, which the report tells whole.
+            if (kind == FileCall::CREATION || kind == FileCall::PROBE_WRITE) {
+                const char* where =
+                    kind == FileCall::CREATION ? " at 0001:0004." : " at 0001:000C.";
+                for (int error : errors) {
+                    Ran ran = run(job, failing(error, 0));
+                    ++trials;
+                    std::string told = at + " failing with " + std::to_string(error);
+                    EXPECT_EQ(ran.faultsFired, 1) << told;
+                    EXPECT_EQ(ran.status, explain::STATUS_WARNED) << told;
+                    EXPECT_EQ(ran.errors, "") << told;
+                    EXPECT_NE(ran.output.find(std::string("Runtime error 162") + where),
+                              std::string::npos)
+                        << told << ": " << ran.output;
+                    EXPECT_EQ(ran.files.size(), clean.files.size()) << told;
+                    EXPECT_EQ(ran.picture, PICTURE) << told;
+                }
+                continue;
+            }
+
             // Short writes go on: as if nothing happened. Without a drawing the picture's name
             // is asked about only for a warning, which an unanswered question leaves out.
             std::vector<support::FaultPlan> harmless;

@@ -207,35 +207,111 @@ TEST_F(PosixCompanion, TheStartOfAFile) {
     }
 }
 
+// The probe of a creation: the run's refusals as its opening meets them, what each kind of name
+// leads to, and the writes tried on an unnamed file where the file would be made; nothing in
+// the folder changes.
 TEST_F(PosixCompanion, WhatCreatingWouldDo) {
     makeFile("test.dat", "1 1\r\n#");
+    makeFile("old", "old");
     ASSERT_EQ(symlink("test.dat", path("link").c_str()), 0);
     ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
     ASSERT_EQ(symlink("/dev/null", path("null").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", path("full").c_str()), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("missing/test.res", path("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("dir/new", path("toNew").c_str()), 0);
+    ASSERT_EQ(symlink("toNew", path("chain").c_str()), 0);
+    ASSERT_EQ(symlink("../dir/new", path("shared/link").c_str()), 0);
+    ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+    ASSERT_EQ(symlink("dir/", path("slashed").c_str()), 0);
     const platform::FileServices& run = *files.runFiles(files.context);
     Handle picture = 0;
     bool permanent = false;
     ASSERT_EQ(run.openExisting(run.context, "test.dat", &picture, &permanent), 0);
+    using platform::Untold;
     struct Case {
         const char* name;
         int code;
-        bool device;
+        FileKind kind;
+        Untold untold;
+        bool spare;  // the writes are tried on an unnamed file
     };
     const Case cases[] = {
-        {"test.res", 0, false},
-        {"link", platform::CODE_FILE_IN_USE, false},
-        {"dir", platform::CODE_ACCESS_DENIED, false},
-        {"null", 0, true},
+        {"test.res", 0, FileKind::NONE, Untold::NOTHING, true},
+        {"old", 0, FileKind::REGULAR, Untold::NOTHING, false},
+        {"link", platform::CODE_FILE_IN_USE, FileKind::NONE, Untold::NOTHING, false},
+        {"dir", platform::CODE_ACCESS_DENIED, FileKind::NONE, Untold::NOTHING, false},
+        {"null", 0, FileKind::DEVICE, Untold::NOTHING, false},
+        {"full", 0, FileKind::DEVICE, Untold::DEVICE, false},
+        {"fifo", 0, FileKind::OTHER, Untold::FIFO, false},
+        // A link is followed to the folder its target would be made in.
+        {"dangling", platform::CODE_PATH_NOT_FOUND, FileKind::NONE, Untold::NOTHING, false},
+        {"toNew", 0, FileKind::NONE, Untold::NOTHING, true},
+        {"chain", 0, FileKind::NONE, Untold::NOTHING, true},
+        {"shared/link", 0, FileKind::NONE, Untold::SHARED_FOLDER, false},
+        {"loop", platform::CODE_PATH_NOT_FOUND, FileKind::NONE, Untold::NOTHING, false},
+        {"slashed", platform::CODE_ACCESS_DENIED, FileKind::NONE, Untold::NOTHING, false},
+        {"old/below", platform::CODE_PATH_NOT_FOUND, FileKind::NONE, Untold::NOTHING, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bool device = false;
-        EXPECT_EQ(files.creation(files.context, c.name, &device).code, c.code);
-        EXPECT_EQ(device, c.device);
+        platform::CreationProbe probe;
+        EXPECT_EQ(files.probeCreation(files.context, c.name, &probe).code, c.code);
+        EXPECT_EQ(probe.kind, c.kind);
+        EXPECT_EQ(probe.untold, c.untold);
+        EXPECT_EQ(probe.nullDevice, std::string(c.name) == "null");
+        EXPECT_EQ(probe.spare, c.spare);
+        std::size_t written = 0;
+        EXPECT_FALSE(files.probeWrite(files.context, &probe, "1 1\r\n", 5, &written).failed());
+        EXPECT_EQ(written, 5U);
+        EXPECT_FALSE(files.probeEnd(files.context, &probe).failed());
+        EXPECT_FALSE(probe.spare);
     }
     EXPECT_EQ(run.release(run.context, picture), 0);
-    // Nothing was created.
+    // Nothing was made, and the old file is as it was.
     EXPECT_NE(access(path("test.res").c_str(), F_OK), 0);
+    EXPECT_NE(access(path("dir/new").c_str(), F_OK), 0);
+    struct stat old {};
+    ASSERT_EQ(stat(path("old").c_str(), &old), 0);
+    EXPECT_EQ(old.st_size, 3);
+}
+
+// Which file a name leads to and where it lies or would be made: two names of one file are one
+// by their key, a missing name and a link to it from another folder by their place, which stays
+// the same once the file is made; another folder's name of the same is another file.
+TEST_F(PosixCompanion, WhichFileANameIs) {
+    makeFile("test.dat", "x");
+    ASSERT_EQ(link(path("test.dat").c_str(), path("hard").c_str()), 0);
+    ASSERT_EQ(symlink("test.dat", path("soft").c_str()), 0);
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../test.res", path("dir/up").c_str()), 0);
+    ASSERT_EQ(symlink("test.res", path("dir/test.dat").c_str()), 0);
+    auto identity = [this](const char* name) {
+        platform::FileIdentity found;
+        EXPECT_FALSE(files.identity(files.context, name, &found).failed()) << name;
+        EXPECT_TRUE(found.known) << name;
+        return found;
+    };
+    platform::FileIdentity picture = identity("test.dat");
+    EXPECT_EQ(picture.kind, FileKind::REGULAR);
+    EXPECT_EQ(picture.folder, entered.key);
+    EXPECT_TRUE(identity("hard").sameFile(picture));
+    EXPECT_NE(identity("hard").name, picture.name);
+    EXPECT_EQ(identity("soft"), picture);
+    platform::FileIdentity result = identity("test.res");
+    EXPECT_EQ(result.kind, FileKind::NONE);
+    EXPECT_EQ(result.folder, entered.key);
+    EXPECT_EQ(identity("dir/up"), result);
+    // Made, the file is still at its place.
+    makeFile("test.res", "");
+    EXPECT_TRUE(identity("test.res").sameFile(result));
+    EXPECT_TRUE(identity("dir/up").sameFile(result));
+    // A missing name of another folder is another file.
+    EXPECT_FALSE(identity("dir/test.dat").sameFile(picture));
+    EXPECT_FALSE(identity("dir/missing").sameFile(identity("missing")));
+    EXPECT_FALSE(identity("other").sameFile(result));
 }
 
 // The standard streams the caller left closed stay closed to every call, though the null device

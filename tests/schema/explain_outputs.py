@@ -36,7 +36,8 @@ def checkerboard(side):
 
 
 # Pictures whose JSON holds what random ones seldom give: a span of bytes too long to list, a
-# picture that is a folder or standard input, every byte, the most figures, a missing picture.
+# picture that is a folder or standard input, every byte, the most figures, a missing picture, a
+# test.res that only writing could tell.
 SPECIAL = [
     ("a long line skip", b"2 2 " + b"x" * 300 + b"\r\n## #"),
     ("a long count", b"1" * 300 + b" 1 \r\n#"),
@@ -47,6 +48,7 @@ SPECIAL = [
     ("no picture", None),
     ("standard input", "-"),
     ("a folder", "folder"),
+    ("test.res on the full device, which only writing could tell", "full device"),
 ]
 
 
@@ -67,6 +69,11 @@ def run_special(command, name, data):
         if data == "folder":
             os.mkdir(os.path.join(folder, "picture"))
             return explained(command, folder, picture="picture")
+        if data == "full device":
+            with open(os.path.join(folder, "test.dat"), "wb") as file:
+                file.write(b"1 1 \r\n#")
+            os.symlink("/dev/full", os.path.join(folder, "test.res"))
+            return explained(command, folder)
         if data is not None:
             with open(os.path.join(folder, "test.dat"), "wb") as file:
                 file.write(data)

@@ -14,16 +14,15 @@ using platform::CallResult;
 FakeSystem& systemOf(void* context) { return *static_cast<FakeSystem*>(context); }
 
 // figures-batch's own calls.
-CallResult openAccess(void* context, const std::atomic<bool>* /*stop*/,
-                      const batch::FileKey* /*kept*/, int /*keptCount*/,
-                      platform::CompanionFiles* access, bool* keptByFiles) {
+CallResult openAccess(void* context, const std::atomic<bool>* /*stop*/, const batch::FileKey* kept,
+                      int keptCount, platform::CompanionFiles* access, bool* keptByFiles) {
     FakeSystem& system = systemOf(context);
     {
         std::lock_guard<std::recursive_mutex> hold(system.lock);
         CallResult failed;
         if (system.fails(FileCall::OPEN_ACCESS, "", "", &failed)) return failed;
     }
-    auto* made = new FakeAccess{&system, "", {}, {}, {-1, -1, -1}};
+    auto* made = new FakeAccess{&system, "", {}, {}, {-1, -1, -1}, {kept, kept + keptCount}};
     *access = companionTable(*made);
     if (keptByFiles != nullptr) *keptByFiles = false;
     return {};

@@ -309,14 +309,47 @@ CallResult readStart(void* context, const char* name, platform::FileStart* start
     });
 }
 
-// As the run's creation refuses a folder or a read-only file.
-CallResult creation(void* context, const char* name, bool* device) {
+// As the run's creation refuses a folder or a read-only file; a device takes every byte, and a
+// file may pose as one whose creation or writing the probe cannot tell. No unnamed file is
+// made: the writes are taken, or failed by the fault plan.
+CallResult probeCreation(void* context, const char* name, platform::CreationProbe* probe) {
     return made(context, FileCall::CREATION, name, [&](FakeSystem& system, FakeAccess& access) {
-        *device = false;
+        *probe = platform::CreationProbe{};
         auto found = system.files.find(pathOf(access, name));
         if (found == system.files.end()) return CallResult{};
-        if (found->second.isDirectory || found->second.readOnly) return DENIED;
-        *device = found->second.isDevice;
+        const FakeFile& file = found->second;
+        FileStatus status = statusOfPath(system, found->first);
+        for (const platform::FileKey& kept : access.kept) {
+            if (status.key == kept) return failure(platform::CODE_FILE_IN_USE, ETXTBSY);
+        }
+        if (file.isDirectory || file.readOnly) return DENIED;
+        probe->kind = file.isDevice ? FileKind::DEVICE : FileKind::REGULAR;
+        probe->nullDevice = file.isDevice;
+        probe->untold = file.untold;
+        return CallResult{};
+    });
+}
+
+CallResult probeWrite(void* context, platform::CreationProbe* /*probe*/, const void* /*from*/,
+                      std::size_t count, std::size_t* written) {
+    return made(context, FileCall::PROBE_WRITE, "",
+                [&](FakeSystem& /*system*/, FakeAccess& /*access*/) {
+                    *written = count;
+                    return CallResult{};
+                });
+}
+
+CallResult probeEnd(void* /*context*/, platform::CreationProbe* /*probe*/) { return {}; }
+
+CallResult identity(void* context, const char* name, platform::FileIdentity* found) {
+    return made(context, FileCall::IDENTITY, name, [&](FakeSystem& system, FakeAccess& access) {
+        *found = platform::FileIdentity{};
+        FileStatus status = statusOfPath(system, pathOf(access, name));
+        found->known = true;
+        found->kind = status.kind;
+        found->key = status.key;
+        found->folder = statusOfPath(system, access.folder).key;
+        found->name = platform::nameHash(name);
         return CallResult{};
     });
 }
@@ -401,9 +434,10 @@ platform::CompanionFiles companionTable(FakeAccess& access) {
                   runWrite, runRelease, runIsDevice, runBytesLeft};
     access.input = access.run;
     access.input.openExisting = inputOpen;
-    return {&access,    closedAtStart, enter,        leave,          searchable,  runFiles,
-            inputFiles, status,        handleStatus, standardHandle, openReading, openWriting,
-            read,       write,         closeAlways,  readStart,      creation,    errorWords};
+    return {&access,    closedAtStart, enter,        leave,          searchable,    runFiles,
+            inputFiles, status,        handleStatus, standardHandle, openReading,   openWriting,
+            read,       write,         closeAlways,  readStart,      probeCreation, probeWrite,
+            probeEnd,   identity,      errorWords};
 }
 
 const char* callName(FileCall call) {
@@ -425,6 +459,8 @@ const char* callName(FileCall call) {
                                         "close",
                                         "readStart",
                                         "creation",
+                                        "probeWrite",
+                                        "identity",
                                         "findTarget",
                                         "createBeside",
                                         "settle",
@@ -440,7 +476,7 @@ const char* callName(FileCall call) {
 }
 
 FakeSystem::FakeSystem()
-    : own_(new FakeAccess{this, "", {}, {}, {-1, -1, -1}}),
+    : own_(new FakeAccess{this, "", {}, {}, {-1, -1, -1}, {}}),
       checkLog_{this, checkCall, nullptr, nullptr, nullptr} {
     processFiles = companionTable(*own_);
     explainTable = {this,    terminalTakesColours, findTarget, createBeside, settle,

@@ -41,7 +41,9 @@ enum class FileCall : std::uint8_t {
     WRITE,
     CLOSE,
     READ_START,
-    CREATION,
+    CREATION,  // the probe of a creation
+    PROBE_WRITE,
+    IDENTITY,
     // figures-explain's own.
     FIND_TARGET,
     CREATE_BESIDE,
@@ -93,6 +95,8 @@ struct FakeFile {
     bool isStandard = false;   // opens as one of the process's standard handles
     std::uint64_t inode = 0;   // which file it is: 0, one of its own; the same for two links
     int links = 1;             // its names, as the system counts them
+    // What a dry run's probe of creating it says it cannot tell (a FIFO, a full disk, ...).
+    platform::Untold untold = platform::Untold::NOTHING;
 };
 
 // The names under which the standard streams live in the file system.
@@ -197,6 +201,8 @@ struct FakeAccess {
     platform::FileServices run{};
     platform::FileServices input{};
     platform::Handle standard[3] = {-1, -1, -1};
+    // The host's files that the probe refuses as in use.
+    std::vector<platform::FileKey> kept;
 };
 
 // The companions' files over an access of the fake.

@@ -241,7 +241,7 @@ TEST(OrderedReport, FolderNamedTwiceToldAlikeWhicheverNameRanIt) {
     };
     std::string firstRan = reportOf(0);
     EXPECT_NE(firstRan.find(R"("sameAs":"x","onDisk":null,"same":null,"untold":null,)"
-                            R"("warnings":null})"),
+                            R"("warnings":null,"fix":null})"),
               std::string::npos)
         << firstRan;
     EXPECT_EQ(reportOf(1), firstRan);

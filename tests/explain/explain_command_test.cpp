@@ -173,7 +173,9 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                              support::callName(kind) + " " + record.name;
 
             // The dry run's questions about test.res: a failure is the run's own stop, where
-            // creating or closing test.res would meet it, which the report tells whole.
+            // creating or closing test.res would meet it, which the report tells whole. The
+            // fix is proven by a run in memory, which no such failure reaches: it is written
+            // all the same, and the status is the fix's.
             if (kind == FileCall::CREATION || kind == FileCall::PROBE_WRITE) {
                 const char* where =
                     kind == FileCall::CREATION ? " at 0001:0004." : " at 0001:000C.";
@@ -182,13 +184,22 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                     ++trials;
                     std::string told = at + " failing with " + std::to_string(error);
                     EXPECT_EQ(ran.faultsFired, 1) << told;
-                    EXPECT_EQ(ran.status, explain::STATUS_WARNED) << told;
+                    EXPECT_EQ(ran.status, job.fix ? explain::STATUS_CLEAN : explain::STATUS_WARNED)
+                        << told;
                     EXPECT_EQ(ran.errors, "") << told;
-                    EXPECT_NE(ran.output.find(std::string("Runtime error 162") + where),
-                              std::string::npos)
-                        << told << ": " << ran.output;
-                    EXPECT_EQ(ran.files.size(), clean.files.size()) << told;
-                    EXPECT_EQ(ran.picture, PICTURE) << told;
+                    if (toOutput) {
+                        EXPECT_EQ(ran.output, clean.output) << told;
+                    } else {
+                        EXPECT_NE(ran.output.find(std::string("Runtime error 162") + where),
+                                  std::string::npos)
+                            << told << ": " << ran.output;
+                    }
+                    if (job.fix) {
+                        EXPECT_EQ(ran.files, clean.files) << told;
+                    } else {
+                        EXPECT_EQ(ran.files.size(), clean.files.size()) << told;
+                    }
+                    EXPECT_EQ(ran.picture, job.bytes) << told;
                 }
                 continue;
             }

@@ -293,7 +293,7 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
         }
     }
     std::optional<Bytes> fix = options.haveFix ? pictureToWrite(explanation) : std::nullopt;
-    if (options.haveFix && fixToOutput) {
+    if (fixToOutput) {
         if (!fix) {
             std::string name = options.picture == "-" ? std::string("standard input")
                                                       : text::shownName(options.picture);

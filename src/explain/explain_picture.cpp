@@ -438,7 +438,8 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
 Explanation warningsOf(const Bytes& picture) {
     // An empty picture is one all the same: a null pointer would be no test.dat.
     MemoryPicture memory(picture.empty() ? &NO_BYTE : picture.data(), picture.size());
-    return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false, {});
+    return gather(program::PICTURE_NAME, memory.services(), hostedProcess(), false, false,
+                  ResultProbe{});
 }
 
 // The batch's gathering: the run's own files passed through, with the picture's reads kept.

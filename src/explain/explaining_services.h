@@ -23,8 +23,8 @@ public:
     [[nodiscard]] const platform::FileServices& services() const { return dry.services(); }
 
     // A stopped run leaves its files alone: gives back the picture's handle if it is still open,
-    // after asking for its size and looking past what the run read (lookPastCells), and lets
-    // the probe's spare file go.
+    // after asking for its size and looking past what the run read (lookPastCells), and lets the
+    // probe's spare file go.
     void finish();
 
     [[nodiscard]] bool resultCreated() const { return dry.created(); }

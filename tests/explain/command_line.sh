@@ -76,6 +76,9 @@ expect "fix on standard output" 0 0 -- --fix - warned.dat
 cmp -s out fixed.dat || fail "fix on standard output: $(od -c out)"
 "${explain[@]}" --fix=- - <warned.dat >out 2>err
 [ $? = 0 ] && cmp -s out fixed.dat || fail "fix of standard input: $(od -c out) $(cat err)"
+# A pipe's size is unknown: the end its reads found tells where the picture ends.
+cat warned.dat | "${explain[@]}" --fix - - >out 2>err
+[ $? = 0 ] && cmp -s out fixed.dat || fail "fix of a pipe: $(od -c out) $(cat err)"
 cat short.dat | "${explain[@]}" --fix - - >out 2>err
 [ $? = 1 ] && [ ! -s out ] && grep -q '^figures-explain: no fix for standard input: ' err ||
     fail "no fix of a pipe: $(cat err)"

@@ -347,7 +347,8 @@ TEST(ExplainCommand, TheFixIsWrittenOnlyWhereItMay) {
          "",
          "figures-explain: no fix for picture.dat: the cells after the header are 5 of the 2 x 5 "
          "= 10 counted: which cells were meant is unknown\n  data-short (mistake): the data ends "
-         "after 5 of the 10 cells"},
+         "after 5 of the 10 cells (at offset 11): the other 5 are past the end of the data, and "
+         "such cells are filled; add the missing cells, a space for each empty one\n"},
         {"a picture with no mistake, copied",
          {"--fix", "fixed.dat", "picture.dat"},
          PICTURE,
@@ -376,6 +377,13 @@ TEST(ExplainCommand, TheFixIsWrittenOnlyWhereItMay) {
          {{"picture.dat", mistaken}},
          "",
          "figures-explain: the drawing and the fix would be one file, 'out'"},
+        {"the drawing's own file by another name",
+         {"--svg", "drawn.svg", "--fix", "linked.svg", "picture.dat"},
+         mistaken,
+         explain::STATUS_USAGE,
+         {{"picture.dat", mistaken}, {"drawn.svg", "old"}, {"linked.svg", "old"}},
+         "",
+         "figures-explain: the drawing and the fix would be one file, 'linked.svg'"},
         {"a folder that refuses the new file",
          {"--fix", "old.dat", "picture.dat"},
          mistaken,
@@ -394,6 +402,13 @@ TEST(ExplainCommand, TheFixIsWrittenOnlyWhereItMay) {
         // A second name of the picture, and an old file, where the case has them.
         if (c.files.contains("same.dat")) system.files["same.dat"].inode = 1;
         if (c.files.contains("old.dat")) system.files["old.dat"].bytes = "old";
+        // And two names of one old drawing.
+        if (c.files.contains("linked.svg")) {
+            for (const char* name : {"drawn.svg", "linked.svg"}) {
+                system.files[name].bytes = "old";
+                system.files[name].inode = 2;
+            }
+        }
         system.fault = c.fault;
         std::vector<const char*> argv{"figures-explain"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());

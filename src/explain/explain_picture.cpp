@@ -372,8 +372,6 @@ void finishExplanation(Explanation& explanation, const textio::RunOutcome& run) 
 }
 
 // One run over the picture, gathered whole or for its warnings alone.
-// Given a probe, test.res is asked about through it; without one, as for a picture in memory,
-// every creation succeeds.
 Explanation gather(const std::string& name, const platform::FileServices& services,
                    const platform::ProcessServices& process, bool pictureIsFolder, bool whole,
                    const ResultProbe& probe) {
@@ -396,24 +394,6 @@ Explanation gather(const std::string& name, const platform::FileServices& servic
     return explanation;
 }
 
-// A run that could not create test.res stopped before it read a byte of the picture, which
-// the look past its cells has read on through the run's handle: its warnings (and, asked for,
-// its fix) are those of the picture as read, so that a folder that refuses test.res still
-// tells the picture's mistakes. False for any other run, or a picture not read whole.
-bool warnedAsReadWhole(Explanation& explanation, bool withFix) {
-    const textio::RunOutcome& outcome = explanation.outcome.run;
-    const program::CheckPlace* place =
-        outcome.end == textio::RUN_STOPPED ? program::findCheckPlace(outcome.location) : nullptr;
-    if (place == nullptr || place->phase != program::RunPhase::CREATING_RESULT) return false;
-    std::optional<Bytes> file = wholeFile(explanation.bytes);
-    if (!file) return false;
-    Explanation alone = warningsOf(*file);
-    if (withFix) offerFix(alone);
-    explanation.warnings = std::move(alone.warnings);
-    explanation.fix = std::move(alone.fix);
-    return true;
-}
-
 unsigned readyNothing(void* /*context*/) { return 0; }
 void writeNothing(void* /*context*/, const char* /*bytes*/, int /*count*/) {}
 [[noreturn]] void cannotEnd(void* /*context*/, int /*status*/) { std::abort(); }
@@ -430,7 +410,7 @@ Explanation explainPicture(const std::string& name, const platform::FileServices
                            const platform::ProcessServices& process, bool pictureIsFolder,
                            const ResultProbe& probe) {
     Explanation explanation = gather(name, services, process, pictureIsFolder, true, probe);
-    if (!warnedAsReadWhole(explanation, true)) offerFix(explanation);
+    offerFix(explanation);
     completeModel(explanation);
     return explanation;
 }
@@ -541,7 +521,7 @@ void WarningGathering::end(const textio::RunOutcome& outcome, bool pictureIsFold
     Explanation& explanation = state->explanation;
     explanation.pictureIsFolder = pictureIsFolder;
     finishExplanation(explanation, outcome);
-    if (!warnedAsReadWhole(explanation, withFix) && withFix) offerFix(explanation);
+    if (withFix) offerFix(explanation);
 }
 
 const Explanation& WarningGathering::explanation() const { return state->explanation; }

@@ -5,9 +5,9 @@
 // anything else that imports or exports stops the build. With --before, a script of its own is
 // put ahead of the modules. With --worker, the script is not written as it is but as a classic
 // script that starts a worker from its text, as a Blob (a browser refuses a worker loaded from a
-// file address), as soon as the page loads it, hands it the page's address fragment at once as
-// run 0, and gives the window that worker under that name, with the messages it sent before the
-// page listened to it: {worker, early}.
+// file address), as soon as the page loads it, hands it the page's address fragment as its
+// name (its run 0), and gives the window that worker under that name, with the messages it sent
+// before the page listened to it: {worker, early}.
 //   node bundle.mjs ENTRY OUTPUT [--before SCRIPT] [--worker NAME]
 import fs from "node:fs";
 import path from "node:path";
@@ -78,10 +78,10 @@ bundle += "})();\n";
 if (as) {
   bundle = `// Made by the build from src/web; do not edit.
 (() => {
-  const worker = new Worker(URL.createObjectURL(new Blob([${JSON.stringify(bundle)}], { type: "text/javascript" })));
+  const worker = new Worker(URL.createObjectURL(new Blob([${JSON.stringify(bundle)}], { type: "text/javascript" })),
+    { name: window.location.hash });
   const early = [];
   worker.onmessage = (message) => early.push(message);
-  worker.postMessage({ run: 0, fragment: window.location.hash });
   window.${as} = { worker, early };
 })();
 `;

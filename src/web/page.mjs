@@ -115,9 +115,15 @@ function answered(run, reportText) {
   const read = pictureRead(report);
   const drawing = readDrawing(read);
   const drawable = drawing !== null && sameBytes(drawingBytes(drawing), bytes);
-  const frames = walkFrames(report);
-  state.shown = { bytes, source, report, reportText, read, readDrawing: drawing, drawable, frames };
-  state.frame = Math.max(frames.length - 1, 0);
+  // The walk's frames are made when the walk is first drawn, which for a new grid is after the
+  // frame that shows the picture.
+  let frames = null;
+  state.shown = { bytes, source, report, reportText, read, readDrawing: drawing, drawable,
+    get frames() {
+      if (frames === null) frames = walkFrames(report);
+      return frames;
+    } };
+  state.frame = Math.max((report.frames || []).length - 1, 0);
   const walkShown = walkDrawn(read);
   const newest = run === client.latest();
   if (newest) {
@@ -162,13 +168,13 @@ function setCount(field, value) {
 }
 
 // A view drawn again only when one of its inputs is no longer the same value, and once it may
-// be drawn (ready).
+// be drawn (ready; its inputs are not asked for before).
 function view(inputs, draw, ready = () => true) {
   let last = null;
   return () => {
+    if (!ready()) return;
     const now = inputs();
     if (last && now.every((value, at) => value === last[at])) return;
-    if (!ready()) return;
     last = now;
     draw(...now);
   };

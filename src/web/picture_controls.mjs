@@ -8,6 +8,10 @@ const $ = (id) => document.getElementById(id);
 export const UNREADABLE = "This address holds no readable picture: after #dat= come the picture's bytes in " +
   "base64url (A to Z, a to z, 0 to 9, - and _, with no = at the end).";
 
+// A text longer than this, in characters, is read once its typing pauses for TEXT_PAUSE ms.
+export const LONG_TEXT = 64 * 1024;
+export const TEXT_PAUSE = 250;
+
 const copyOf = (drawing) => ({ ...drawing, cells: drawing.cells.slice() });
 
 function download(bytes, name) {
@@ -126,10 +130,11 @@ export function createPictureControls(page) {
   });
 
   // The text box is read after the frame that shows a key, once for the keys of one frame, so
-  // that a long text's key is painted before it is taken. Its typing, until it is left, is one
-  // step (what was typed last is taken as it is left); a change of the line ends is one of its
-  // own.
-  let reading = null; // the read waiting for its frame
+  // that a key is painted before it is taken; a long text once its typing pauses, since reading
+  // it takes longer than a key may (a megabyte, about 15 ms). Its typing, until it is left, is
+  // one step (what was typed last is taken as it is left); a change of the line ends is one of
+  // its own.
+  let reading = null; // the read waiting for its frame or the pause
   const readText = (group) => {
     const lineEnd = $("line-ends").value === "crlf" ? "\r\n" : "\n";
     const text = $("text").value.replace(/\r\n|\r|\n/g, lineEnd);
@@ -145,8 +150,18 @@ export function createPictureControls(page) {
     reading = null;
     readText("typed");
   };
+  let pause = null;
   $("text").addEventListener("input", () => {
     document.body.dataset.running = "true";
+    if ($("text").textLength > LONG_TEXT) {
+      const mine = {};
+      reading = mine;
+      clearTimeout(pause);
+      pause = setTimeout(() => {
+        if (reading === mine) takeTyping();
+      }, TEXT_PAUSE);
+      return;
+    }
     if (reading !== null) return;
     const mine = {};
     reading = mine;

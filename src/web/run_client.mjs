@@ -38,7 +38,7 @@ export function createRunClient(started, hooks) {
     sendFrom(0);
   }
 
-  worker.onmessage = ({ data }) => {
+  const heard = ({ data }) => {
     if ("words" in data) {
       hooks.words(data.words);
       return;
@@ -55,9 +55,12 @@ export function createRunClient(started, hooks) {
     event.preventDefault();
     hooks.failed(event.message || "the program's worker stopped");
   };
-  // What it said before the page listened, in its order, once the page is ready for it.
-  const said = early.splice(0);
-  setTimeout(() => said.forEach((message) => worker.onmessage(message)), 0);
+  // What it said before the page listened, and what it says until the page is ready for it,
+  // in its order: an answer heard before the words would find the page not set up.
+  setTimeout(() => {
+    early.splice(0).forEach(heard);
+    worker.onmessage = heard;
+  }, 0);
 
   // Runs the bytes, and returns the run's number; the worker's copy is its own.
   function run(bytes) {

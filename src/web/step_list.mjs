@@ -107,7 +107,8 @@ export function createStepList(hooks) {
     list.append(added);
   }
 
-  // A new run: its frames, or none.
+  // A new run: its frames, or none. Its items are made by the showFrame that follows, once
+  // the list knows where it is scrolled to.
   function showRun(nextReport, nextFrames) {
     report = nextReport;
     frames = nextFrames;
@@ -128,7 +129,6 @@ export function createStepList(hooks) {
       list.append(none);
       list.style.height = "";
     }
-    render();
   }
 
   // Frame `index` is the current step: its item marked, scrolled into view when out of it, and
@@ -146,6 +146,8 @@ export function createStepList(hooks) {
     if (hadFocus && entry && document.activeElement !== entry.element) entry.element.focus({ preventScroll: true });
   }
 
+  // Measured as the page sets up, while the program is still on its way.
+  measure();
   box.addEventListener("scroll", () => {
     view.top = box.scrollTop;
     render();

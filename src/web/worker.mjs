@@ -2,14 +2,15 @@
 // (figures_core.js, which defines createFiguresCore) into the one text the page starts as its
 // worker, so that nothing of the WebAssembly runs on the page's thread.
 //
+// What it says unasked, first: {words}, the text of pageWords (the grid's side, the byte names,
+// the looks of the moves); then {run: 0, report} for the picture the page's address holds,
+// which figures_worker.js gives it as its name ({run: 0, report: null} when the address holds
+// none): a message would reach it only once the page's thread is free to hand it on, after the
+// page's first layout.
+//
 // Its messages, each answered by one:
-//   first, unasked: {words}, the text of pageWords (the grid's side, the byte names, the looks of
-//   the moves);
 //   {run, bytes}: {run, report}, the text of figures-explain --json for a test.dat holding bytes;
-//   or the same bytes in parts: {run, size}, then {run, at, part} until all size bytes are there;
-//   {run, fragment}: the same for the picture the page's address holds, which figures_worker.js
-//   asks for as it starts the worker, before the page's script runs ({run, report: null} when
-//   the address holds none).
+//   or the same bytes in parts: {run, size}, then {run, at, part} until all size bytes are there.
 import { fragmentPicture } from "./bytes.mjs";
 
 const core = self.createFiguresCore();
@@ -38,13 +39,16 @@ function explainWhole(run, bytes) {
   explain(run, at, bytes.length);
 }
 
+// Run 0, the address's picture.
+{
+  const shared = fragmentPicture(self.name);
+  if (shared && shared.bytes) explainWhole(0, shared.bytes);
+  else self.postMessage({ run: 0, report: null });
+}
+
 self.onmessage = ({ data }) => {
   if (data.bytes) {
     explainWhole(data.run, data.bytes);
-  } else if (data.fragment !== undefined) {
-    const shared = fragmentPicture(data.fragment);
-    if (shared && shared.bytes) explainWhole(data.run, shared.bytes);
-    else self.postMessage({ run: data.run, report: null });
   } else if (data.size !== undefined) {
     arriving = { run: data.run, at: core._malloc(data.size), size: data.size, got: 0 };
   } else if (arriving && arriving.run === data.run) {

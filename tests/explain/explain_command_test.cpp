@@ -173,9 +173,7 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                              support::callName(kind) + " " + record.name;
 
             // The dry run's questions about test.res: a failure is the run's own stop, where
-            // creating or closing test.res would meet it, which the report tells whole. The
-            // fix is proven by a run in memory, which no such failure reaches: it is written
-            // all the same, and the status is the fix's.
+            // creating or closing test.res would meet it, which the report tells whole.
             if (kind == FileCall::CREATION || kind == FileCall::PROBE_WRITE) {
                 const char* where =
                     kind == FileCall::CREATION ? " at 0001:0004." : " at 0001:000C.";
@@ -184,21 +182,28 @@ TEST(ExplainCommand, EveryCallOfTheSystemFailedInTurn) {
                     ++trials;
                     std::string told = at + " failing with " + std::to_string(error);
                     EXPECT_EQ(ran.faultsFired, 1) << told;
-                    EXPECT_EQ(ran.status, job.fix ? explain::STATUS_CLEAN : explain::STATUS_WARNED)
+                    // The fix, proven in memory, is written all the same once the run has read the
+                    // picture: a run stopped creating test.res has not.
+                    bool fixed = job.fix && kind == FileCall::PROBE_WRITE;
+                    EXPECT_EQ(ran.status, fixed ? explain::STATUS_CLEAN : explain::STATUS_WARNED)
                         << told;
-                    EXPECT_EQ(ran.errors, "") << told;
-                    if (toOutput) {
-                        EXPECT_EQ(ran.output, clean.output) << told;
-                    } else {
-                        EXPECT_NE(ran.output.find(std::string("Runtime error 162") + where),
+                    // The stop is told in the report, or, with the fix on standard output, on
+                    // standard error when there is no fix; the fix alone goes out.
+                    bool fixToOutput = job.fix && toOutput;
+                    const std::string& telling = fixToOutput ? ran.errors : ran.output;
+                    const std::string& quiet = fixToOutput ? ran.output : ran.errors;
+                    if (!(fixToOutput && fixed)) {
+                        EXPECT_NE(telling.find(std::string("Runtime error 162") + where),
                                   std::string::npos)
-                            << told << ": " << ran.output;
-                    }
-                    if (job.fix) {
-                        EXPECT_EQ(ran.files, clean.files) << told;
+                            << told << ": " << telling;
+                        EXPECT_EQ(quiet, "") << told;
                     } else {
-                        EXPECT_EQ(ran.files.size(), clean.files.size()) << told;
+                        EXPECT_EQ(ran.output, "2 5 \r\n##  #    #") << told;
+                        EXPECT_EQ(ran.errors, "") << told;
                     }
+                    // Without the fix, a new fix file is not made.
+                    bool unmade = job.fix && !fixed && job.oldDrawing == nullptr && !fixToOutput;
+                    EXPECT_EQ(ran.files.size(), clean.files.size() - (unmade ? 1 : 0)) << told;
                     EXPECT_EQ(ran.picture, job.bytes) << told;
                 }
                 continue;

@@ -1,5 +1,6 @@
 // The playground page's editing: undo and redo over every kind of change, each one step, past
-// the undo's depth, and the bytes they give back exactly; the text box following the picture;
+// the undo's depth, and the bytes they give back exactly; the text box following the picture,
+// a long text read once its typing pauses;
 // the editor's keys on a full 60 x 60 picture; the ready-made list by the keyboard; a visible
 // focus on every control; the share address after typing pauses, and Copy.
 import fs from "node:fs";
@@ -142,6 +143,51 @@ test("in the text box Ctrl-Z is the box's own", async () => {
   await changing(page, () => undoKey(page));
   assert.equal(await page.$eval("#text", (box) => box.value), typed, "the box took back its own typing");
   assert.match(await text(page, "#source"), /^typed text/, "the page's undo left alone");
+  await page.close();
+});
+
+test("a long text is taken from the box once its typing pauses, and at once when the box is left", async () => {
+  const page = await openPage();
+  await page.click("#text-entry summary");
+  const long = `2 5 \n${"# ".repeat(40000)}`;
+  await changing(page, () => page.$eval("#text", (box, words) => {
+    box.value = words;
+    box.dispatchEvent(new Event("input"));
+  }, long));
+  // The bytes the page runs for what the box holds, with its CR LF line ends.
+  const boxBytes = () => page.$eval("#text", (box) => new TextEncoder().encode(box.value.replace(/\n/g, "\r\n")).length);
+  const sourceBytes = async () => Number(/: (\d+) bytes/.exec(await text(page, "#source"))[1]);
+  assert.equal(await sourceBytes(), await boxBytes());
+
+  // Each read of the box counted: five keys, a frame or more apart, are read once.
+  await page.$eval("#text", (box) => {
+    const value = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value");
+    window.boxReads = 0;
+    Object.defineProperty(box, "value", {
+      get() {
+        window.boxReads += 1;
+        return value.get.call(this);
+      },
+      set(words) {
+        value.set.call(this, words);
+      },
+    });
+    box.focus();
+    box.setSelectionRange(box.textLength, box.textLength);
+  });
+  await changing(page, () => page.keyboard.type("#####", { delay: 40 }));
+  assert.ok(await page.evaluate(() => window.boxReads) <= 2, "read once the keys paused, not at each");
+  assert.equal(await sourceBytes(), await boxBytes());
+  assert.equal(await sourceBytes(), long.length + 1 + 5);
+
+  // Left at once after a key: the key is taken as it is left, not after the pause.
+  const reads = await page.evaluate(() => window.boxReads);
+  await changing(page, async () => {
+    await page.keyboard.type("#");
+    await page.focus("#editor");
+    assert.ok(await page.evaluate(() => window.boxReads) > reads, "read as the box is left");
+  });
+  assert.equal(await sourceBytes(), long.length + 1 + 6);
   await page.close();
 });
 

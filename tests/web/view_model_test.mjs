@@ -2,8 +2,8 @@
 // figures-explain's JSON (its frames read in order among it) is compared with what
 // figures-explain itself prints for the same picture (its picture, its walk grid, each figure's
 // cells taken, its summary), for every example and golden case; the bytes' roles, the share
-// address, the undo's steps and bounds, the step list's window, the figures' starts and the
-// grid's labels with tables of cases.
+// address, the undo's steps and bounds, the step list's window, the figures' starts, the
+// grid's labels with tables of cases, and the run client with a worker of its own.
 //   FIGURES_EXPLAIN=PROGRAM node --test view_model_test.mjs
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -19,6 +19,7 @@ import { byteRoles, headerLines, isFilled, pictureRead, readDrawing, resultWords
 import { cellOf, createGridWalk, frameFacts, frameWords, key, nextFigure, previousFigure, stepsSoFar,
   walkFrames } from "../../src/web/walk_model.mjs";
 import { createHistory } from "../../src/web/history.mjs";
+import { createRunClient } from "../../src/web/run_client.mjs";
 import { listWindow } from "../../src/web/step_list.mjs";
 import { BAR_LIMIT, addressPlaces } from "../../src/web/share.mjs";
 import { fittedSize, isLabelled, labelEvery } from "../../src/web/walk.mjs";
@@ -395,4 +396,31 @@ test("the walk's grid fits its box and labels its lines with room between them",
     assert.ok(Math.min(...gaps) >= 20, `cells of ${size}: labels ${lines.join(" ")}`);
     assert.ok(Math.max(...gaps) <= 10 * Math.max(size, 20), `cells of ${size}: labels ${lines.join(" ")}`);
   }
+});
+
+test("the run client hands on the worker's words before any answer, and runs only the latest picture asked", async () => {
+  // The worker as figures_worker.js gives it: what it says is kept until the page listens.
+  const early = [{ data: { words: "words" } }];
+  const worker = { posted: [], postMessage(message) { this.posted.push(message); } };
+  worker.onmessage = (message) => early.push(message);
+  const heard = [];
+  const client = createRunClient({ worker, early }, {
+    words: (text) => heard.push(["words", text]),
+    answer: (run, report) => heard.push(["answer", run, report]),
+    failed: (words) => heard.push(["failed", words]),
+  });
+  // Run 0's answer arrives after the words, before the page is ready to hear either.
+  worker.onmessage({ data: { run: 0, report: "the address's" } });
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.deepEqual(heard, [["words", "words"], ["answer", 0, "the address's"]]);
+
+  // While a run is on its way, of the pictures asked only the latest waits for it.
+  const bytes = (byte) => Uint8Array.of(byte);
+  assert.deepEqual([client.run(bytes(1)), client.run(bytes(2)), client.run(bytes(3))], [1, 2, 3]);
+  assert.deepEqual(worker.posted.map(({ run, bytes: sent }) => [run, [...sent]]), [[1, [1]]]);
+  worker.onmessage({ data: { run: 1, report: "one" } });
+  assert.deepEqual(worker.posted.map(({ run, bytes: sent }) => [run, [...sent]]), [[1, [1]], [3, [3]]]);
+  worker.onmessage({ data: { run: 3, report: "three" } });
+  assert.deepEqual(heard.slice(2), [["answer", 1, "one"], ["answer", 3, "three"]]);
+  assert.equal(client.latest(), 3);
 });

@@ -8,6 +8,7 @@
 
 #include "explain/explanation.h"
 #include "json/json_string.h"
+#include "run/check_places.h"
 
 namespace explain {
 
@@ -156,7 +157,14 @@ std::vector<std::string> headerLines(const Explanation& explanation) {
     const PictureBytes& bytes = explanation.bytes;
     std::vector<std::string> lines;
     if (!header.rows) {
-        lines.emplace_back("not read: the picture could not be opened");
+        // A run that stops creating test.res has the picture open, but has read none of it.
+        const textio::RunOutcome& run = explanation.outcome.run;
+        const program::CheckPlace* place =
+            run.end == textio::RUN_STOPPED ? program::findCheckPlace(run.location) : nullptr;
+        bool opened = place != nullptr && place->phase == program::RunPhase::CREATING_RESULT;
+        lines.emplace_back(opened
+                               ? "not read: the run stopped at test.res before reading the picture"
+                               : "not read: the picture could not be opened");
         return lines;
     }
     for (const auto& [name, count] :

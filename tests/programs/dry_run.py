@@ -403,6 +403,11 @@ def check_case(name, make, real, told, system, user, runner, scratch):
         if untold is None and ended != (status, (said or "").encode("latin-1")):
             problems.append(f"{what}: {form} tells status {status} and {said!r}, figures gave "
                             f"{ended}")
+    # A run stopped creating test.res opened the picture and read none of it.
+    if (explained["message"] or "").endswith(" at 0001:0004.\r\n"):
+        header = explained["header"]["lines"]
+        if header != ["not read: the run stopped at test.res before reading the picture"]:
+            problems.append(f"{what}: figures-explain's header {header}")
     untold = report.get("untold") is not None
     line = b"cannot be told without writing" in text.stdout
     counted = b"1 cannot be told without writing" in text.stderr

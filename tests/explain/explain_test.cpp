@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -405,6 +406,60 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         } else {
             ASSERT_TRUE(mended) << c.kind << ": " << wrong.fix.words;
             EXPECT_EQ(std::string(mended->begin(), mended->end()), c.mended) << c.kind;
+        }
+    }
+}
+
+struct RefusedCase {
+    std::string bytes;
+    const char* why;  // stands in the words of the fix refused
+};
+
+// Where no fix is offered, the words tell why: also where the picture as meant, written out,
+// would still give a mistake of its own.
+TEST_F(Explain, AFixRefusedTellsWhy) {
+    using namespace std::string_literals;
+    const RefusedCase cases[] = {
+        {"\xFF\xFE"
+         "1\0 \0"
+         "1\0 \0\r\0\n\0#\0"s,
+         "UTF-16 text is not mended"},
+        // Five characters two cells each: as meant, no two are most of the cells; written with
+        // "#" for each character of several bytes, "." is.
+        {"2 5 \r\n..xx\xE2\x96\x88\xE2\x96\x88\xE2\x96\x93\xE2\x96\x93\xE2\x96\xA0\xE2\x96\xA0",
+         "the picture as meant would still give printable-empty-cell"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(explain::shownName(c.bytes));
+        explain::Explanation wrong = explainBytes(c.bytes);
+        EXPECT_EQ(wrong.fix.state, explain::FixState::NONE);
+        EXPECT_NE(wrong.fix.words.find(c.why), std::string::npos) << wrong.fix.words;
+        EXPECT_FALSE(explain::pictureToWrite(wrong));
+    }
+}
+
+struct UnmendedCase {
+    std::string bytes;
+    std::optional<std::string> written;  // what --fix writes, if anything
+};
+
+// A picture with nothing to mend is written as it is; from a file too long to keep whole, as far
+// as its last cell, and only where every byte up to there was kept.
+TEST_F(Explain, APictureWithNothingToMendIsWrittenAsItIs) {
+    const UnmendedCase cases[] = {
+        {"1 2 \r\n##\r\n", "1 2 \r\n##\r\n"},
+        {"1 1 \r\n#" + std::string(20000, '\n'), "1 1 \r\n#"},
+        {"1 1 " + std::string(20000, ' ') + "\r\n#", std::nullopt},
+    };
+    for (const UnmendedCase& c : cases) {
+        SCOPED_TRACE(explain::shownName(c.bytes.substr(0, 40)));
+        explain::Explanation picture = explainBytes(c.bytes);
+        EXPECT_FALSE(picture.hasMistake());
+        EXPECT_EQ(picture.fix.state, explain::FixState::NOT_NEEDED);
+        std::optional<explain::Bytes> written = explain::pictureToWrite(picture);
+        ASSERT_EQ(written.has_value(), c.written.has_value());
+        if (written) {
+            EXPECT_EQ(std::string(written->begin(), written->end()), *c.written);
         }
     }
 }

@@ -245,7 +245,8 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         {"a line end past the look",
          "1 1 \r\n#" + std::string(explain::PAST_CELLS_LOOKED + 10, '\n'),
          {"trailing-line-end"},
-         "bytes past the last cell, where it stops looking"},
+         "(1048552 more) at offsets 7 to 1048582, 1048576 bytes past the last cell, where it stops "
+         "looking"},
         {"a byte left over past many line ends",
          "1 1 \r\n#" + std::string(5000, '\n') + "#",
          {"data-left-over"},
@@ -321,7 +322,7 @@ struct FixCase {
     const char* fix;    // what that warning tells to write
     std::string fixed;  // that advice followed
     const char* result;
-    const char* mended;  // what --fix writes: the corrected picture, or null for none
+    std::optional<std::string> mended;  // what --fix writes: the corrected picture, if any
 };
 
 // Each warning's advice, followed once, gives a file that warns of nothing, not even a note, and
@@ -347,7 +348,7 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         {"3 3 \r\n # ### #\r\n", "line-end-in-picture",
          "the last line's too; the bytes left are then 8 of the 9 cells: add the missing 1 at the "
          "end",
-         "3 3 \r\n # ### # ", "3 2\r\n", nullptr},
+         "3 3 \r\n # ### # ", "3 2\r\n", std::nullopt},
         {"3 3 \r\n # \r\n###\r\n #\r\n", "line-end-in-picture",
          "the last line's too; make each row 3 bytes: row 3 (offset 16) has 2, so add 1 space at "
          "its end",
@@ -370,21 +371,25 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         {"1 3 \r\n#\t#", "control-cell", "write a space for each empty cell", "1 3 \r\n# #",
          "1 1\r\n", "1 3 \r\n# #"},
         {"2 2 \r\n#", "data-short", "add the missing cells, a space for each empty one",
-         "2 2 \r\n#   ", "1 1\r\n", nullptr},
+         "2 2 \r\n#   ", "1 1\r\n", std::nullopt},
         {"1 2 \r\n## #", "data-left-over", "make the counts the picture's rows and columns",
-         "1 4 \r\n## #", "1 1\r\n", nullptr},
+         "1 4 \r\n## #", "1 1\r\n", std::nullopt},
         {"1 2 \r\n##\r\n", "trailing-line-end", "delete it", "1 2 \r\n##", "1 1\r\n",
          "1 2 \r\n##\r\n"},
-        {"61 1 \r\n#", "count-too-large", "give at most 60", "1 1 \r\n#", "1 1\r\n", nullptr},
+        {"61 1 \r\n#", "count-too-large", "give at most 60", "1 1 \r\n#", "1 1\r\n", std::nullopt},
         {"0 5 \r\n", "zero-count", "give the picture's row and column counts", "1 5 \r\n#####",
-         "1 1\r\n", nullptr},
+         "1 1\r\n", std::nullopt},
         {"\xEF\xBB\xBF"
          "1 1 \r\n#",
          "byte-order-mark", "without a byte-order mark", "1 1 \r\n#", "1 1\r\n", "1 1 \r\n#"},
         {"\xFF\xFE"
          "1\0 \0"
          "1\0 \0\r\0\n\0#\0"s,
-         "utf-16", "save the file as plain ASCII", "1 1 \r\n#", "1 1\r\n", nullptr},
+         "utf-16", "save the file as plain ASCII", "1 1 \r\n#", "1 1\r\n", std::nullopt},
+        // A file as long as figures-explain mends, read to its end past the SUB.
+        {"1 1 \r\n#\x1A" + std::string(16375, '\n') + "\x1A", "data-left-over",
+         "a SUB (byte 26) is the end-of-file mark", "1 1 \r\n#", "1 1\r\n",
+         "1 1 \r\n#" + std::string(16375, '\n')},
     };
     for (const FixCase& c : cases) {
         SCOPED_TRACE(explain::shownName(c.bytes));
@@ -399,13 +404,13 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         EXPECT_EQ(std::string(fixed.outcome.result->begin(), fixed.outcome.result->end()), c.result)
             << c.kind;
         std::optional<explain::Bytes> mended = explain::pictureToWrite(wrong);
-        if (c.mended == nullptr) {
+        if (!c.mended) {
             EXPECT_FALSE(mended) << c.kind;
             EXPECT_EQ(wrong.fix.state, explain::FixState::NONE) << c.kind;
             EXPECT_FALSE(wrong.fix.words.empty()) << c.kind;
         } else {
             ASSERT_TRUE(mended) << c.kind << ": " << wrong.fix.words;
-            EXPECT_EQ(std::string(mended->begin(), mended->end()), c.mended) << c.kind;
+            EXPECT_EQ(std::string(mended->begin(), mended->end()), *c.mended) << c.kind;
         }
     }
 }
@@ -428,6 +433,8 @@ TEST_F(Explain, AFixRefusedTellsWhy) {
         // "#" for each character of several bytes, "." is.
         {"2 5 \r\n..xx\xE2\x96\x88\xE2\x96\x88\xE2\x96\x93\xE2\x96\x93\xE2\x96\xA0\xE2\x96\xA0",
          "the picture as meant would still give printable-empty-cell"},
+        {"1 1 \r\n#\x1A" + std::string(16376, '\n') + "\x1A",
+         "the file holds 16385 bytes, more than the 16384 that figures-explain mends"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(explain::shownName(c.bytes));

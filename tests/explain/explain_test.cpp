@@ -140,6 +140,11 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          "2 2 \r\n##\r\n##",
          {"line-end-in-picture"},
          "row 2, column 1 (offset 8)"},
+        {"one bare LF in the picture, which pushes a cell out",
+         "2 2 \r\n##\n##",
+         {"line-end-in-picture"},
+         "1 cell of the picture is a line-end byte (CR or LF), the first at row 2, column 1 "
+         "(offset 8)"},
         {"line ends in the picture, cells short",
          "3 3 \r\n # \r\n#",
          {"line-end-in-picture"},
@@ -203,6 +208,11 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          {"utf-8-cell"},
          "4 cells after the header are drawn with multi-byte UTF-8 characters (the first U+2588 "
          "(0xE2 0x96 0x88) at offset 6)"},
+        {"one character of two bytes, which pushes a space out",
+         "1 3 \r\n\xC2\xA4# ",
+         {"utf-8-cell"},
+         "1 cell after the header is drawn with multi-byte UTF-8 characters (the first U+00A4 "
+         "(0xC2 0xA4) at offset 6)"},
         {"squares and middle dots",
          "2 5 \r\n\xE2\x96\xA0\xE2\x96\xA0\xC2\xB7\xC2\xB7\xE2\x96\xA0\xC2\xB7\xC2\xB7\xC2"
          "\xB7\xC2\xB7\xE2\x96\xA0",
@@ -417,7 +427,7 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
 
 struct RefusedCase {
     std::string bytes;
-    const char* why;  // stands in the words of the fix refused
+    const char* why;  // how the words of the fix refused end
 };
 
 // Where no fix is offered, the words tell why: also where the picture as meant, written out,
@@ -428,10 +438,13 @@ TEST_F(Explain, AFixRefusedTellsWhy) {
         {"\xFF\xFE"
          "1\0 \0"
          "1\0 \0\r\0\n\0#\0"s,
-         "UTF-16 text is not mended"},
+         "UTF-16 text is not mended: save the file as plain ASCII first"},
         // Five characters two cells each: as meant, no two are most of the cells; written with
         // "#" for each character of several bytes, "." is.
         {"2 5 \r\n..xx\xE2\x96\x88\xE2\x96\x88\xE2\x96\x93\xE2\x96\x93\xE2\x96\xA0\xE2\x96\xA0",
+         "the picture as meant would still give printable-empty-cell"},
+        // Its mistakes alone, not the note of the line end kept after the last cell.
+        {"2 5 \r\n..xx\xE2\x96\x88\xE2\x96\x88\xE2\x96\x93\xE2\x96\x93\xE2\x96\xA0\xE2\x96\xA0\r\n",
          "the picture as meant would still give printable-empty-cell"},
         {"1 1 \r\n#\x1A" + std::string(16376, '\n') + "\x1A",
          "the file holds 16385 bytes, more than the 16384 that figures-explain mends"},
@@ -440,7 +453,9 @@ TEST_F(Explain, AFixRefusedTellsWhy) {
         SCOPED_TRACE(explain::shownName(c.bytes));
         explain::Explanation wrong = explainBytes(c.bytes);
         EXPECT_EQ(wrong.fix.state, explain::FixState::NONE);
-        EXPECT_NE(wrong.fix.words.find(c.why), std::string::npos) << wrong.fix.words;
+        const std::string& words = wrong.fix.words;
+        std::string why = c.why;
+        EXPECT_EQ(words.substr(words.size() - std::min(words.size(), why.size())), why) << words;
         EXPECT_FALSE(explain::pictureToWrite(wrong));
     }
 }

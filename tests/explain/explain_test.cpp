@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,6 +140,11 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          "2 2 \r\n##\r\n##",
          {"line-end-in-picture"},
          "row 2, column 1 (offset 8)"},
+        {"one bare LF in the picture, which pushes a cell out",
+         "2 2 \r\n##\n##",
+         {"line-end-in-picture"},
+         "1 cell of the picture is a line-end byte (CR or LF), the first at row 2, column 1 "
+         "(offset 8)"},
         {"line ends in the picture, cells short",
          "3 3 \r\n # \r\n#",
          {"line-end-in-picture"},
@@ -202,6 +208,11 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
          {"utf-8-cell"},
          "4 cells after the header are drawn with multi-byte UTF-8 characters (the first U+2588 "
          "(0xE2 0x96 0x88) at offset 6)"},
+        {"one character of two bytes, which pushes a space out",
+         "1 3 \r\n\xC2\xA4# ",
+         {"utf-8-cell"},
+         "1 cell after the header is drawn with multi-byte UTF-8 characters (the first U+00A4 "
+         "(0xC2 0xA4) at offset 6)"},
         {"squares and middle dots",
          "2 5 \r\n\xE2\x96\xA0\xE2\x96\xA0\xC2\xB7\xC2\xB7\xE2\x96\xA0\xC2\xB7\xC2\xB7\xC2"
          "\xB7\xC2\xB7\xE2\x96\xA0",
@@ -244,7 +255,8 @@ TEST_F(Explain, EachLikelyMistakeIsWarnedOf) {
         {"a line end past the look",
          "1 1 \r\n#" + std::string(explain::PAST_CELLS_LOOKED + 10, '\n'),
          {"trailing-line-end"},
-         "bytes past the last cell, where it stops looking"},
+         "(1048552 more) at offsets 7 to 1048582, 1048576 bytes past the last cell, where it stops "
+         "looking"},
         {"a byte left over past many line ends",
          "1 1 \r\n#" + std::string(5000, '\n') + "#",
          {"data-left-over"},
@@ -320,7 +332,7 @@ struct FixCase {
     const char* fix;    // what that warning tells to write
     std::string fixed;  // that advice followed
     const char* result;
-    const char* mended;  // what --fix writes: the corrected picture, or null for none
+    std::optional<std::string> mended;  // what --fix writes: the corrected picture, if any
 };
 
 // Each warning's advice, followed once, gives a file that warns of nothing, not even a note, and
@@ -346,7 +358,7 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         {"3 3 \r\n # ### #\r\n", "line-end-in-picture",
          "the last line's too; the bytes left are then 8 of the 9 cells: add the missing 1 at the "
          "end",
-         "3 3 \r\n # ### # ", "3 2\r\n", nullptr},
+         "3 3 \r\n # ### # ", "3 2\r\n", std::nullopt},
         {"3 3 \r\n # \r\n###\r\n #\r\n", "line-end-in-picture",
          "the last line's too; make each row 3 bytes: row 3 (offset 16) has 2, so add 1 space at "
          "its end",
@@ -369,21 +381,25 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         {"1 3 \r\n#\t#", "control-cell", "write a space for each empty cell", "1 3 \r\n# #",
          "1 1\r\n", "1 3 \r\n# #"},
         {"2 2 \r\n#", "data-short", "add the missing cells, a space for each empty one",
-         "2 2 \r\n#   ", "1 1\r\n", nullptr},
+         "2 2 \r\n#   ", "1 1\r\n", std::nullopt},
         {"1 2 \r\n## #", "data-left-over", "make the counts the picture's rows and columns",
-         "1 4 \r\n## #", "1 1\r\n", nullptr},
+         "1 4 \r\n## #", "1 1\r\n", std::nullopt},
         {"1 2 \r\n##\r\n", "trailing-line-end", "delete it", "1 2 \r\n##", "1 1\r\n",
          "1 2 \r\n##\r\n"},
-        {"61 1 \r\n#", "count-too-large", "give at most 60", "1 1 \r\n#", "1 1\r\n", nullptr},
+        {"61 1 \r\n#", "count-too-large", "give at most 60", "1 1 \r\n#", "1 1\r\n", std::nullopt},
         {"0 5 \r\n", "zero-count", "give the picture's row and column counts", "1 5 \r\n#####",
-         "1 1\r\n", nullptr},
+         "1 1\r\n", std::nullopt},
         {"\xEF\xBB\xBF"
          "1 1 \r\n#",
          "byte-order-mark", "without a byte-order mark", "1 1 \r\n#", "1 1\r\n", "1 1 \r\n#"},
         {"\xFF\xFE"
          "1\0 \0"
          "1\0 \0\r\0\n\0#\0"s,
-         "utf-16", "save the file as plain ASCII", "1 1 \r\n#", "1 1\r\n", nullptr},
+         "utf-16", "save the file as plain ASCII", "1 1 \r\n#", "1 1\r\n", std::nullopt},
+        // A file as long as figures-explain mends, read to its end past the SUB.
+        {"1 1 \r\n#\x1A" + std::string(16375, '\n') + "\x1A", "data-left-over",
+         "a SUB (byte 26) is the end-of-file mark", "1 1 \r\n#", "1 1\r\n",
+         "1 1 \r\n#" + std::string(16375, '\n')},
     };
     for (const FixCase& c : cases) {
         SCOPED_TRACE(explain::shownName(c.bytes));
@@ -398,13 +414,74 @@ TEST_F(Explain, EachWarningsFixGivesTheIntendedPicture) {
         EXPECT_EQ(std::string(fixed.outcome.result->begin(), fixed.outcome.result->end()), c.result)
             << c.kind;
         std::optional<explain::Bytes> mended = explain::pictureToWrite(wrong);
-        if (c.mended == nullptr) {
+        if (!c.mended) {
             EXPECT_FALSE(mended) << c.kind;
             EXPECT_EQ(wrong.fix.state, explain::FixState::NONE) << c.kind;
             EXPECT_FALSE(wrong.fix.words.empty()) << c.kind;
         } else {
             ASSERT_TRUE(mended) << c.kind << ": " << wrong.fix.words;
-            EXPECT_EQ(std::string(mended->begin(), mended->end()), c.mended) << c.kind;
+            EXPECT_EQ(std::string(mended->begin(), mended->end()), *c.mended) << c.kind;
+        }
+    }
+}
+
+struct RefusedCase {
+    std::string bytes;
+    const char* why;  // how the words of the fix refused end
+};
+
+// Where no fix is offered, the words tell why: also where the picture as meant, written out,
+// would still give a mistake of its own.
+TEST_F(Explain, AFixRefusedTellsWhy) {
+    using namespace std::string_literals;
+    const RefusedCase cases[] = {
+        {"\xFF\xFE"
+         "1\0 \0"
+         "1\0 \0\r\0\n\0#\0"s,
+         "UTF-16 text is not mended: save the file as plain ASCII first"},
+        // Five characters two cells each: as meant, no two are most of the cells; written with
+        // "#" for each character of several bytes, "." is.
+        {"2 5 \r\n..xx\xE2\x96\x88\xE2\x96\x88\xE2\x96\x93\xE2\x96\x93\xE2\x96\xA0\xE2\x96\xA0",
+         "the picture as meant would still give printable-empty-cell"},
+        // Its mistakes alone, not the note of the line end kept after the last cell.
+        {"2 5 \r\n..xx\xE2\x96\x88\xE2\x96\x88\xE2\x96\x93\xE2\x96\x93\xE2\x96\xA0\xE2\x96\xA0\r\n",
+         "the picture as meant would still give printable-empty-cell"},
+        {"1 1 \r\n#\x1A" + std::string(16376, '\n') + "\x1A",
+         "the file holds 16385 bytes, more than the 16384 that figures-explain mends"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(explain::shownName(c.bytes));
+        explain::Explanation wrong = explainBytes(c.bytes);
+        EXPECT_EQ(wrong.fix.state, explain::FixState::NONE);
+        const std::string& words = wrong.fix.words;
+        std::string why = c.why;
+        EXPECT_EQ(words.substr(words.size() - std::min(words.size(), why.size())), why) << words;
+        EXPECT_FALSE(explain::pictureToWrite(wrong));
+    }
+}
+
+struct UnmendedCase {
+    std::string bytes;
+    std::optional<std::string> written;  // what --fix writes, if anything
+};
+
+// A picture with nothing to mend is written as it is; from a file too long to keep whole, as far
+// as its last cell, and only where every byte up to there was kept.
+TEST_F(Explain, APictureWithNothingToMendIsWrittenAsItIs) {
+    const UnmendedCase cases[] = {
+        {"1 2 \r\n##\r\n", "1 2 \r\n##\r\n"},
+        {"1 1 \r\n#" + std::string(20000, '\n'), "1 1 \r\n#"},
+        {"1 1 " + std::string(20000, ' ') + "\r\n#", std::nullopt},
+    };
+    for (const UnmendedCase& c : cases) {
+        SCOPED_TRACE(explain::shownName(c.bytes.substr(0, 40)));
+        explain::Explanation picture = explainBytes(c.bytes);
+        EXPECT_FALSE(picture.hasMistake());
+        EXPECT_EQ(picture.fix.state, explain::FixState::NOT_NEEDED);
+        std::optional<explain::Bytes> written = explain::pictureToWrite(picture);
+        ASSERT_EQ(written.has_value(), c.written.has_value());
+        if (written) {
+            EXPECT_EQ(std::string(written->begin(), written->end()), *c.written);
         }
     }
 }

@@ -297,7 +297,7 @@ int runExplain(int argc, const char* const* argv, const ExplainSystem& ownSystem
         if (!fix) {
             std::string name = options.picture == "-" ? std::string("standard input")
                                                       : text::shownName(options.picture);
-            std::string told = "no fix for " + name + ": " + explanation.fix.words + "\n";
+            std::string told = "no fix for " + name + ": " + unwrittenWhy(explanation) + "\n";
             for (const Warning& warning : explanation.warnings) {
                 told += std::string("  ") + warning.name() + " (" +
                         severityName(warning.severity()) + "): " + warning.text + "\n";

@@ -680,4 +680,12 @@ std::optional<Bytes> pictureToWrite(const Explanation& explanation) {
     return picture;
 }
 
+std::string unwrittenWhy(const Explanation& explanation) {
+    if (explanation.fix.state == FixState::NONE) return explanation.fix.words;
+    if (!explanation.pictureLoaded) return "the run read no picture to write as it is";
+    return "the picture has no mistake to mend, but its bytes up to the last cell were not all "
+           "kept to write it as it is: " +
+           notWhole(explanation.bytes);
+}
+
 }  // namespace explain

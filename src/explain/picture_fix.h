@@ -81,6 +81,10 @@ std::optional<Bytes> wholeFile(const PictureBytes& bytes);
 // is (up to its last cell, where what follows was not read); none when no fix can be offered.
 std::optional<Bytes> pictureToWrite(const Explanation& explanation);
 
+// Why pictureToWrite gives none: the fix's own words, or, for a picture with no mistake, why it
+// cannot be written as it is.
+std::string unwrittenWhy(const Explanation& explanation);
+
 // Works out the explanation's fix, once its warnings are found: none is needed without a
 // mistake; else the corrected picture, run by the same run and offered only when it gives no
 // mistake, or the words for why none is offered.

@@ -354,6 +354,15 @@ TEST(ExplainCommand, TheFixIsWrittenOnlyWhereItMay) {
          "= 10 counted: which cells were meant is unknown\n  data-short (mistake): the data ends "
          "after 5 of the 10 cells (at offset 11): the other 5 are past the end of the data, and "
          "such cells are filled; add the missing cells, a space for each empty one\n"},
+        {"a picture with no mistake, too long to copy, on standard output",
+         {"--fix", "-", "picture.dat"},
+         "1 1 " + std::string(20000, ' ') + "\r\n#",
+         explain::STATUS_WARNED,
+         {{"picture.dat", "1 1 " + std::string(20000, ' ') + "\r\n#"}},
+         "",
+         "figures-explain: no fix for picture.dat: the picture has no mistake to mend, but its "
+         "bytes up to the last cell were not all kept to write it as it is: the file holds 20007 "
+         "bytes, more than the 16384 that figures-explain mends\n"},
         {"a picture with no mistake, copied",
          {"--fix", "fixed.dat", "picture.dat"},
          PICTURE,

@@ -473,6 +473,12 @@ TEST_F(Explain, APictureWithNothingToMendIsWrittenAsItIs) {
         {"1 1 \r\n#" + std::string(20000, '\n'), "1 1 \r\n#"},
         {"1 1 " + std::string(20000, ' ') + "\r\n#", std::nullopt},
     };
+    // Where none is written, the words say why, as --fix - tells them.
+    const std::string unkept = "1 1 " + std::string(20000, ' ') + "\r\n#";
+    EXPECT_EQ(explain::unwrittenWhy(explainBytes(unkept)),
+              "the picture has no mistake to mend, but its bytes up to the last cell were not "
+              "all kept to write it as it is: the file holds 20007 bytes, more than the 16384 "
+              "that figures-explain mends");
     for (const UnmendedCase& c : cases) {
         SCOPED_TRACE(explain::shownName(c.bytes.substr(0, 40)));
         explain::Explanation picture = explainBytes(c.bytes);

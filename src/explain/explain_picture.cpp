@@ -10,6 +10,7 @@
 #include "explain/explaining_services.h"
 #include "explain/explanation.h"
 #include "explain/memory_picture.h"
+#include "explain/picture_chars.h"
 #include "explain/picture_fix.h"
 #include "explain/warning_gathering.h"
 #include "explain/warnings.h"
@@ -21,8 +22,6 @@ namespace explain {
 namespace {
 
 using program::RunState;
-
-constexpr unsigned char SUB = 26;
 
 // How many bytes of the line skip are kept from its start: more than any report lists.
 constexpr Offset SKIP_KEPT = 1 + 256;

@@ -4,13 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "explain/picture_chars.h"
+
 namespace explain {
-namespace {
-
-constexpr unsigned char CR = 13;
-constexpr unsigned char LF = 10;
-
-}  // namespace
 
 bool PictureBytes::has(Offset offset) const {
     return std::any_of(

@@ -12,18 +12,11 @@
 #include <map>
 
 #include "analysis/grid.h"
+#include "explain/picture_chars.h"
 #include "textio/text_reader.h"
 
 namespace explain {
 namespace {
-
-constexpr unsigned char TAB = 9;
-constexpr unsigned char LF = 10;
-constexpr unsigned char CR = 13;
-constexpr unsigned char SUB = 26;
-constexpr unsigned char SP = 32;
-constexpr std::uint16_t GRID_SIDE = analysis::MAX_ROWS;
-constexpr const char* COUNT_NAMES[] = {"row count", "column count"};
 
 bool isLineEnd(unsigned char byte) { return byte == CR || byte == LF; }
 

@@ -9,21 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "explain/picture_chars.h"
 #include "explain/picture_fix.h"
 #include "platform/program_codes.h"
 
 namespace explain {
 namespace {
-
-constexpr unsigned char TAB = 9;
-constexpr unsigned char CR = 13;
-constexpr unsigned char LF = 10;
-constexpr unsigned char SUB = 26;
-constexpr unsigned char SP = 32;
-// The grid's rows and columns alike.
-constexpr std::uint16_t GRID_SIDE = analysis::MAX_ROWS;
-constexpr const char* COUNT_NAMES[] = {"row count", "column count"};
-static_assert(analysis::MAX_ROWS == analysis::MAX_COLUMNS);
 
 std::string at(Offset offset) { return "offset " + std::to_string(offset); }
 

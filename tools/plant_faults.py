@@ -368,7 +368,9 @@ def main():
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     planting = Planting(build)
-    planting.restore_left_over()
+    # A listing plants nothing, and may run beside a planting run whose file is planted now.
+    if not options.list:
+        planting.restore_left_over()
 
     places = named_lines(options.places) if options.places else changed_lines(options.base)
     faults = []
